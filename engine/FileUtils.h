@@ -1,0 +1,40 @@
+// File utilities: where resources are read from, where the player's files are written, and small
+// whole-file helpers. Resource names in game code are relative to the resource folder.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class FileUtils {
+public:
+    static FileUtils& getInstance();
+
+    // The resource folder, ending in '/'. Default: "Resources/" beside the executable, or the
+    // GLIMZO_RESOURCES environment variable; `--resources` sets it.
+    const std::string& resourceDir() const;
+    void setResourceDir(const std::string& dir);
+
+    // The writable folder, ending in '/', created on demand. Default: $XDG_DATA_HOME/glimzo or
+    // ~/.local/share/glimzo; `--data-dir` sets it.
+    const std::string& writableDir() const;
+    void setWritableDir(const std::string& dir);
+
+    // A resource name made into a path: absolute paths stay, others are looked up in the resource folder.
+    std::string fullPath(const std::string& name) const;
+    bool fileExists(const std::string& nameOrPath) const;
+    // The whole file, or empty (with `ok` false) when it cannot be read.
+    std::vector<unsigned char> readBytes(const std::string& nameOrPath, bool* ok = nullptr) const;
+    std::string readText(const std::string& nameOrPath, bool* ok = nullptr) const;
+    // Writes through a temporary file and a rename, so a reader sees the old or the new file whole.
+    bool writeFileAtomically(const std::string& path, const void* data, size_t size) const;
+    bool createDirectories(const std::string& path) const;
+
+private:
+    FileUtils();
+    std::string resourceDir_;
+    mutable std::string writableDir_;
+};
+
+}  // namespace engine

@@ -1,0 +1,16 @@
+// Hands work from worker threads to the main thread. The director drains the queue at the start of
+// every frame, before timers, actions and drawing, so completions run where all game code runs.
+#pragma once
+
+#include <functional>
+
+namespace engine {
+
+// Queues `task` to run on the main thread at the start of the next frame. Any thread may call it.
+void postToMainThread(std::function<void()> task);
+
+// Runs every queued task in the order posted (tasks posted meanwhile wait for the next call).
+// Returns how many ran. Called by the main loop; tests call it to pump the queue.
+int drainMainThreadQueue();
+
+}  // namespace engine
