@@ -1,0 +1,100 @@
+// The host that runs an application: it sets up SDL (a window, or in headless runs the dummy
+// video driver and a software renderer drawing into a 720 x 1280 surface), the file folders, the
+// settings store and the log file, creates the application object and drives its frames, input
+// and lifecycle. game/main.cpp calls runApplication; headless scripts and the test harness drive
+// an AppHost directly.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Application.h"
+#include "engine/EventDispatcher.h"
+#include "engine/LaunchOptions.h"
+
+namespace engine {
+
+class Renderer;
+
+using AppFactory = std::function<std::unique_ptr<Application>()>;
+
+// A factory for an application class with a default constructor.
+template <class App>
+std::unique_ptr<Application> makeApp() {
+    return std::make_unique<App>();
+}
+
+class AppHost {
+public:
+    explicit AppHost(const LaunchOptions& options);
+    ~AppHost();
+    AppHost(const AppHost&) = delete;
+    AppHost& operator=(const AppHost&) = delete;
+
+    // Sets everything up and calls the launch hook; false (logged) when something failed.
+    bool boot(const AppFactory& factory);
+    // Ends the application (background step first unless already in the background) and
+    // releases everything; safe to call twice.
+    void shutdown();
+
+    // One frame of `dt` seconds: main-thread queue, director (scenes, timers, actions), drawing.
+    // Skipped (the queue aside) while the animation is stopped.
+    void frame(double dt);
+    // Headless: advances the clock by `seconds` in frames of 1/60 s.
+    void advance(double seconds);
+    // Input in design coordinates, origin bottom-left.
+    void touch(EventDispatcher::Phase phase, const Vec2& location);
+    void tap(const Vec2& location);
+    void key(const std::string& name);
+    void text(const std::string& utf8);
+    // The lifecycle steps (minimise / restore on desktop).
+    void enterBackground();
+    void enterForeground();
+    bool inBackground() const { return background_; }
+
+    // Draws the current state and saves the 720 x 1280 frame as PNG.
+    bool screenshot(const std::string& path);
+    // Draws the current state and reads the frame's pixels (RGBA, first row at the top).
+    bool readFramePixels(std::vector<uint8_t>& rgba, int* width = nullptr, int* height = nullptr);
+    // The dump JSON (settings, visible node tree of the running scene, overlays).
+    std::string dumpJson() const;
+    bool writeDump(const std::string& path) const;
+
+    // The windowed main loop until quit; returns the exit code.
+    int runWindowLoop();
+
+    Application* application() const { return app_.get(); }
+    Renderer* renderer() const { return renderer_.get(); }
+    bool isHeadless() const { return headless_; }
+    const LaunchOptions& options() const { return options_; }
+
+private:
+    bool setupVideo();
+    void setupServices();
+    void drawFrame();
+    void handleSdlEvent(const void* event);
+
+    LaunchOptions options_;
+    std::unique_ptr<Application> app_;
+    std::unique_ptr<Renderer> renderer_;
+    void* window_ = nullptr;       // SDL_Window
+    void* surface_ = nullptr;      // SDL_Surface (headless)
+    void* sdlRenderer_ = nullptr;  // SDL_Renderer
+    bool headless_ = false;
+    bool booted_ = false;
+    bool background_ = false;
+    bool mouseDown_ = false;
+    bool textInputOn_ = false;
+};
+
+// The entry point of the game executable: parses the command line, then either plays the
+// `--script` headlessly or opens the window and runs the loop. Returns the process exit code.
+int runApplication(int argc, char** argv, const AppFactory& factory);
+
+// Plays a headless script file on a booted host. Returns 0 at its end or on `quit`; on a bad
+// line prints a message naming the line and returns non-zero.
+int runScript(AppHost& host, const std::string& scriptPath);
+
+}  // namespace engine

@@ -1,0 +1,34 @@
+// The base of the game's application object: the one object the host calls when the process has
+// finished launching and when it goes to the background and comes back. The host (AppHost) owns
+// it; exactly one exists at a time, and a new one replaces (and destroys) the old.
+#pragma once
+
+#include "engine/LaunchOptions.h"
+
+namespace engine {
+
+// What the drawing context is asked for before the view exists.
+struct ContextAttributes {
+    int red = 8, green = 8, blue = 8, alpha = 8, depth = 24, stencil = 8;
+};
+
+class Application {
+public:
+    Application();
+    virtual ~Application();
+    // The live application object, or null.
+    static Application* getInstance();
+
+    // Before the view exists: the context the game wants.
+    virtual void initContextAttributes(ContextAttributes& attributes) { (void)attributes; }
+    // The process has finished launching: build the first scene. False aborts the run.
+    virtual bool applicationDidFinishLaunching() = 0;
+    // Minimised (desktop) or quitting: stop drawing, save what must survive.
+    virtual void applicationDidEnterBackground() = 0;
+    // Restored from the background.
+    virtual void applicationWillEnterForeground() = 0;
+
+    const LaunchOptions& launchOptions() const { return LaunchOptions::current(); }
+};
+
+}  // namespace engine

@@ -1,0 +1,115 @@
+// The director runs the screens: the running scene and its replacement through a fade, the
+// overlays drawn above it (simulated ads and alerts), the design resolution, the frame interval,
+// animation on/off and pause. It owns the dispatcher, the scheduler and the action manager.
+// The host calls `mainLoopStep` once per frame; game code calls the rest.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/EventDispatcher.h"
+#include "engine/Scene.h"
+#include "engine/Scheduler.h"
+
+namespace engine {
+
+class Renderer;
+
+enum class ResolutionPolicy {
+    ExactFit,  // the whole design area stretched over the whole frame, aspect not kept
+};
+
+class Director {
+public:
+    static Director& getInstance();
+
+    // The first scene (acts as replaceScene when one already runs).
+    void runWithScene(RefPtr<Scene> scene);
+    // Replaces the running scene at the start of the next frame; safe from any callback.
+    void replaceScene(RefPtr<Scene> scene);
+    // Replaces it through a fade of `seconds` through `color`.
+    void replaceScene(RefPtr<Scene> scene, float seconds, const Color3B& color);
+    // The scene on the stage (during a fade: the old one until the midpoint, then the new one).
+    Scene* runningScene() const;
+    bool isInTransition() const { return transition_ != nullptr; }
+
+    // Design area and view.
+    void setDesignResolution(const Size& size, ResolutionPolicy policy);
+    Size designSize() const { return designSize_; }
+    Size visibleSize() const { return designSize_; }
+    Vec2 visibleOrigin() const { return Vec2(0, 0); }
+    // Window size in pixels (headless: the --window size). Set by the host.
+    Size frameSize() const { return frameSize_; }
+    void setFrameSize(const Size& size) { frameSize_ = size; }
+    // Pixels of the frame to design coordinates (origin bottom-left) under the policy.
+    Vec2 frameToDesign(float px, float py) const;
+    // Whether the host has made the window (or headless surface), and its title.
+    bool hasView() const { return hasView_; }
+    void setHasView(bool v) { hasView_ = v; }
+    void setViewTitle(const std::string& title);
+    const std::string& viewTitle() const { return viewTitle_; }
+
+    // Frame pacing.
+    void setAnimationInterval(float seconds) { interval_ = seconds; }
+    float animationInterval() const { return interval_; }
+    // Stops drawing and the frame loop (background) / starts them again.
+    void stopAnimation() { animating_ = false; }
+    void startAnimation() { animating_ = true; }
+    bool isAnimating() const { return animating_; }
+    // Pauses timers and actions of the scenes; overlays stay live.
+    void pause() { paused_ = true; }
+    void resume() { paused_ = false; }
+    bool isPaused() const { return paused_; }
+
+    // Overlays are drawn above everything and hear touches first (the platform layer puts
+    // simulated ads and alert boxes here). Removal is safe from callbacks.
+    void addOverlay(RefPtr<Node> node);
+    void removeOverlay(Node* node);
+    const std::vector<RefPtr<Node>>& overlays() const { return overlays_; }
+    // True when `node` belongs to an overlay's tree.
+    bool isInOverlay(const Node* node) const;
+
+    // Asks the host to end the run (it runs the background step first).
+    void requestQuit() { quitRequested_ = true; }
+    bool isQuitRequested() const { return quitRequested_; }
+
+    EventDispatcher& eventDispatcher() { return dispatcher_; }
+    Scheduler& scheduler() { return scheduler_; }
+    ActionManager& actionManager() { return actions_; }
+
+    // One frame: pending scene changes, timers and actions advanced by `dt`, then drawing
+    // (when a renderer is given). The host drains the main-thread queue before calling it.
+    void mainLoopStep(double dt, Renderer* renderer);
+    // Applies a pending scene change (also done at the start of each frame).
+    void applyPendingScene();
+    // Draws the scene and overlays into the renderer's current target.
+    void drawScene(Renderer& renderer);
+    uint64_t frameCount() const { return frames_; }
+
+    // Ends every scene and overlay and forgets all listeners, timers, actions and caches
+    // (the host calls it at shutdown so a new run starts clean).
+    void reset();
+
+private:
+    Director() = default;
+    void setRunning(RefPtr<Scene> scene);
+
+    RefPtr<Scene> running_;
+    RefPtr<Scene> pending_;
+    RefPtr<FadeTransition> transition_;
+    std::vector<RefPtr<Node>> overlays_;
+    EventDispatcher dispatcher_;
+    Scheduler scheduler_;
+    ActionManager actions_;
+    Size designSize_{720, 1280};
+    Size frameSize_{720, 1280};
+    std::string viewTitle_;
+    float interval_ = 1.0f / 60.0f;
+    bool animating_ = true;
+    bool paused_ = false;
+    bool hasView_ = false;
+    bool quitRequested_ = false;
+    uint64_t frames_ = 0;
+};
+
+}  // namespace engine

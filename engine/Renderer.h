@@ -1,0 +1,141 @@
+// Drawing for nodes: textures (pictures in memory, uploaded to the GPU or software renderer on
+// first use), the texture cache keyed by resource name, and the renderer that draws textured and
+// solid quads under any affine transform. Sprites, labels, nine-slice sprites and widgets use it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/Ref.h"
+#include "engine/Types.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Surface;
+
+namespace engine {
+
+class Texture : public Ref {
+public:
+    // Copies the surface's pixels (any pixel format); null for a null or empty surface.
+    static RefPtr<Texture> createFromSurface(SDL_Surface* surface);
+    // From tightly packed RGBA bytes (4 per pixel), first row at the top.
+    static RefPtr<Texture> createFromRGBA(int width, int height, const uint8_t* rgba);
+    ~Texture() override;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    Size size() const { return Size(float(width_), float(height_)); }
+    // The resource name it was loaded from (empty for made-up textures).
+    const std::string& name() const { return name_; }
+    void setName(const std::string& n) { name_ = n; }
+    // The texture for the current renderer, made on first use; null when no renderer exists.
+    SDL_Texture* sdlTexture();
+    // The pixels kept in memory (RGBA32, width*4 per row), for tests and readback.
+    const uint8_t* pixels() const;
+
+private:
+    Texture() = default;
+    SDL_Surface* surface_ = nullptr;
+    SDL_Texture* sdlTexture_ = nullptr;
+    uint64_t rendererGeneration_ = 0;
+    int width_ = 0, height_ = 0;
+    std::string name_;
+};
+
+// Pictures by resource name. A missing or unreadable picture logs one line naming the file and
+// yields null (the sprite that asked draws nothing).
+class TextureCache {
+public:
+    static TextureCache& getInstance();
+
+    // The cached texture, loading it on first request; null when it cannot be loaded.
+    RefPtr<Texture> addImage(const std::string& name);
+    // The cached texture or null, without loading.
+    RefPtr<Texture> get(const std::string& name) const;
+    // Puts a made-up texture under a key (replacing any with that key).
+    void add(const std::string& key, RefPtr<Texture> texture);
+    void remove(const std::string& name);
+    // Drops textures nobody else holds; returns how many were dropped.
+    size_t removeUnusedTextures();
+    void removeAll();
+    size_t count() const { return textures_.size(); }
+
+private:
+    TextureCache() = default;
+    std::map<std::string, RefPtr<Texture>> textures_;
+};
+
+// Draws quads into the current target (the window, the headless surface or a render target).
+// Coordinates given to it are world (design) coordinates; it maps its view rectangle onto the
+// target's pixels, so the design area stretches over the whole target (exact fit).
+class Renderer {
+public:
+    explicit Renderer(SDL_Renderer* sdl);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // The renderer of the running host, or null (no window or surface yet).
+    static Renderer* current();
+    // Changes with every new renderer, so textures know when to re-upload.
+    static uint64_t generation();
+
+    // Draws `src` (texture pixels, origin top-left) into `dst` (node coordinates, y up), mapped
+    // by `world`. `color` tints and its alpha is the opacity. A rotated source is stored turned
+    // 90 degrees anticlockwise in the texture (sprite sheets do that), so `src` has w and h swapped.
+    void drawTexture(Texture* texture, const Rect& src, const Rect& dst, const AffineTransform& world,
+                     const Color4B& color, bool srcRotated = false);
+    // A solid rectangle in node coordinates.
+    void drawSolidRect(const Rect& dst, const AffineTransform& world, const Color4B& color);
+    // Restricts drawing to a world rectangle (nested clips intersect) until the matching pop.
+    void pushClip(const Rect& worldRect);
+    void popClip();
+    // Sends the batched quads to SDL (done automatically before texture changes and at frame end).
+    void flush();
+
+    // Starts a frame: clears the target and maps `view` (world) onto it.
+    void beginFrame(const Color4B& clear);
+    void endFrame();
+    // The world rectangle shown on the target and the target's pixel size.
+    void setView(const Rect& worldView, int pixelWidth, int pixelHeight);
+    const Rect& view() const { return view_; }
+    int pixelWidth() const { return pixelW_; }
+    int pixelHeight() const { return pixelH_; }
+    SDL_Renderer* sdl() const { return sdl_; }
+
+    // Counters of the last frame, for benchmarks.
+    int quadsThisFrame() const { return quads_; }
+    int batchesThisFrame() const { return batches_; }
+
+    // Observes every batch sent to SDL (the benchmark records and replays them). Null removes it.
+    struct BatchRecord {
+        SDL_Texture* texture;
+        const void* vertices;  // SDL_Vertex array
+        int vertexCount;
+        const int* indices;
+        int indexCount;
+    };
+    using BatchObserver = void (*)(const BatchRecord& batch, void* user);
+    void setBatchObserver(BatchObserver observer, void* user);
+
+private:
+    void pushQuad(SDL_Texture* tex, const Vec2 corners[4], const float uv[8], const Color4B& color);
+    void applyClip();
+
+    SDL_Renderer* sdl_;
+    Rect view_;
+    int pixelW_ = 0, pixelH_ = 0;
+    float sx_ = 1, sy_ = 1;
+    SDL_Texture* batchTexture_ = nullptr;
+    std::vector<float> vertexData_;  // SDL_Vertex layout: x, y, rgba bytes, u, v
+    std::vector<int> indices_;
+    std::vector<Rect> clips_;
+    int quads_ = 0, batches_ = 0;
+    BatchObserver observer_ = nullptr;
+    void* observerUser_ = nullptr;
+};
+
+}  // namespace engine
