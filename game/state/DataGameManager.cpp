@@ -1,0 +1,153 @@
+#include "game/state/DataGameManager.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "engine/Clock.h"
+#include "engine/Log.h"
+#include "engine/Random.h"
+#include "engine/SettingsStore.h"
+#include "game/state/LevelManager.h"
+#include "platform/Config.h"
+
+namespace {
+engine::SettingsStore& store() { return engine::SettingsStore::getInstance(); }
+
+const char* const kGeneratedPrefix = "zorvstudio";
+
+// Digits with a comma between each group of three, counted from the right.
+std::string groupDigits(long long n) {
+    std::string digits = std::to_string(n);
+    std::string out;
+    int lead = static_cast<int>(digits.size()) % 3;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (static_cast<int>(i) - lead) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+std::string formatMagnitude(long long n) {
+    char buf[32];
+    if (n < 100000LL) return groupDigits(n);
+    if (n < 1000000LL) std::snprintf(buf, sizeof buf, "%lldK", n / 1000);
+    else if (n < 100000000LL) std::snprintf(buf, sizeof buf, "%.2fM", static_cast<double>(n) / 1000000.0);
+    else if (n < 1000000000LL) std::snprintf(buf, sizeof buf, "%lldM", n / 1000000);
+    else std::snprintf(buf, sizeof buf, "%.2fB", static_cast<double>(n) / 1000000000.0);
+    return buf;
+}
+}  // namespace
+
+DataGameManager* DataGameManager::getInstance() {
+    static DataGameManager* instance = new DataGameManager();
+    return instance;
+}
+
+DataGameManager::DataGameManager() {
+    giftDoc.SetArray();
+    linkShare = platform::Config::current().webUrl;
+}
+
+void DataGameManager::initData() {
+    country.clear();
+    initEvent();
+    requestAppInfo();
+
+    email = store().getString(StoreKeys::kEmail, "");
+    name = store().getString(StoreKeys::kName, "");
+    gender = store().getString(StoreKeys::kGender, "");
+    if (email.empty()) {
+        email = generateName();
+        store().setString(StoreKeys::kEmail, email);
+    }
+
+    LevelManager::getInstance()->initChapter(store().getInt(StoreKeys::kCurChap, 1));
+    loadGiftCodes();
+}
+
+void DataGameManager::initEvent() {
+    std::string stored = store().getString(StoreKeys::kEvents, "");
+    engine::log("strEvent %s", stored.c_str());
+    currentEvent.reset();
+    currentEvent = std::make_unique<Events>(Events::fromJSON(stored));
+}
+
+void DataGameManager::requestAppInfo() {
+    // Hook for the backend client's app-info request; it must stay before the identity is loaded.
+}
+
+void DataGameManager::loadGiftCodes() {
+    std::string stored = store().getString(StoreKeys::kGift, StoreKeys::kGiftDefault);
+    engine::log("giftcode %s", stored.c_str());
+    giftCodes.clear();
+    giftDoc.SetNull();
+    giftDoc.GetAllocator().Clear();
+    giftDoc.Parse(stored.c_str(), stored.size());
+    if (giftDoc.HasParseError() || !giftDoc.IsArray()) {
+        engine::log("stored gift codes are not a JSON array, starting an empty list");
+        giftDoc.SetArray();
+        return;
+    }
+    for (const auto& v : giftDoc.GetArray()) {
+        if (v.IsString()) giftCodes.emplace_back(v.GetString(), v.GetStringLength());
+        else engine::log("stored gift codes: skipping an element that is not a string");
+    }
+}
+
+void DataGameManager::saveGiftCode(const std::string& code) {
+    giftCodes.push_back(code);
+    if (!giftDoc.IsArray()) giftDoc.SetArray();
+    rapidjson::Value v;
+    v.SetString(code.data(), static_cast<rapidjson::SizeType>(code.size()), giftDoc.GetAllocator());
+    giftDoc.PushBack(v, giftDoc.GetAllocator());
+
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    giftDoc.Accept(writer);
+    store().setString(StoreKeys::kGift, std::string(buffer.GetString(), buffer.GetSize()));
+}
+
+void DataGameManager::setEmail(const std::string& value) {
+    email = value;
+    store().setString(StoreKeys::kEmail, value);
+}
+
+void DataGameManager::setName(const std::string& value) {
+    name = value;
+    store().setString(StoreKeys::kName, value);
+}
+
+bool DataGameManager::isGetEmail() const {
+    return !email.empty() && email.find(kGeneratedPrefix) == std::string::npos;
+}
+
+std::string DataGameManager::generateName() const {
+    double wall = engine::Clock::getInstance().wallTime();
+    int u = static_cast<int>((wall - std::floor(wall)) * 1000000.0);
+    if (u > 999999) u = 999999;
+    if (u < 0) u = 0;
+    int r = engine::randomInt(1, 1000);
+    engine::log("email time %d and %d", u, r);
+    return kGeneratedPrefix + std::to_string(u) + std::to_string(r);
+}
+
+void DataGameManager::changeCoin(int delta) {
+    long long sum = static_cast<long long>(store().getInt(StoreKeys::kCoin, StoreKeys::kCoinDefault)) + delta;
+    // Saturate instead of wrapping: a wrapped int would turn a huge balance negative.
+    if (sum > INT_MAX) sum = INT_MAX;
+    if (sum < INT_MIN) sum = INT_MIN;
+    store().setInt(StoreKeys::kCoin, static_cast<int>(sum));
+}
+
+int DataGameManager::getCoin() const { return store().getInt(StoreKeys::kCoin, StoreKeys::kCoinDefault); }
+
+std::string DataGameManager::formatCoins(int count) {
+    long long n = count;
+    if (n < 0) return "-" + formatMagnitude(-n);
+    return formatMagnitude(n);
+}

@@ -1,0 +1,126 @@
+// The game's single state object: player identity, coin operations, redeemed gift codes, the
+// current promotion event, the switches the backend sends, quiz-pack data and which screen shows.
+// Every persisted value lives in the engine's settings store under the keys named in StoreKeys.
+// Made on first use by the launch sequence and used by every screen.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+#include "game/state/Events.h"
+#include "game/state/Level.h"
+
+// The settings-store keys of the whole game and the defaults every reader passes.
+namespace StoreKeys {
+constexpr const char* kCoin = "gqv_coin";
+constexpr int kCoinDefault = 200;
+constexpr const char* kCurChap = "curChap";
+constexpr const char* kCurLevel = "curLevel";
+constexpr const char* kMaxChapOpen = "maxChapOpen";
+constexpr const char* kMaxLevelOpen = "maxLevelOpen";
+constexpr const char* kTimeBonus = "timeBonus";
+constexpr const char* kTimeDaily = "timeDaily";
+constexpr const char* kShare = "keyShare";
+constexpr const char* kNumOpen = "numOPEN";
+constexpr const char* kSound = "sound";
+constexpr const char* kBgm = "bgm";
+constexpr const char* kEmail = "email";
+constexpr const char* kName = "name";
+constexpr const char* kGender = "gender";
+constexpr const char* kGift = "keyGift";
+constexpr const char* kGiftDefault = "[]";
+constexpr const char* kEvents = "events";
+constexpr const char* kIsNotif = "is_notif";
+constexpr const char* kIdOnesignal = "id_onesignal";
+constexpr const char* kIsSendInfo = "issendinfo";
+}  // namespace StoreKeys
+
+// Posted (with no payload) after coin changes made away from a coin label.
+constexpr const char* kEventUpdateCoin = "event_update_coin";
+
+// Which screen was created last.
+enum ScreenCode : int { ScreenMenu = 1, ScreenGame = 2, ScreenLevels = 3 };
+
+class DataGameManager {
+public:
+    // The process-wide store, made on first use and never destroyed.
+    static DataGameManager* getInstance();
+
+    // Loads the persisted state; run once by the launch sequence before the first scene.
+    void initData();
+    // Replaces the current event with the one stored under "events" (blank when none or unreadable).
+    void initEvent();
+
+    // Identity texts (copies).
+    std::string getEmail() const { return email; }
+    std::string getName() const { return name; }
+    std::string getCountry() const { return country; }
+    std::string getGender() const { return gender; }
+    // Assign and store at once.
+    void setEmail(const std::string& value);
+    void setName(const std::string& value);
+    // True when the e-mail is a real address from a login, not the generated identity.
+    bool isGetEmail() const;
+    // A fresh generated identity: "zorvstudio" + microseconds of the time of day + a draw 1..1000.
+    std::string generateName() const;
+
+    // Adds `delta` (may be negative) to the stored balance; no clamp, no notification.
+    void changeCoin(int delta);
+    // The stored balance, 200 for a new player.
+    int getCoin() const;
+
+    // Records a redeemed gift code in the list and in the stored "keyGift" array, oldest first.
+    void saveGiftCode(const std::string& code);
+
+    // Backend switches and ids.
+    virtual int getShowAd() const { return showAd; }
+    virtual void setShowAd(int value) { showAd = value; }
+    virtual int getIdEvent() const { return idEvent; }
+    virtual void setIdEvent(int value) { idEvent = value; }
+    virtual std::string getIdOnesignal() const { return idOnesignal; }
+    virtual void setIdOnesignal(const std::string& value) { idOnesignal = value; }
+    virtual std::string getLinkShare() const { return linkShare; }
+    virtual void setLinkShare(const std::string& value) { linkShare = value; }
+
+    // Coin-count text of the coin labels: grouped digits below 100,000, then K, M and B forms.
+    static std::string formatCoins(int count);
+
+protected:
+    DataGameManager();
+    virtual ~DataGameManager() = default;
+
+private:
+    // The backend's app-info request, sent at this point of initData; the backend client fills it in.
+    void requestAppInfo();
+    void loadGiftCodes();
+
+public:
+    // True while a puzzle scene is on stage.
+    bool isPlaying = false;
+    // Quiz-pack data, filled by the quiz packs.
+    std::string questionLink;
+    std::vector<int> imageLoaded;
+    std::vector<std::unique_ptr<Level>> themeLevels;
+    int questionCount = 0;
+    int packSize = 0;
+    // The stored gift-code array (kept so new codes append) and its strings, oldest first.
+    rapidjson::Document giftDoc;
+    std::vector<std::string> giftCodes;
+    // Identity as loaded.
+    std::string name;
+    std::string email;
+    std::string country;
+    std::string gender;
+    // The current promotion event; initEvent always leaves one (blank when none is stored).
+    std::unique_ptr<Events> currentEvent;
+    int showAd = 0;
+    int idEvent = -1;
+    std::string idOnesignal;
+    // Which screen was created last (ScreenCode); each screen sets it when it is made.
+    int currentScreen = ScreenMenu;
+    // The link attached to the menu's share; the game's web page by default.
+    std::string linkShare;
+};

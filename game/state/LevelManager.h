@@ -1,0 +1,37 @@
+// Reads the chapter files "level/chap%d.txt" and turns a chapter and a level number into a Level.
+// Holds the parsed file of one chapter at a time, so consecutive levels of a chapter cost no file
+// access. Used by the state store at launch (pre-loading the stored chapter) and the puzzle scene.
+#pragma once
+
+#include <memory>
+
+#include <rapidjson/document.h>
+
+#include "game/state/Level.h"
+
+class LevelManager {
+public:
+    // The process-wide reader, made on first use with nothing loaded.
+    static LevelManager* getInstance();
+
+    // Drops the loaded chapter and loads chapter `chapter` from the resources; a missing or
+    // malformed file leaves nothing loaded for that chapter until another one is loaded.
+    void initChapter(int chapter);
+    // A new record for global level number `level` of chapter `chapter` (loaded on demand), or
+    // null when the chapter or its element cannot give one. Past the chapter's end the last level
+    // is served. Every call logs the analytics level-up event.
+    std::unique_ptr<Level> getLevelContent(int chapter, int level);
+    // Parses `length` bytes of JSON into the held document; false (document null) on a parse error.
+    bool parse(const unsigned char* bytes, long length);
+
+    // The chapter last loaded or attempted; 0 before the first load.
+    int getCurrentChapter() const { return currentChapter; }
+
+private:
+    LevelManager() = default;
+    // Builds the record from one element, or null (with a log line) when it is malformed.
+    std::unique_ptr<Level> buildLevel(const rapidjson::Value& element) const;
+
+    rapidjson::Document document;
+    int currentChapter = 0;
+};
