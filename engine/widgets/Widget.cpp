@@ -1,0 +1,160 @@
+#include "engine/widgets/Widget.h"
+
+#include "engine/Director.h"
+
+namespace engine {
+
+RefPtr<Widget> Widget::create() { return makeRef<Widget>(); }
+
+Widget::Widget() { setAnchorPoint(Vec2(0.5f, 0.5f)); }
+
+// The dispatcher drops the listeners of a node when the node goes, so nothing to do here.
+Widget::~Widget() = default;
+
+void Widget::ensureListener() {
+    if (!listener_) {
+        listener_ = TouchListener::create();
+        listener_->setSwallowTouches(swallow_);
+        listener_->onTouchBegan = [this](const Touch& t) { return onTouchBegan(t); };
+        listener_->onTouchMoved = [this](const Touch& t) { onTouchMoved(t); };
+        listener_->onTouchEnded = [this](const Touch& t) { onTouchEnded(t); };
+        listener_->onTouchCancelled = [this](const Touch& t) { onTouchCancelled(t); };
+    }
+    if (!listener_->isRegistered()) Director::getInstance().eventDispatcher().addListener(listener_, this);
+}
+
+void Widget::setTouchEnabled(bool on) {
+    if (on == touchEnabled_) return;
+    touchEnabled_ = on;
+    if (on) {
+        ensureListener();
+        listener_->setEnabled(true);
+    } else if (listener_) {
+        // Keep the registration (and so the place among listeners); just stop hearing.
+        listener_->setEnabled(false);
+    }
+}
+
+void Widget::setEnabled(bool on) {
+    if (on == enabled_) return;
+    enabled_ = on;
+    if (!on) setHighlighted(false);
+    onPressStateChanged();
+}
+
+void Widget::setSwallowTouches(bool on) {
+    swallow_ = on;
+    if (listener_) listener_->setSwallowTouches(on);
+}
+
+void Widget::onEnter() {
+    Node::onEnter();
+    // A node removed with clean-up lost its listener; coming back on the stage brings it back.
+    if (touchEnabled_) ensureListener();
+}
+
+void Widget::onExit() {
+    if (claimed_ || live_) {
+        claimed_ = live_ = false;
+        setHighlighted(false);
+    }
+    Node::onExit();
+}
+
+Widget* Widget::parentWidget() const {
+    for (Node* p = parent(); p; p = p->parent()) {
+        if (Widget* w = dynamic_cast<Widget*>(p)) return w;
+    }
+    return nullptr;
+}
+
+bool Widget::hitTestWidget(const Vec2& worldPoint) const {
+    if (!hitTest(worldPoint)) return false;
+    for (Node* p = parent(); p; p = p->parent()) {
+        Widget* w = dynamic_cast<Widget*>(p);
+        if (w && w->isClippingEnabled() && !w->hitTest(worldPoint)) return false;
+    }
+    return true;
+}
+
+void Widget::setHighlighted(bool on) {
+    if (on == highlighted_) return;
+    highlighted_ = on;
+    onPressStateChanged();
+}
+
+void Widget::fire(TouchEventType type) {
+    if (!callback_) return;
+    // The callback may replace itself or remove this widget; both must be safe.
+    TouchCallback callback = callback_;
+    callback(this, type);
+}
+
+void Widget::propagate(TouchEventType type, const Touch& touch) {
+    if (!propagate_) return;
+    if (Widget* up = parentWidget()) up->interceptTouchEvent(type, this, touch);
+}
+
+void Widget::interceptTouchEvent(TouchEventType type, Widget* sender, const Touch& touch) {
+    if (Widget* up = parentWidget()) up->interceptTouchEvent(type, sender, touch);
+}
+
+bool Widget::onTouchBegan(const Touch& touch) {
+    if (!touchEnabled_ || !enabled_ || claimed_ || !isVisibleOnScreen() || !isRunning()) return false;
+    if (!hitTestWidget(touch.location())) return false;
+    RefPtr<Widget> keep(this);
+    claimed_ = live_ = true;
+    touchId_ = touch.id();
+    beganAt_ = movedAt_ = endedAt_ = touch.location();
+    setHighlighted(true);
+    fire(TouchEventType::Began);
+    propagate(TouchEventType::Began, touch);
+    return true;
+}
+
+void Widget::onTouchMoved(const Touch& touch) {
+    if (!claimed_ || touch.id() != touchId_) return;
+    RefPtr<Widget> keep(this);
+    movedAt_ = touch.location();
+    if (live_) {
+        setHighlighted(hitTestWidget(movedAt_));
+        fire(TouchEventType::Moved);
+    }
+    propagate(TouchEventType::Moved, touch);
+}
+
+void Widget::onTouchEnded(const Touch& touch) {
+    if (!claimed_ || touch.id() != touchId_) return;
+    RefPtr<Widget> keep(this);
+    endedAt_ = touch.location();
+    claimed_ = false;
+    bool wasLive = live_;
+    live_ = false;
+    setHighlighted(false);
+    // Released on the widget: ended; released elsewhere: cancelled.
+    bool inside = hitTestWidget(endedAt_);
+    if (wasLive) fire(inside ? TouchEventType::Ended : TouchEventType::Cancelled);
+    propagate(inside ? TouchEventType::Ended : TouchEventType::Cancelled, touch);
+}
+
+void Widget::onTouchCancelled(const Touch& touch) {
+    if (!claimed_ || touch.id() != touchId_) return;
+    RefPtr<Widget> keep(this);
+    endedAt_ = touch.location();
+    claimed_ = false;
+    bool wasLive = live_;
+    live_ = false;
+    setHighlighted(false);
+    if (wasLive) fire(TouchEventType::Cancelled);
+    propagate(TouchEventType::Cancelled, touch);
+}
+
+void Widget::cancelCurrentTouch() {
+    if (!live_) return;
+    RefPtr<Widget> keep(this);
+    live_ = false;
+    setHighlighted(false);
+    fire(TouchEventType::Cancelled);
+}
+
+}  // namespace engine
