@@ -1,0 +1,146 @@
+#include "platform/AlertBox.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "engine/Director.h"
+#include "engine/Label.h"
+#include "engine/Log.h"
+#include "platform/LinkOpener.h"
+#include "platform/OverlayKit.h"
+
+namespace platform {
+namespace {
+
+using engine::Color4B;
+using engine::Rect;
+using engine::Vec2;
+
+struct OpenAlert {
+    engine::RefPtr<engine::Node> root;
+    std::string link;
+    bool closeOnOpen;
+};
+
+std::vector<OpenAlert>& openAlerts() {
+    static std::vector<OpenAlert> alerts;
+    return alerts;
+}
+
+// A flag that lives as long as the process, for the tap handlers (alerts have no owner object).
+std::shared_ptr<bool>& aliveFlag() {
+    static std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    return alive;
+}
+
+// Drops alerts whose overlay the director no longer has (a reset between runs).
+void forgetVanished() {
+    const auto& overlays = engine::Director::getInstance().overlays();
+    auto& alerts = openAlerts();
+    alerts.erase(std::remove_if(alerts.begin(), alerts.end(),
+                                [&](const OpenAlert& a) {
+                                    return std::none_of(overlays.begin(), overlays.end(),
+                                                        [&](const engine::RefPtr<engine::Node>& o) {
+                                                            return o.get() == a.root.get();
+                                                        });
+                                }),
+                 alerts.end());
+}
+
+void closeAlert(engine::Node* root) {
+    auto& alerts = openAlerts();
+    for (auto it = alerts.begin(); it != alerts.end(); ++it) {
+        if (it->root.get() == root) {
+            engine::RefPtr<engine::Node> keep = it->root;
+            alerts.erase(it);
+            engine::Director::getInstance().removeOverlay(keep.get());
+            return;
+        }
+    }
+}
+
+void openLinkOf(engine::Node* root) {
+    for (const OpenAlert& a : openAlerts()) {
+        if (a.root.get() != root) continue;
+        std::string link = a.link;
+        bool close = a.closeOnOpen;
+        LinkOpener::open(link);
+        if (close) closeAlert(root);
+        return;
+    }
+}
+
+}  // namespace
+
+engine::Node* AlertBox::show(const std::string& message, const std::string& title, const std::string& link,
+                             bool closeOnOpen) {
+    forgetVanished();
+    engine::log("host: alert \"%s\": %s", title.c_str(), message.c_str());
+
+    auto root = makeBox(Color4B(0, 0, 0, 150), Rect(0, 0, 720, 1280), "alert");
+    const float width = 600;
+    // The box grows with the message: measure it first.
+    auto body = makeText(message, 30, Color4B(40, 40, 48, 255), Vec2(0, 0), width - 60);
+    body->setName("alert_message");
+    body->updateTexture();
+    float bodyHeight = std::max(40.f, body->contentSize().height);
+    bodyHeight = std::min(bodyHeight, 760.f);
+    const float height = 120 + bodyHeight + 40 + 90 + 40;
+    const float x = (720 - width) / 2, y = (1280 - height) / 2;
+
+    auto panel = makeBox(Color4B(250, 250, 252, 255), Rect(x, y, width, height), "alert_box");
+    auto heading = makeText(title, 36, Color4B(20, 20, 28, 255), Vec2(width / 2, height - 60), width - 60);
+    heading->setName("alert_title");
+    panel->addChild(heading.get());
+    body->setPosition(Vec2(width / 2, height - 120 - bodyHeight / 2));
+    panel->addChild(body.get());
+
+    bool hasLink = !link.empty();
+    float buttonWidth = hasLink ? 240 : 300;
+    auto ok = makeButton("OK", Rect(hasLink ? width / 2 + 20 : (width - buttonWidth) / 2, 40, buttonWidth, 90),
+                         Color4B(38, 132, 238, 255), "alert_ok");
+    panel->addChild(ok.get());
+    std::vector<engine::Node*> buttons{ok.get()};
+    if (hasLink) {
+        auto open = makeButton("Open", Rect(width / 2 - 20 - buttonWidth, 40, buttonWidth, 90),
+                               Color4B(46, 160, 90, 255), "alert_open");
+        panel->addChild(open.get());
+        buttons.push_back(open.get());
+    }
+    root->addChild(panel.get());
+
+    engine::Node* rootPtr = root.get();
+    listenForTaps(rootPtr, true, buttons,
+                  [rootPtr](int index) {
+                      if (index == 0)
+                          closeAlert(rootPtr);
+                      else if (index == 1)
+                          openLinkOf(rootPtr);
+                  },
+                  aliveFlag());
+    openAlerts().push_back(OpenAlert{root, link, closeOnOpen});
+    engine::Director::getInstance().addOverlay(root);
+    return rootPtr;
+}
+
+int AlertBox::openCount() {
+    forgetVanished();
+    return static_cast<int>(openAlerts().size());
+}
+
+bool AlertBox::pressOk() {
+    forgetVanished();
+    if (openAlerts().empty()) return false;
+    closeAlert(openAlerts().back().root.get());
+    return true;
+}
+
+bool AlertBox::pressOpen() {
+    forgetVanished();
+    if (openAlerts().empty() || openAlerts().back().link.empty()) return false;
+    openLinkOf(openAlerts().back().root.get());
+    return true;
+}
+
+}  // namespace platform

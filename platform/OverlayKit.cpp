@@ -1,0 +1,64 @@
+#include "platform/OverlayKit.h"
+
+#include "engine/Director.h"
+#include "engine/EventDispatcher.h"
+
+namespace platform {
+
+engine::RefPtr<engine::ColorLayer> makeBox(const engine::Color4B& fill, const engine::Rect& frame,
+                                           const std::string& name) {
+    auto box = engine::ColorLayer::create(fill, frame.size.width, frame.size.height);
+    box->setPosition(frame.origin);
+    if (!name.empty()) box->setName(name);
+    return box;
+}
+
+engine::RefPtr<engine::Label> makeText(const std::string& text, float fontSize, const engine::Color4B& color,
+                                       const engine::Vec2& centre, float width) {
+    auto label = engine::Label::createWithSystemFont(text, "sans", fontSize, engine::Size(width, 0),
+                                                     engine::TextAlignment::Center,
+                                                     engine::VerticalAlignment::Center);
+    label->setTextColor(color);
+    label->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+    label->setPosition(centre);
+    return label;
+}
+
+engine::RefPtr<engine::ColorLayer> makeButton(const std::string& title, const engine::Rect& frame,
+                                              const engine::Color4B& fill, const std::string& name) {
+    auto button = makeBox(fill, frame, name);
+    float fontSize = frame.size.height * 0.42f;
+    auto label = makeText(title, fontSize, engine::Color4B(255, 255, 255, 255),
+                          engine::Vec2(frame.size.width / 2, frame.size.height / 2));
+    button->addChild(label.get());
+    return button;
+}
+
+void listenForTaps(engine::Node* root, bool coverAll, std::vector<engine::Node*> buttons,
+                   std::function<void(int index)> onTap, std::weak_ptr<bool> alive) {
+    auto listener = engine::TouchListener::create();
+    listener->setSwallowTouches(true);
+    // The button a touch began on (-1: none); one touch at a time is enough for a modal box.
+    auto pressed = std::make_shared<int>(-1);
+    auto hitButton = [buttons](const engine::Vec2& p) {
+        for (size_t i = 0; i < buttons.size(); ++i)
+            if (buttons[i]->isVisibleOnScreen() && buttons[i]->hitTest(p)) return static_cast<int>(i);
+        return -1;
+    };
+    listener->onTouchBegan = [root, coverAll, pressed, hitButton](const engine::Touch& t) {
+        if (!coverAll && !root->hitTest(t.location())) return false;
+        *pressed = hitButton(t.location());
+        return true;
+    };
+    listener->onTouchEnded = [pressed, hitButton, onTap, alive](const engine::Touch& t) {
+        int began = *pressed;
+        *pressed = -1;
+        int ended = hitButton(t.location());
+        if (alive.expired() || !*alive.lock()) return;
+        if (began == ended) onTap(ended);
+    };
+    listener->onTouchCancelled = [pressed](const engine::Touch&) { *pressed = -1; };
+    engine::Director::getInstance().eventDispatcher().addListener(listener, root);
+}
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+// Building blocks for the desktop's own overlays (simulated ads, alert boxes): filled boxes, text
+// and flat buttons made of engine nodes, plus a touch handler for an overlay root that swallows
+// touches and reports which of its buttons a tap ended on. Used by DesktopAds and AlertBox.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Label.h"
+#include "engine/Scene.h"
+
+namespace platform {
+
+// A box of `size` with its bottom-left corner at `origin` (parent coordinates).
+engine::RefPtr<engine::ColorLayer> makeBox(const engine::Color4B& fill, const engine::Rect& frame,
+                                           const std::string& name = "");
+
+// A centred text of `fontSize` wrapped at `width` (0: one line), its middle at `centre`.
+engine::RefPtr<engine::Label> makeText(const std::string& text, float fontSize, const engine::Color4B& color,
+                                       const engine::Vec2& centre, float width = 0);
+
+// A flat button: a filled box with a centred title.
+engine::RefPtr<engine::ColorLayer> makeButton(const std::string& title, const engine::Rect& frame,
+                                              const engine::Color4B& fill, const std::string& name);
+
+// Listens on `root` (an overlay): every touch is taken (when `coverAll`) or only those inside
+// `root`. When a touch that began on one of `buttons` also ends on it, `onTap(index)` runs;
+// `-1` means a tap that ended elsewhere inside the root. `alive` guards against a dead owner.
+void listenForTaps(engine::Node* root, bool coverAll, std::vector<engine::Node*> buttons,
+                   std::function<void(int index)> onTap, std::weak_ptr<bool> alive);
+
+}  // namespace platform
