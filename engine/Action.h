@@ -160,8 +160,6 @@ public:
 private:
     explicit CallFunc(std::function<void()> fn) : FiniteTimeAction(0), fn_(std::move(fn)) {}
     std::function<void()> fn_;
-    bool called_ = false;
-    friend class Sequence;
 };
 
 class Show : public FiniteTimeAction {

@@ -85,7 +85,7 @@ public:
     // When enabled, children are drawn with this node's opacity multiplied into theirs.
     bool isCascadeOpacityEnabled() const { return cascadeOpacity_; }
     void setCascadeOpacityEnabled(bool on) { cascadeOpacity_ = on; }
-    // The opacity this node was last drawn with (own opacity times cascading ancestors').
+    // The opacity this node is drawn with: its own times that of each cascading ancestor chain.
     uint8_t displayedOpacity() const;
     const Color3B& color() const { return color_; }
     virtual void setColor(const Color3B& c) { color_ = c; }
@@ -132,7 +132,8 @@ public:
     // Per-frame hook for scheduleUpdate.
     virtual void update(float dt);
     // Calls `fn` every `interval` seconds (0: every frame), `repeat` extra times after the first
-    // (-1: forever), first after `delay`. A second schedule with the same key replaces the first.
+    // (-1: forever); the first call comes after `delay`, or after one interval when the delay is
+    // 0. A second schedule with the same key replaces the first.
     void schedule(std::function<void(float)> fn, float interval, const std::string& key, int repeat = -1,
                   float delay = 0);
     // Calls `fn` once after `delay` seconds.
@@ -181,7 +182,6 @@ private:
     bool running_ = false;
     bool cascadeOpacity_ = false;
     uint8_t opacity_ = 255;
-    uint8_t displayedOpacity_ = 255;
     Color3B color_;
 };
 

@@ -85,7 +85,8 @@ public:
 
     // Draws `src` (texture pixels, origin top-left) into `dst` (node coordinates, y up), mapped
     // by `world`. `color` tints and its alpha is the opacity. A rotated source is stored turned
-    // 90 degrees anticlockwise in the texture (sprite sheets do that), so `src` has w and h swapped.
+    // 90 degrees clockwise in the texture (as sprite sheets store it): `src` gives the unturned
+    // width and height, and the texture region is (x, y, src height, src width).
     void drawTexture(Texture* texture, const Rect& src, const Rect& dst, const AffineTransform& world,
                      const Color4B& color, bool srcRotated = false);
     // A solid rectangle in node coordinates.
@@ -122,6 +123,12 @@ public:
     void setBatchObserver(BatchObserver observer, void* user);
 
 private:
+    // Same memory layout as SDL_Vertex (checked in the implementation).
+    struct QuadVertex {
+        float x, y;
+        uint8_t r, g, b, a;
+        float u, v;
+    };
     void pushQuad(SDL_Texture* tex, const Vec2 corners[4], const float uv[8], const Color4B& color);
     void applyClip();
 
@@ -130,7 +137,7 @@ private:
     int pixelW_ = 0, pixelH_ = 0;
     float sx_ = 1, sy_ = 1;
     SDL_Texture* batchTexture_ = nullptr;
-    std::vector<float> vertexData_;  // SDL_Vertex layout: x, y, rgba bytes, u, v
+    std::vector<QuadVertex> vertices_;  // reused from frame to frame: no allocation when steady
     std::vector<int> indices_;
     std::vector<Rect> clips_;
     int quads_ = 0, batches_ = 0;

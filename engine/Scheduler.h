@@ -9,12 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/Action.h"
 #include "engine/Ref.h"
 
 namespace engine {
-
-class Node;
-class Action;
 
 class Scheduler {
 public:

@@ -12,7 +12,8 @@
 namespace engine {
 
 // One named rectangle of a sheet's texture. `rect` is in texture pixels, origin top-left; a
-// rotated frame is stored turned in the texture (its rect keeps the unrotated width and height).
+// rotated frame is stored turned 90 degrees clockwise in the texture (its rect keeps the unturned
+// width and height).
 // Trimmed frames carry their untrimmed size and the offset of the trimmed centre (y up).
 class SpriteFrame : public Ref {
 public:

@@ -1,0 +1,162 @@
+#include "engine/Director.h"
+
+#include <algorithm>
+
+#include "engine/NotificationCenter.h"
+#include "engine/Renderer.h"
+#include "engine/Sprite.h"
+
+namespace engine {
+
+Director& Director::getInstance() {
+    // Never destroyed: nodes that die during static destruction still unregister safely.
+    static Director* instance = new Director();
+    return *instance;
+}
+
+void Director::runWithScene(RefPtr<Scene> scene) {
+    if (!scene) return;
+    if (running_ || transition_ || pending_) {
+        replaceScene(std::move(scene));
+        return;
+    }
+    setRunning(std::move(scene));
+}
+
+void Director::setRunning(RefPtr<Scene> scene) {
+    RefPtr<Scene> old = running_;
+    running_ = scene;
+    if (old && old != scene) {
+        if (old->isRunning()) old->onExit();
+        old->cleanup();
+    }
+    if (scene && !scene->isRunning()) scene->onEnter();
+}
+
+void Director::replaceScene(RefPtr<Scene> scene) {
+    if (scene) pending_ = std::move(scene);
+}
+
+void Director::replaceScene(RefPtr<Scene> scene, float seconds, const Color3B& color) {
+    if (!scene) return;
+    RefPtr<FadeTransition> fade = FadeTransition::create(seconds, std::move(scene), color);
+    pending_ = RefPtr<Scene>(fade.get());
+}
+
+Scene* Director::runningScene() const {
+    if (transition_) return transition_->stagedScene();
+    return running_.get();
+}
+
+void Director::setDesignResolution(const Size& size, ResolutionPolicy) {
+    if (size.width > 0 && size.height > 0) designSize_ = size;
+}
+
+Vec2 Director::frameToDesign(float px, float py) const {
+    float fw = frameSize_.width > 0 ? frameSize_.width : designSize_.width;
+    float fh = frameSize_.height > 0 ? frameSize_.height : designSize_.height;
+    return Vec2(px * designSize_.width / fw, designSize_.height - py * designSize_.height / fh);
+}
+
+void Director::setViewTitle(const std::string& title) { viewTitle_ = title; }
+
+void Director::addOverlay(RefPtr<Node> node) {
+    if (!node || isInOverlay(node.get())) return;
+    overlays_.push_back(node);
+    if (!node->isRunning()) node->onEnter();
+}
+
+void Director::removeOverlay(Node* node) {
+    auto it = std::find_if(overlays_.begin(), overlays_.end(), [&](const RefPtr<Node>& o) { return o.get() == node; });
+    if (it == overlays_.end()) return;
+    RefPtr<Node> keep = *it;
+    overlays_.erase(it);
+    if (keep->isRunning()) keep->onExit();
+    keep->cleanup();
+}
+
+bool Director::isInOverlay(const Node* node) const {
+    if (overlays_.empty() || !node) return false;
+    const Node* root = node->root();
+    for (auto& o : overlays_)
+        if (o.get() == root) return true;
+    return false;
+}
+
+void Director::applyPendingScene() {
+    if (!pending_) return;
+    RefPtr<Scene> next = std::move(pending_);
+    pending_ = nullptr;
+    // A transition still under way is finished at once: only one replacement runs at a time.
+    if (transition_) {
+        RefPtr<FadeTransition> t = std::move(transition_);
+        transition_ = nullptr;
+        t->advance(1e9);
+        running_ = t->incoming();
+    }
+    if (auto* fade = dynamic_cast<FadeTransition*>(next.get())) {
+        RefPtr<FadeTransition> t(fade);
+        RefPtr<Scene> outgoing = running_;
+        running_ = nullptr;
+        t->start(outgoing);
+        transition_ = t;
+        dispatcher_.setSceneInputBlocked(true);
+        return;
+    }
+    setRunning(next);
+}
+
+void Director::mainLoopStep(double dt, Renderer* renderer) {
+    applyPendingScene();
+    if (transition_ && transition_->advance(dt)) {
+        running_ = transition_->incoming();
+        transition_ = nullptr;
+        dispatcher_.setSceneInputBlocked(false);
+    }
+    scheduler_.tick(dt);
+    actions_.tick(dt);
+    if (renderer) drawScene(*renderer);
+    ++frames_;
+}
+
+void Director::drawScene(Renderer& renderer) {
+    AffineTransform identity;
+    if (transition_)
+        transition_->visit(renderer, identity, 255);
+    else if (running_)
+        running_->visit(renderer, identity, 255);
+    for (size_t i = 0; i < overlays_.size(); ++i) overlays_[i]->visit(renderer, identity, 255);
+}
+
+void Director::reset() {
+    pending_ = nullptr;
+    if (transition_) {
+        RefPtr<FadeTransition> t = std::move(transition_);
+        transition_ = nullptr;
+        t->advance(1e9);
+        running_ = t->incoming();
+    }
+    if (running_) {
+        RefPtr<Scene> s = std::move(running_);
+        running_ = nullptr;
+        if (s->isRunning()) s->onExit();
+        s->cleanup();
+    }
+    while (!overlays_.empty()) removeOverlay(overlays_.back().get());
+    scheduler_.removeAll();
+    actions_.removeAll();
+    dispatcher_.removeAll();
+    NotificationCenter::getInstance().removeAll();
+    SpriteFrameCache::getInstance().removeAll();
+    TextureCache::getInstance().removeAll();
+    designSize_ = Size(720, 1280);
+    frameSize_ = Size(720, 1280);
+    interval_ = 1.0f / 60.0f;
+    animating_ = true;
+    paused_ = false;
+    hasView_ = false;
+    quitRequested_ = false;
+    frames_ = 0;
+}
+
+}  // namespace engine

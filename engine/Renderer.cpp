@@ -1,0 +1,290 @@
+#include "engine/Renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "engine/FileUtils.h"
+#include "engine/Log.h"
+
+namespace engine {
+namespace {
+Renderer* gCurrent = nullptr;
+uint64_t gGeneration = 0;
+constexpr size_t kMaxQuadsPerBatch = 4096;
+}  // namespace
+
+// --- Texture
+
+RefPtr<Texture> Texture::createFromSurface(SDL_Surface* surface) {
+    if (!surface || surface->w <= 0 || surface->h <= 0) return nullptr;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+    if (!rgba) {
+        log("texture: cannot convert a %dx%d picture: %s", surface->w, surface->h, SDL_GetError());
+        return nullptr;
+    }
+    RefPtr<Texture> t(new Texture());
+    t->surface_ = rgba;
+    t->width_ = rgba->w;
+    t->height_ = rgba->h;
+    return t;
+}
+
+RefPtr<Texture> Texture::createFromRGBA(int width, int height, const uint8_t* rgba) {
+    if (width <= 0 || height <= 0 || !rgba) return nullptr;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return nullptr;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(static_cast<uint8_t*>(s->pixels) + size_t(y) * s->pitch, rgba + size_t(y) * width * 4,
+                    size_t(width) * 4);
+    RefPtr<Texture> t(new Texture());
+    t->surface_ = s;
+    t->width_ = width;
+    t->height_ = height;
+    return t;
+}
+
+Texture::~Texture() {
+    // A texture made for an earlier renderer went with that renderer.
+    if (sdlTexture_ && rendererGeneration_ == gGeneration && gCurrent) SDL_DestroyTexture(sdlTexture_);
+    if (surface_) SDL_FreeSurface(surface_);
+}
+
+SDL_Texture* Texture::sdlTexture() {
+    if (!gCurrent) return nullptr;
+    if (sdlTexture_ && rendererGeneration_ == gGeneration) return sdlTexture_;
+    sdlTexture_ = SDL_CreateTextureFromSurface(gCurrent->sdl(), surface_);
+    rendererGeneration_ = gGeneration;
+    if (!sdlTexture_) {
+        log("texture: cannot upload %s (%dx%d): %s", name_.empty() ? "a picture" : name_.c_str(), width_, height_,
+            SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(sdlTexture_, SDL_BLENDMODE_BLEND);
+    return sdlTexture_;
+}
+
+const uint8_t* Texture::pixels() const { return surface_ ? static_cast<const uint8_t*>(surface_->pixels) : nullptr; }
+
+// --- TextureCache
+
+TextureCache& TextureCache::getInstance() {
+    static TextureCache* instance = new TextureCache();
+    return *instance;
+}
+
+RefPtr<Texture> TextureCache::addImage(const std::string& name) {
+    if (name.empty()) {
+        log("picture: no file name given");
+        return nullptr;
+    }
+    auto it = textures_.find(name);
+    if (it != textures_.end()) return it->second;
+    std::string path = FileUtils::getInstance().fullPath(name);
+    SDL_Surface* surface = IMG_Load(path.c_str());
+    if (!surface) {
+        // Failures are not cached: the file may appear later (downloaded pictures).
+        log("picture: cannot load \"%s\": %s", name.c_str(), IMG_GetError());
+        return nullptr;
+    }
+    RefPtr<Texture> t = Texture::createFromSurface(surface);
+    SDL_FreeSurface(surface);
+    if (!t) {
+        log("picture: cannot load \"%s\": unusable pixels", name.c_str());
+        return nullptr;
+    }
+    t->setName(name);
+    textures_[name] = t;
+    return t;
+}
+
+RefPtr<Texture> TextureCache::get(const std::string& name) const {
+    auto it = textures_.find(name);
+    return it == textures_.end() ? nullptr : it->second;
+}
+
+void TextureCache::add(const std::string& key, RefPtr<Texture> texture) {
+    if (texture) textures_[key] = std::move(texture);
+}
+
+void TextureCache::remove(const std::string& name) { textures_.erase(name); }
+
+size_t TextureCache::removeUnusedTextures() {
+    size_t n = 0;
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->second->referenceCount() == 1) {
+            it = textures_.erase(it);
+            ++n;
+        } else {
+            ++it;
+        }
+    }
+    return n;
+}
+
+void TextureCache::removeAll() { textures_.clear(); }
+
+// --- Renderer
+
+static_assert(sizeof(SDL_Vertex) == 20, "unexpected SDL_Vertex layout");
+static_assert(offsetof(SDL_Vertex, color) == 8 && offsetof(SDL_Vertex, tex_coord) == 12, "unexpected SDL_Vertex layout");
+
+Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl) {
+    gCurrent = this;
+    ++gGeneration;
+    vertices_.reserve(1024);
+    int w = 0, h = 0;
+    if (sdl_) SDL_GetRendererOutputSize(sdl_, &w, &h);
+    setView(Rect(0, 0, 720, 1280), w, h);
+}
+
+Renderer::~Renderer() {
+    if (gCurrent == this) gCurrent = nullptr;
+    ++gGeneration;
+}
+
+Renderer* Renderer::current() { return gCurrent; }
+uint64_t Renderer::generation() { return gGeneration; }
+
+void Renderer::setView(const Rect& worldView, int pixelWidth, int pixelHeight) {
+    flush();
+    view_ = worldView;
+    pixelW_ = pixelWidth;
+    pixelH_ = pixelHeight;
+    sx_ = view_.size.width > 0 ? pixelW_ / view_.size.width : 1;
+    sy_ = view_.size.height > 0 ? pixelH_ / view_.size.height : 1;
+}
+
+void Renderer::beginFrame(const Color4B& clear) {
+    quads_ = 0;
+    batches_ = 0;
+    clips_.clear();
+    SDL_RenderSetClipRect(sdl_, nullptr);
+    SDL_SetRenderDrawColor(sdl_, clear.r, clear.g, clear.b, clear.a);
+    SDL_RenderClear(sdl_);
+}
+
+void Renderer::endFrame() { flush(); }
+
+void Renderer::setBatchObserver(BatchObserver observer, void* user) {
+    observer_ = observer;
+    observerUser_ = user;
+}
+
+void Renderer::pushQuad(SDL_Texture* tex, const Vec2 corners[4], const float uv[8], const Color4B& color) {
+    if (tex != batchTexture_ || vertices_.size() >= kMaxQuadsPerBatch * 4) {
+        flush();
+        batchTexture_ = tex;
+    }
+    float top = view_.origin.y + view_.size.height;
+    for (int i = 0; i < 4; ++i) {
+        QuadVertex v;
+        v.x = (corners[i].x - view_.origin.x) * sx_;
+        v.y = (top - corners[i].y) * sy_;
+        v.r = color.r;
+        v.g = color.g;
+        v.b = color.b;
+        v.a = color.a;
+        v.u = uv[i * 2];
+        v.v = uv[i * 2 + 1];
+        vertices_.push_back(v);
+    }
+    ++quads_;
+}
+
+void Renderer::flush() {
+    if (vertices_.empty()) return;
+    size_t quads = vertices_.size() / 4;
+    // The index pattern only ever grows, so steady frames reuse it without allocating.
+    size_t have = indices_.size() / 6;
+    if (have < quads) {
+        indices_.reserve(quads * 6);
+        for (size_t q = have; q < quads; ++q) {
+            int b = int(q * 4);
+            int idx[6] = {b, b + 1, b + 2, b, b + 2, b + 3};
+            indices_.insert(indices_.end(), idx, idx + 6);
+        }
+    }
+    const auto* verts = reinterpret_cast<const SDL_Vertex*>(vertices_.data());
+    int nv = int(vertices_.size()), ni = int(quads * 6);
+    SDL_RenderGeometry(sdl_, batchTexture_, verts, nv, indices_.data(), ni);
+    if (observer_) observer_(BatchRecord{batchTexture_, verts, nv, indices_.data(), ni}, observerUser_);
+    ++batches_;
+    vertices_.clear();
+}
+
+void Renderer::drawTexture(Texture* texture, const Rect& src, const Rect& dst, const AffineTransform& world,
+                           const Color4B& color, bool srcRotated) {
+    if (!texture || color.a == 0) return;
+    SDL_Texture* tex = texture->sdlTexture();
+    if (!tex) return;
+    float tw = float(texture->width()), th = float(texture->height());
+    Vec2 corners[4] = {world.apply({dst.minX(), dst.minY()}), world.apply({dst.maxX(), dst.minY()}),
+                       world.apply({dst.maxX(), dst.maxY()}), world.apply({dst.minX(), dst.maxY()})};
+    // Corners: bottom-left, bottom-right, top-right, top-left of the picture as shown.
+    float uv[8];
+    if (!srcRotated) {
+        float u0 = src.minX() / tw, u1 = src.maxX() / tw, v0 = src.minY() / th, v1 = src.maxY() / th;
+        float q[8] = {u0, v1, u1, v1, u1, v0, u0, v0};
+        std::memcpy(uv, q, sizeof uv);
+    } else {
+        // Stored turned clockwise: the picture's top-left sits at the region's top-right.
+        float u0 = src.minX() / tw, u1 = (src.minX() + src.size.height) / tw;
+        float v0 = src.minY() / th, v1 = (src.minY() + src.size.width) / th;
+        float q[8] = {u0, v0, u0, v1, u1, v1, u1, v0};
+        std::memcpy(uv, q, sizeof uv);
+    }
+    pushQuad(tex, corners, uv, color);
+}
+
+void Renderer::drawSolidRect(const Rect& dst, const AffineTransform& world, const Color4B& color) {
+    if (color.a == 0) return;
+    Vec2 corners[4] = {world.apply({dst.minX(), dst.minY()}), world.apply({dst.maxX(), dst.minY()}),
+                       world.apply({dst.maxX(), dst.maxY()}), world.apply({dst.minX(), dst.maxY()})};
+    float uv[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    pushQuad(nullptr, corners, uv, color);
+}
+
+void Renderer::pushClip(const Rect& worldRect) {
+    flush();
+    Rect r = worldRect;
+    if (!clips_.empty()) {
+        const Rect& p = clips_.back();
+        float x0 = std::max(r.minX(), p.minX()), y0 = std::max(r.minY(), p.minY());
+        float x1 = std::min(r.maxX(), p.maxX()), y1 = std::min(r.maxY(), p.maxY());
+        r = Rect(x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0));
+    }
+    clips_.push_back(r);
+    applyClip();
+}
+
+void Renderer::popClip() {
+    flush();
+    if (!clips_.empty()) clips_.pop_back();
+    applyClip();
+}
+
+void Renderer::applyClip() {
+    if (clips_.empty()) {
+        SDL_RenderSetClipRect(sdl_, nullptr);
+        return;
+    }
+    const Rect& r = clips_.back();
+    float top = view_.origin.y + view_.size.height;
+    SDL_Rect px;
+    px.x = int(std::floor((r.minX() - view_.origin.x) * sx_));
+    px.y = int(std::floor((top - r.maxY()) * sy_));
+    px.w = std::max(0, int(std::ceil((r.maxX() - view_.origin.x) * sx_)) - px.x);
+    px.h = std::max(0, int(std::ceil((top - r.minY()) * sy_)) - px.y);
+    if (px.w == 0 || px.h == 0) {
+        // SDL treats an empty clip as "no clip": clip to one pixel off-target instead.
+        px = SDL_Rect{-2, -2, 1, 1};
+    }
+    SDL_RenderSetClipRect(sdl_, &px);
+}
+
+}  // namespace engine
