@@ -101,13 +101,14 @@ void Widget::interceptTouchEvent(TouchEventType type, Widget* sender, const Touc
 
 bool Widget::onTouchBegan(const Touch& touch) {
     if (!touchEnabled_ || !enabled_ || claimed_ || !isVisibleOnScreen() || !isRunning()) return false;
-    if (!hitTestWidget(touch.location())) return false;
+    if (!hitTestWidget(touch.location()) || !acceptsTouch(touch)) return false;
     RefPtr<Widget> keep(this);
     claimed_ = live_ = true;
     touchId_ = touch.id();
     beganAt_ = movedAt_ = endedAt_ = touch.location();
     setHighlighted(true);
     fire(TouchEventType::Began);
+    onOwnTouch(TouchEventType::Began, touch);
     propagate(TouchEventType::Began, touch);
     return true;
 }
@@ -120,6 +121,7 @@ void Widget::onTouchMoved(const Touch& touch) {
         setHighlighted(hitTestWidget(movedAt_));
         fire(TouchEventType::Moved);
     }
+    onOwnTouch(TouchEventType::Moved, touch);
     propagate(TouchEventType::Moved, touch);
 }
 
@@ -134,6 +136,7 @@ void Widget::onTouchEnded(const Touch& touch) {
     // Released on the widget: ended; released elsewhere: cancelled.
     bool inside = hitTestWidget(endedAt_);
     if (wasLive) fire(inside ? TouchEventType::Ended : TouchEventType::Cancelled);
+    onOwnTouch(inside ? TouchEventType::Ended : TouchEventType::Cancelled, touch);
     propagate(inside ? TouchEventType::Ended : TouchEventType::Cancelled, touch);
 }
 
@@ -146,6 +149,7 @@ void Widget::onTouchCancelled(const Touch& touch) {
     live_ = false;
     setHighlighted(false);
     if (wasLive) fire(TouchEventType::Cancelled);
+    onOwnTouch(TouchEventType::Cancelled, touch);
     propagate(TouchEventType::Cancelled, touch);
 }
 

@@ -62,6 +62,17 @@ public:
 protected:
     // The look follows these (pressed while held on it, normal, disabled).
     virtual void onPressStateChanged() {}
+    // Whether this widget may claim `touch` now, besides being hit (a list view already tracking
+    // the touch through an item says no, so it never handles one touch twice).
+    virtual bool acceptsTouch(const Touch& touch) const {
+        (void)touch;
+        return true;
+    }
+    // Every phase of a touch this widget claimed itself, after its callback ran.
+    virtual void onOwnTouch(TouchEventType type, const Touch& touch) {
+        (void)type;
+        (void)touch;
+    }
     void setHighlighted(bool on);
     // The closest widget among the ancestors, or null.
     Widget* parentWidget() const;
