@@ -2,6 +2,7 @@
 
 #include "engine/Log.h"
 #include "game/state/LevelManager.h"
+#include "platform/RecordingPlugins.h"
 #include "state_fixture.h"
 
 namespace {
@@ -24,6 +25,7 @@ class LevelContent : public FreshStoreTest {
 protected:
     void SetUp() override {
         FreshStoreTest::SetUp();
+        plugins = platform::installRecordingPlugins();
         engine::setLogSink([](const std::string& line, void* self) {
             static_cast<LevelContent*>(self)->lines.push_back(line);
         }, this);
@@ -33,6 +35,7 @@ protected:
     }
     void TearDown() override {
         engine::setLogSink(nullptr, nullptr);
+        platform::resetPlugins();
         FreshStoreTest::TearDown();
     }
     void writeChapter(int c, const std::string& text) {
@@ -43,7 +46,19 @@ protected:
             if (l.find(text) != std::string::npos) return true;
         return false;
     }
+    // The analytics events logged, each as "name key=value ...".
+    std::vector<std::string> events() const {
+        std::vector<std::string> out;
+        for (const auto& c : plugins.analytics->log.calls()) {
+            if (c.op != "logEvent") continue;
+            std::string line;
+            for (const auto& a : c.args) line += (line.empty() ? "" : " ") + a;
+            out.push_back(line);
+        }
+        return out;
+    }
     std::vector<std::string> lines;
+    platform::RecordingPlugins plugins;
 };
 
 TEST_F(LevelContent, levelNumbersMapToTheirChapterElement) {
@@ -98,6 +113,19 @@ TEST_F(LevelContent, aLevelPastTheLastElementServesTheLastOne) {
         ASSERT_NE(l, nullptr);
         EXPECT_EQ(l->getAnswer(), "W16");
     }
+}
+
+TEST_F(LevelContent, everyLookupLogsTheLevelUpEventWithItsClampFlag) {
+    writeChapter(15, chapterText(17));
+    writeChapter(2, "[[\"a\",\"b\"]]");
+    auto* lm = LevelManager::getInstance();
+    lm->getLevelContent(15, 351);
+    lm->getLevelContent(15, 368);
+    lm->getLevelContent(2, 26);   // malformed element: still logged
+    lm->getLevelContent(7, 151);  // no such file: still logged, not clamped
+    EXPECT_EQ(events(), (std::vector<std::string>{"level_up error=false level=351", "level_up error=true level=368",
+                                                  "level_up error=false level=26",
+                                                  "level_up error=false level=151"}));
 }
 
 TEST_F(LevelContent, malformedElementsGiveNoRecordAndOneLogLineNamingThem) {

@@ -1,10 +1,15 @@
-#include <regex>
-
 #include "game/state/DataGameManager.h"
 #include "game/state/LevelManager.h"
 #include "state_fixture.h"
 
 namespace {
+
+// "zorvstudio" followed by one or more decimal digits, and nothing else.
+bool isGeneratedIdentity(const std::string& s) {
+    const std::string prefix = "zorvstudio";
+    if (s.size() <= prefix.size() || s.compare(0, prefix.size(), prefix) != 0) return false;
+    return s.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
+}
 
 struct CoinCase {
     int count;
@@ -52,7 +57,7 @@ TEST_F(StateStore, theGeneratedIdentityIsWrittenOnceAndKept) {
     auto* data = DataGameManager::getInstance();
     data->initData();
     std::string first = store().getString("email", "");
-    EXPECT_TRUE(std::regex_match(first, std::regex("zorvstudio[0-9]+"))) << first;
+    EXPECT_TRUE(isGeneratedIdentity(first)) << first;
     EXPECT_EQ(data->getEmail(), first);
     EXPECT_FALSE(data->isGetEmail());
 
