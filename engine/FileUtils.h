@@ -23,6 +23,11 @@ public:
 
     // A resource name made into a path: absolute paths stay, others are looked up in the resource folder.
     std::string fullPath(const std::string& name) const;
+    // A file name inside the writable folder; empty (with a log line) when the name is unsafe.
+    std::string writablePath(const std::string& name) const;
+    // True for a relative name that stays inside its folder: not empty, not absolute, no "." or
+    // ".." component, no backslash or NUL. Use it on names from downloads, payloads and servers.
+    static bool isSafeRelativeName(const std::string& name);
     bool fileExists(const std::string& nameOrPath) const;
     // The whole file, or empty (with `ok` false) when it cannot be read.
     std::vector<unsigned char> readBytes(const std::string& nameOrPath, bool* ok = nullptr) const;

@@ -20,29 +20,43 @@ public:
         std::string stringValue;  // String
     };
 
-    // The process-wide store. Opens `settings.db` in the writable folder on first use.
+    // The process-wide store. Without an `open` call, the first read or set opens `settings.db`
+    // in the writable folder.
     static SettingsStore& getInstance();
 
-    // Opens (or re-opens) the store at `path`. A corrupt file is moved aside and a fresh one made.
+    // Opens (or re-opens) the store at `path`. A file that is not a database or fails its
+    // integrity check is renamed to "<path>.corrupt-YYYYMMDD-HHMMSS" and a fresh store made (one
+    // log line). False when the file cannot be used at all; the store then lives in memory.
     bool open(const std::string& path);
+    // Closes the file; reads then give defaults and sets are dropped until `open` is called.
     void close();
 
+    // Typed reads. A missing key gives the default and is not created. A key stored as another
+    // type converts: Int, Bool and Double into each other (a Double to Int truncates toward zero
+    // and must fit an int); text that parses whole as a number ("12", "2.5"), or as
+    // true/false/yes/no/on/off for Bool, converts; anything else gives the default. getString
+    // gives any type as text: "12", "true"/"false", or the shortest text of the double.
     int getInt(const std::string& key, int defaultValue = 0) const;
     bool getBool(const std::string& key, bool defaultValue = false) const;
     double getDouble(const std::string& key, double defaultValue = 0.0) const;
     std::string getString(const std::string& key, const std::string& defaultValue = "") const;
+    // True when the key is stored (of any type).
     bool has(const std::string& key) const;
 
+    // Each set is one committed transaction; it has reached the file when the call returns.
     void setInt(const std::string& key, int value);
     void setBool(const std::string& key, bool value);
     void setDouble(const std::string& key, double value);
     void setString(const std::string& key, const std::string& value);
+    // Deletes the key; later reads give the default.
     void remove(const std::string& key);
 
     // Every key with its type and value, ordered by key.
     std::vector<Entry> entries() const;
 
     ~SettingsStore();
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
 
 private:
     SettingsStore();
