@@ -1,0 +1,73 @@
+"""Draws puzzle pictures from the colour emoji font.
+
+Used by generate.py (the shipped pictures) and by the contact sheets. A picture is one to three
+emoji on a transparent square; the font is a bitmap font, so each emoji is drawn at the font's
+own size and then scaled down, which keeps the edges smooth.
+"""
+
+from PIL import Image, ImageDraw, ImageFont
+
+FONT_PATH = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"
+# The only size the bitmap strikes of this font are made for.
+FONT_SIZE = 109
+PICTURE_SIZE = 140
+MARGIN = 6
+
+_font = None
+
+
+def _emoji_font():
+    global _font
+    if _font is None:
+        _font = ImageFont.truetype(FONT_PATH, FONT_SIZE)
+    return _font
+
+
+def render_emoji(text):
+    """One emoji (a grapheme, possibly a ZWJ sequence) cropped to its visible pixels, or None
+    when the font has no picture for it."""
+    font = _emoji_font()
+    canvas = Image.new("RGBA", (FONT_SIZE * 3, FONT_SIZE * 2), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(canvas)
+    draw.text((FONT_SIZE // 2, FONT_SIZE // 4), text, font=font, embedded_color=True)
+    box = canvas.getbbox()
+    if box is None:
+        return None
+    glyph = canvas.crop(box)
+    # A missing glyph draws a hollow box or nothing coloured; a real emoji has colour.
+    colours = glyph.convert("RGB").getcolors(maxcolors=1 << 16)
+    if colours is not None and len(colours) < 8:
+        return None
+    return glyph
+
+
+def _fit(image, side):
+    """Scales image so that its longer side is `side` pixels."""
+    w, h = image.size
+    factor = side / max(w, h)
+    size = (max(1, round(w * factor)), max(1, round(h * factor)))
+    return image.resize(size, Image.LANCZOS)
+
+
+# Where the emoji of a picture stand: (centre x, centre y, longest side) in a 140 x 140 square.
+# Two emoji stand on a diagonal, three in a triangle, so each stays large enough to read.
+_LAYOUTS = {
+    1: [(70, 70, PICTURE_SIZE - 2 * MARGIN)],
+    2: [(46, 46, 84), (94, 94, 84)],
+    3: [(70, 38, 70), (37, 101, 70), (103, 101, 70)],
+}
+
+
+def render_picture(emoji_list):
+    """The picture for a list of one to three emoji, as a 140 x 140 RGBA image."""
+    if not 1 <= len(emoji_list) <= 3:
+        raise ValueError("a picture holds one to three emoji, not %d" % len(emoji_list))
+    picture = Image.new("RGBA", (PICTURE_SIZE, PICTURE_SIZE), (0, 0, 0, 0))
+    for emoji, (cx, cy, side) in zip(emoji_list, _LAYOUTS[len(emoji_list)]):
+        glyph = render_emoji(emoji)
+        if glyph is None:
+            raise ValueError("the emoji font has no picture for %r" % emoji)
+        glyph = _fit(glyph, side)
+        w, h = glyph.size
+        picture.alpha_composite(glyph, (cx - w // 2, cy - h // 2))
+    return picture

@@ -1,0 +1,269 @@
+#!/usr/bin/python3
+"""Builds the game's puzzles: Resources/level/chap1.txt .. chap15.txt and Resources/figures/*.png.
+
+Reads the picture words (pictures.txt) and the hidden words (answers.txt) beside this script,
+checks them, orders the puzzles from easy to hard, gives each puzzle its twelve letter buttons
+and draws every picture that a puzzle uses. The output is the same on every run: the letters
+of level n are drawn from a small random generator seeded with n, and pictures are written only
+when their bytes change. Run it with Debian's Python (it needs python3-pil and the
+fonts-noto-color-emoji package):
+
+    /usr/bin/python3 tools/puzzles/generate.py          # write the files
+    /usr/bin/python3 tools/puzzles/generate.py --check  # only validate the word lists
+"""
+
+import argparse
+import io
+import json
+import os
+import re
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+sys.path.insert(0, HERE)
+
+CHAPTERS = 15
+LEVELS_PER_CHAPTER = 25
+LAST_CHAPTER_LEVELS = 17
+TOTAL_LEVELS = LEVELS_PER_CHAPTER * (CHAPTERS - 1) + LAST_CHAPTER_LEVELS
+BUTTONS = 12
+MAX_LETTERS = 12
+MAX_MEANING = 90
+
+# Filler letters, weighted roughly by how often they occur in English words, so that the extra
+# buttons look like letters the answer might need. J, Q, X and Z would give themselves away.
+FILLER_WEIGHTS = {
+    "E": 12, "T": 9, "A": 8, "O": 8, "I": 7, "N": 7, "S": 6, "R": 6, "H": 5, "L": 4,
+    "D": 4, "C": 3, "U": 3, "M": 3, "W": 2, "F": 2, "G": 2, "Y": 2, "P": 2, "B": 2,
+    "K": 1, "V": 1,
+}
+# No letter shows on more than this many buttons because of fillers.
+MAX_COPIES = 2
+
+WORD_RE = re.compile(r"^[a-z][a-z0-9_]*$")
+ANSWER_RE = re.compile(r"^[A-Z]+( [A-Z]+)?$")
+
+
+class ContentError(Exception):
+    pass
+
+
+class Random32:
+    """A small, fixed random generator (mulberry32), so that the letter order never depends on
+    the Python version that runs this script."""
+
+    def __init__(self, seed):
+        self.state = seed & 0xFFFFFFFF
+
+    def next_u32(self):
+        self.state = (self.state + 0x6D2B79F5) & 0xFFFFFFFF
+        z = self.state
+        z = ((z ^ (z >> 15)) * (z | 1)) & 0xFFFFFFFF
+        z ^= (z + (((z ^ (z >> 7)) * (z | 61)) & 0xFFFFFFFF)) & 0xFFFFFFFF
+        return (z ^ (z >> 14)) & 0xFFFFFFFF
+
+    def below(self, n):
+        """A whole number in [0, n), without modulo bias."""
+        limit = (1 << 32) - ((1 << 32) % n)
+        while True:
+            value = self.next_u32()
+            if value < limit:
+                return value % n
+
+
+def read_pictures(path):
+    pictures = {}
+    emoji_seen = {}
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.split("#", 1)[0].strip()
+            if not line:
+                continue
+            parts = line.split()
+            word, emoji = parts[0], parts[1:]
+            where = "%s:%d" % (os.path.basename(path), number)
+            if not WORD_RE.match(word):
+                raise ContentError("%s: picture word %r is not lower-case a-z" % (where, word))
+            if word in pictures:
+                raise ContentError("%s: picture word %r listed twice" % (where, word))
+            if not 1 <= len(emoji) <= 3:
+                raise ContentError("%s: %r needs one to three emoji" % (where, word))
+            key = " ".join(emoji)
+            if key in emoji_seen:
+                raise ContentError("%s: %r draws the same picture as %r" % (where, word, emoji_seen[key]))
+            emoji_seen[key] = word
+            pictures[word] = emoji
+    return pictures
+
+
+def read_answers(path, pictures):
+    puzzles = []
+    tier = None
+    seen = {}
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            text = line.strip()
+            where = "%s:%d" % (os.path.basename(path), number)
+            if not text or text.startswith("#"):
+                continue
+            if text.startswith("=="):
+                tier = int(text[2:].split()[0])
+                continue
+            if tier is None:
+                raise ContentError("%s: puzzle before the first '==' section" % where)
+            fields = [field.strip() for field in text.split("|")]
+            if len(fields) != 3:
+                raise ContentError("%s: expected 'ANSWER | word word | meaning'" % where)
+            answer, words, meaning = fields
+            words = words.split()
+            if len(words) != 2:
+                raise ContentError("%s: %s needs exactly two picture words" % (where, answer))
+            for word in words:
+                if word not in pictures:
+                    raise ContentError("%s: picture word %r is not in pictures.txt" % (where, word))
+            if not ANSWER_RE.match(answer):
+                raise ContentError("%s: answer %r is not upper-case A-Z with at most one space" % (where, answer))
+            letters = answer.replace(" ", "")
+            if letters != (words[0] + words[1]).upper():
+                raise ContentError("%s: %s is not spelled by %s + %s" % (where, answer, words[0], words[1]))
+            if " " in answer and answer != (words[0] + " " + words[1]).upper():
+                raise ContentError("%s: the space in %s must fall between the two words" % (where, answer))
+            if len(letters) > MAX_LETTERS:
+                raise ContentError("%s: %s has more than %d letters" % (where, answer, MAX_LETTERS))
+            if letters in seen:
+                raise ContentError("%s: %s already used at line %d" % (where, answer, seen[letters]))
+            seen[letters] = number
+            if not meaning or len(meaning) >= MAX_MEANING:
+                raise ContentError("%s: the meaning of %s must be 1 to %d characters" % (where, answer, MAX_MEANING - 1))
+            if letters in re.sub(r"[^A-Z]", "", meaning.upper()):
+                raise ContentError("%s: the meaning of %s gives the answer away" % (where, answer))
+            puzzles.append({"tier": tier, "answer": answer, "letters": letters,
+                            "words": words, "meaning": meaning})
+    if len(puzzles) != TOTAL_LEVELS:
+        raise ContentError("%d puzzles listed; the game has %d levels" % (len(puzzles), TOTAL_LEVELS))
+    return puzzles
+
+
+def order_puzzles(puzzles):
+    """Easy to hard: by section, then shorter answers first; ties keep the file's order."""
+    return sorted(puzzles, key=lambda p: (p["tier"], len(p["letters"])))
+
+
+def spells_in_order(buttons, word):
+    return word in "".join(buttons)
+
+
+def candidate_letters(puzzle, level):
+    """The twelve button letters of a level: the answer's letters plus plausible fillers,
+    shuffled so that neither the answer nor a picture word reads off the buttons."""
+    rng = Random32(level * 2654435761)
+    letters = list(puzzle["letters"])
+    counts = {}
+    for letter in letters:
+        counts[letter] = counts.get(letter, 0) + 1
+    pool = sorted(FILLER_WEIGHTS)
+    total_weight = sum(FILLER_WEIGHTS.values())
+    while len(letters) < BUTTONS:
+        pick = rng.below(total_weight)
+        for letter in pool:
+            pick -= FILLER_WEIGHTS[letter]
+            if pick < 0:
+                break
+        if counts.get(letter, 0) >= MAX_COPIES:
+            continue
+        counts[letter] = counts.get(letter, 0) + 1
+        letters.append(letter)
+    hidden = [puzzle["letters"]] + [word.upper() for word in puzzle["words"] if len(word) >= 3]
+    for _ in range(1000):
+        for i in range(len(letters) - 1, 0, -1):
+            j = rng.below(i + 1)
+            letters[i], letters[j] = letters[j], letters[i]
+        if not any(spells_in_order(letters, word) for word in hidden):
+            return letters
+    raise ContentError("level %d: no letter order hides %s" % (level, puzzle["answer"]))
+
+
+def chapter_of(level):
+    return (level - 1) // LEVELS_PER_CHAPTER + 1
+
+
+def build_chapters(puzzles):
+    chapters = {c: [] for c in range(1, CHAPTERS + 1)}
+    for index, puzzle in enumerate(order_puzzles(puzzles)):
+        level = index + 1
+        word1, word2 = puzzle["words"]
+        chapters[chapter_of(level)].append([
+            word1 + ".png",
+            word2 + ".png",
+            puzzle["answer"],
+            candidate_letters(puzzle, level),
+            word1.upper(),
+            word2.upper(),
+            puzzle["meaning"],
+        ])
+    return chapters
+
+
+def chapter_text(elements):
+    lines = [json.dumps(element, ensure_ascii=False) for element in elements]
+    return "[\n" + ",\n".join(lines) + "\n]\n"
+
+
+def write_if_changed(path, data):
+    try:
+        with open(path, "rb") as f:
+            if f.read() == data:
+                return False
+    except FileNotFoundError:
+        pass
+    with open(path, "wb") as f:
+        f.write(data)
+    return True
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--check", action="store_true", help="validate the word lists only")
+    parser.add_argument("--resources", default=os.path.join(ROOT, "Resources"))
+    args = parser.parse_args()
+
+    try:
+        pictures = read_pictures(os.path.join(HERE, "pictures.txt"))
+        puzzles = read_answers(os.path.join(HERE, "answers.txt"), pictures)
+        chapters = build_chapters(puzzles)
+    except ContentError as error:
+        print("generate: %s" % error, file=sys.stderr)
+        return 1
+    if args.check:
+        print("generate: %d puzzles, %d picture words: fine" % (len(puzzles), len(pictures)))
+        return 0
+
+    level_dir = os.path.join(args.resources, "level")
+    figure_dir = os.path.join(args.resources, "figures")
+    os.makedirs(level_dir, exist_ok=True)
+    os.makedirs(figure_dir, exist_ok=True)
+    changed = 0
+    for number, elements in chapters.items():
+        path = os.path.join(level_dir, "chap%d.txt" % number)
+        changed += write_if_changed(path, chapter_text(elements).encode("utf-8"))
+
+    from emoji_art import render_picture  # needs Pillow; --check works without it
+
+    used = sorted({p["words"][0] for p in puzzles} | {p["words"][1] for p in puzzles})
+    for word in used:
+        buffer = io.BytesIO()
+        render_picture(pictures[word]).save(buffer, format="PNG", optimize=True)
+        changed += write_if_changed(os.path.join(figure_dir, word + ".png"), buffer.getvalue())
+    # Pictures no puzzle uses any more would only bloat the game.
+    keep = {word + ".png" for word in used}
+    for name in sorted(os.listdir(figure_dir)):
+        if name.endswith(".png") and name not in keep:
+            os.remove(os.path.join(figure_dir, name))
+            changed += 1
+    print("generate: %d puzzles, %d pictures, %d files changed" % (len(puzzles), len(used), changed))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
