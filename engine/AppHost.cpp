@@ -1,0 +1,504 @@
+#include "engine/AppHost.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <thread>
+
+#include "engine/Clock.h"
+#include "engine/Director.h"
+#include "engine/FileUtils.h"
+#include "engine/Log.h"
+#include "engine/MainThread.h"
+#include "engine/Random.h"
+#include "engine/Renderer.h"
+#include "engine/SettingsStore.h"
+
+namespace engine {
+namespace {
+constexpr int kDesignW = 720, kDesignH = 1280;
+constexpr int kDefaultWindowW = 405, kDefaultWindowH = 720;
+constexpr double kHeadlessFrame = 1.0 / 60.0;
+const Uint32 kSdlSystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER;
+
+// "WxH" with both sides in 1..16384.
+bool parseSize(const std::string& s, int& w, int& h) {
+    int a = 0, b = 0;
+    char x = 0, extra = 0;
+    if (std::sscanf(s.c_str(), "%d%c%d%c", &a, &x, &b, &extra) != 3 || (x != 'x' && x != 'X')) return false;
+    if (a <= 0 || b <= 0 || a > 16384 || b > 16384) return false;
+    w = a;
+    h = b;
+    return true;
+}
+
+std::string withSlash(std::string dir) {
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    return dir;
+}
+}  // namespace
+
+AppHost::AppHost(const LaunchOptions& options) : options_(options) { headless_ = options_.has("headless"); }
+
+AppHost::~AppHost() { shutdown(); }
+
+void AppHost::setupServices() {
+    LaunchOptions::setCurrent(options_);
+    Clock& clock = Clock::getInstance();
+    clock.reset();
+    if (options_.has("tz")) Clock::setTimeZone(options_.get("tz"));
+    if (headless_) clock.setManual(true);
+    if (options_.has("clock")) {
+        long long epoch = options_.getInt("clock", -1);
+        if (epoch < 0)
+            log("host: --clock needs epoch seconds, got \"%s\"; using the system time", options_.get("clock").c_str());
+        else
+            clock.setWallClock(double(epoch));
+    }
+    if (options_.has("seed")) {
+        long long seed = options_.getInt("seed", -1);
+        if (seed < 0 || seed > 0xffffffffLL) {
+            log("host: --seed needs a number from 0 to 4294967295, got \"%s\"", options_.get("seed").c_str());
+            seedRandom(std::random_device{}());
+        } else {
+            seedRandom(static_cast<uint32_t>(seed));
+        }
+    } else {
+        seedRandom(std::random_device{}());
+    }
+
+    FileUtils& files = FileUtils::getInstance();
+    if (options_.has("resources")) files.setResourceDir(withSlash(options_.get("resources")));
+    if (options_.has("data-dir")) files.setWritableDir(withSlash(options_.get("data-dir")));
+    std::string data = files.writableDir();
+    if (!files.createDirectories(data)) log("host: cannot create the writable folder \"%s\"", data.c_str());
+    setLogFile(data + "glimzo.log");
+    if (!SettingsStore::getInstance().open(data + "settings.db"))
+        log("host: cannot open the settings store in \"%s\"", data.c_str());
+}
+
+bool AppHost::setupVideo() {
+    if (headless_) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    }
+    if (SDL_InitSubSystem(kSdlSystems) != 0) {
+        log("host: SDL cannot start: %s", SDL_GetError());
+        return false;
+    }
+    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+    Director& director = Director::getInstance();
+    int fw = headless_ ? kDesignW : kDefaultWindowW, fh = headless_ ? kDesignH : kDefaultWindowH;
+    if (options_.has("window") && !parseSize(options_.get("window"), fw, fh))
+        log("host: --window needs WIDTHxHEIGHT, got \"%s\"; using %dx%d", options_.get("window").c_str(), fw, fh);
+
+    SDL_Renderer* sdl = nullptr;
+    if (headless_) {
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kDesignW, kDesignH, 32, SDL_PIXELFORMAT_RGBA32);
+        if (!surface) {
+            log("host: cannot make the headless surface: %s", SDL_GetError());
+            return false;
+        }
+        surface_ = surface;
+        sdl = SDL_CreateSoftwareRenderer(surface);
+    } else {
+        ContextAttributes attrs;
+        if (app_) app_->initContextAttributes(attrs);
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, attrs.red);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, attrs.green);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, attrs.blue);
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, attrs.alpha);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, attrs.depth);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, attrs.stencil);
+        SDL_Window* window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, fw, fh,
+                                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!window) {
+            log("host: cannot open a window: %s", SDL_GetError());
+            return false;
+        }
+        window_ = window;
+        sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+        if (!sdl) sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        SDL_GetWindowSize(window, &fw, &fh);
+    }
+    if (!sdl) {
+        log("host: cannot make a renderer: %s", SDL_GetError());
+        return false;
+    }
+    sdlRenderer_ = sdl;
+    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+    renderer_ = std::make_unique<Renderer>(sdl);
+    director.setFrameSize(Size(float(fw), float(fh)));
+    director.setHasView(true);
+    return true;
+}
+
+bool AppHost::boot(const AppFactory& factory) {
+    if (booted_) return true;
+    Director::getInstance().reset();
+    setupServices();
+    // The application exists before the view so that it can ask for its context attributes.
+    app_ = factory ? factory() : nullptr;
+    if (!app_) {
+        log("host: no application object");
+        return false;
+    }
+    if (!setupVideo()) return false;
+    booted_ = true;
+    if (!app_->applicationDidFinishLaunching()) {
+        log("host: the application did not finish launching");
+        return false;
+    }
+    return true;
+}
+
+void AppHost::shutdown() {
+    if (app_ && booted_ && !background_) enterBackground();
+    if (booted_) drainMainThreadQueue();
+    Director::getInstance().reset();
+    app_.reset();
+    renderer_.reset();
+    if (sdlRenderer_) SDL_DestroyRenderer(static_cast<SDL_Renderer*>(sdlRenderer_));
+    if (window_) SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
+    if (surface_) SDL_FreeSurface(static_cast<SDL_Surface*>(surface_));
+    if (sdlRenderer_ || window_ || surface_) {
+        IMG_Quit();
+        SDL_QuitSubSystem(kSdlSystems);
+    }
+    sdlRenderer_ = window_ = surface_ = nullptr;
+    if (booted_) {
+        SettingsStore::getInstance().close();
+        setLogFile("");
+    }
+    booted_ = false;
+    background_ = false;
+}
+
+void AppHost::drawFrame() {
+    if (!renderer_) return;
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(static_cast<SDL_Renderer*>(sdlRenderer_), &w, &h);
+    Size design = Director::getInstance().designSize();
+    renderer_->setView(Rect(0, 0, design.width, design.height), w, h);
+    renderer_->beginFrame(Color4B(0, 0, 0, 255));
+    Director::getInstance().drawScene(*renderer_);
+    renderer_->endFrame();
+}
+
+void AppHost::frame(double dt) {
+    if (!booted_) return;
+    // Completions from worker threads run first, before timers, actions and drawing.
+    drainMainThreadQueue();
+    Director& director = Director::getInstance();
+    if (!director.isAnimating()) return;
+    Clock::getInstance().beginFrame();
+    // Headless frames are drawn only when a picture is asked for: a frame's outcome does not
+    // depend on drawing, and long waits stay quick.
+    director.mainLoopStep(dt, nullptr);
+    if (!headless_) {
+        drawFrame();
+        SDL_RenderPresent(static_cast<SDL_Renderer*>(sdlRenderer_));
+        if (window_) {
+            auto* window = static_cast<SDL_Window*>(window_);
+            if (director.viewTitle() != SDL_GetWindowTitle(window))
+                SDL_SetWindowTitle(window, director.viewTitle().c_str());
+            bool want = director.eventDispatcher().isTextInputWanted();
+            if (want != textInputOn_) {
+                textInputOn_ = want;
+                if (want)
+                    SDL_StartTextInput();
+                else
+                    SDL_StopTextInput();
+            }
+        }
+    }
+}
+
+void AppHost::advance(double seconds) {
+    if (!booted_ || !(seconds > 0)) return;
+    Clock& clock = Clock::getInstance();
+    double wallTarget = clock.wallTime() + seconds;
+    long long frames = std::max(1LL, std::llround(seconds / kHeadlessFrame));
+    for (long long i = 0; i < frames; ++i) {
+        clock.advance(kHeadlessFrame);
+        frame(kHeadlessFrame);
+    }
+    // Adding 1/60 thousands of times drifts; the wall clock lands exactly where asked.
+    clock.setWallClock(wallTarget);
+}
+
+void AppHost::touch(EventDispatcher::Phase phase, const Vec2& location) {
+    if (booted_) Director::getInstance().eventDispatcher().dispatchTouch(phase, 0, location);
+}
+
+void AppHost::tap(const Vec2& location) {
+    touch(EventDispatcher::Phase::Began, location);
+    touch(EventDispatcher::Phase::Ended, location);
+}
+
+void AppHost::key(const std::string& name) {
+    if (!booted_) return;
+    Director::getInstance().eventDispatcher().dispatchKeyPressed(name);
+    Director::getInstance().eventDispatcher().dispatchKeyReleased(name);
+}
+
+void AppHost::text(const std::string& utf8) {
+    if (booted_) Director::getInstance().eventDispatcher().dispatchTextInput(utf8);
+}
+
+void AppHost::enterBackground() {
+    if (!booted_ || background_ || !app_) return;
+    background_ = true;
+    app_->applicationDidEnterBackground();
+}
+
+void AppHost::enterForeground() {
+    if (!booted_ || !background_ || !app_) return;
+    background_ = false;
+    app_->applicationWillEnterForeground();
+}
+
+bool AppHost::readFramePixels(std::vector<uint8_t>& rgba, int* width, int* height) {
+    if (!booted_ || !renderer_) return false;
+    auto* sdl = static_cast<SDL_Renderer*>(sdlRenderer_);
+    if (headless_) {
+        drawFrame();
+        auto* s = static_cast<SDL_Surface*>(surface_);
+        rgba.resize(size_t(s->w) * s->h * 4);
+        if (SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), s->w * 4) != 0) return false;
+        if (width) *width = s->w;
+        if (height) *height = s->h;
+        return true;
+    }
+    // A window may have any size: draw the design area into a 720 x 1280 target instead.
+    SDL_Texture* target =
+        SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, kDesignW, kDesignH);
+    if (!target) return false;
+    SDL_Texture* previous = SDL_GetRenderTarget(sdl);
+    SDL_SetRenderTarget(sdl, target);
+    Size design = Director::getInstance().designSize();
+    renderer_->setView(Rect(0, 0, design.width, design.height), kDesignW, kDesignH);
+    renderer_->beginFrame(Color4B(0, 0, 0, 255));
+    Director::getInstance().drawScene(*renderer_);
+    renderer_->endFrame();
+    rgba.resize(size_t(kDesignW) * kDesignH * 4);
+    int rc = SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), kDesignW * 4);
+    SDL_SetRenderTarget(sdl, previous);
+    SDL_DestroyTexture(target);
+    if (width) *width = kDesignW;
+    if (height) *height = kDesignH;
+    return rc == 0;
+}
+
+bool AppHost::screenshot(const std::string& path) {
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    if (!readFramePixels(rgba, &w, &h)) {
+        log("host: cannot read the frame for \"%s\"", path.c_str());
+        return false;
+    }
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return false;
+    int rc = IMG_SavePNG(s, path.c_str());
+    SDL_FreeSurface(s);
+    if (rc != 0) log("host: cannot write \"%s\": %s", path.c_str(), IMG_GetError());
+    return rc == 0;
+}
+
+namespace {
+using JsonWriter = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
+
+double tidy(float v) { return std::round(double(v) * 100.0) / 100.0; }
+
+void writeNode(JsonWriter& w, const Node* node) {
+    w.StartObject();
+    w.Key("kind");
+    w.String(node->dumpKind().c_str());
+    w.Key("name");
+    w.String(node->name().c_str());
+    w.Key("tag");
+    w.Int(node->tag());
+    if (auto text = node->dumpText()) {
+        w.Key("text");
+        w.String(text->c_str(), static_cast<rapidjson::SizeType>(text->size()));
+    }
+    Rect box = node->worldBoundingBox();
+    w.Key("box");
+    w.StartArray();
+    w.Double(tidy(box.origin.x));
+    w.Double(tidy(box.origin.y));
+    w.Double(tidy(box.size.width));
+    w.Double(tidy(box.size.height));
+    w.EndArray();
+    w.Key("z");
+    w.Int(node->localZOrder());
+    w.Key("opacity");
+    w.Int(node->opacity());
+    w.Key("children");
+    w.StartArray();
+    for (auto& c : node->children())
+        if (c->isVisible()) writeNode(w, c.get());
+    w.EndArray();
+    w.EndObject();
+}
+}  // namespace
+
+std::string AppHost::dumpJson() const {
+    rapidjson::StringBuffer buffer;
+    JsonWriter w(buffer);
+    w.SetIndent(' ', 1);
+    w.StartObject();
+    w.Key("settings");
+    w.StartObject();
+    for (const auto& e : SettingsStore::getInstance().entries()) {
+        w.Key(e.key.c_str(), static_cast<rapidjson::SizeType>(e.key.size()));
+        switch (e.type) {
+            case SettingsStore::Type::Int: w.Int64(e.intValue); break;
+            case SettingsStore::Type::Bool: w.Bool(e.intValue != 0); break;
+            case SettingsStore::Type::Double:
+                if (std::isfinite(e.doubleValue))
+                    w.Double(e.doubleValue);
+                else
+                    w.Null();
+                break;
+            case SettingsStore::Type::String:
+                w.String(e.stringValue.c_str(), static_cast<rapidjson::SizeType>(e.stringValue.size()));
+                break;
+        }
+    }
+    w.EndObject();
+    w.Key("nodes");
+    Scene* scene = Director::getInstance().runningScene();
+    if (scene && scene->isVisible())
+        writeNode(w, scene);
+    else
+        w.Null();
+    w.Key("overlays");
+    w.StartArray();
+    for (auto& o : Director::getInstance().overlays())
+        if (o->isVisible()) writeNode(w, o.get());
+    w.EndArray();
+    w.EndObject();
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+bool AppHost::writeDump(const std::string& path) const {
+    std::string json = dumpJson() + "\n";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        log("host: cannot write \"%s\"", path.c_str());
+        return false;
+    }
+    bool ok = std::fwrite(json.data(), 1, json.size(), f) == json.size();
+    ok = (std::fclose(f) == 0) && ok;
+    return ok;
+}
+
+void AppHost::handleSdlEvent(const void* ev) {
+    const SDL_Event& e = *static_cast<const SDL_Event*>(ev);
+    Director& director = Director::getInstance();
+    EventDispatcher& input = director.eventDispatcher();
+    auto design = [&](int x, int y) { return director.frameToDesign(float(x), float(y)); };
+    switch (e.type) {
+        case SDL_QUIT: director.requestQuit(); break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                enterBackground();
+            } else if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                       e.window.event == SDL_WINDOWEVENT_SHOWN) {
+                if (background_ && !(SDL_GetWindowFlags(static_cast<SDL_Window*>(window_)) & SDL_WINDOW_MINIMIZED))
+                    enterForeground();
+            } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                director.setFrameSize(Size(float(e.window.data1), float(e.window.data2)));
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT) {
+                mouseDown_ = true;
+                input.dispatchTouch(EventDispatcher::Phase::Began, 0, design(e.button.x, e.button.y));
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (mouseDown_) input.dispatchTouch(EventDispatcher::Phase::Moved, 0, design(e.motion.x, e.motion.y));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
+                mouseDown_ = false;
+                input.dispatchTouch(EventDispatcher::Phase::Ended, 0, design(e.button.x, e.button.y));
+            }
+            break;
+        case SDL_MOUSEWHEEL: {
+            int mx = 0, my = 0;
+            SDL_GetMouseState(&mx, &my);
+            input.dispatchScroll(design(mx, my), e.wheel.preciseX, e.wheel.preciseY);
+            break;
+        }
+        case SDL_KEYDOWN: input.dispatchKeyPressed(SDL_GetKeyName(e.key.keysym.sym)); break;
+        case SDL_KEYUP: input.dispatchKeyReleased(SDL_GetKeyName(e.key.keysym.sym)); break;
+        case SDL_TEXTINPUT: input.dispatchTextInput(e.text.text); break;
+        default: break;
+    }
+}
+
+int AppHost::runWindowLoop() {
+    if (!booted_ || headless_) return 1;
+    Director& director = Director::getInstance();
+    using clock = std::chrono::steady_clock;
+    auto last = clock::now();
+    SDL_StopTextInput();
+    while (!director.isQuitRequested()) {
+        auto start = clock::now();
+        SDL_Event e;
+        if (!director.isAnimating()) {
+            // In the background: wait for the window to come back, still running posted work.
+            if (SDL_WaitEventTimeout(&e, 100)) handleSdlEvent(&e);
+            drainMainThreadQueue();
+            last = clock::now();
+            continue;
+        }
+        while (SDL_PollEvent(&e)) handleSdlEvent(&e);
+        if (director.isQuitRequested()) break;
+        double dt = std::chrono::duration<double>(start - last).count();
+        last = start;
+        // A stall (a debugger, a dragged window) must not fast-forward the game.
+        if (dt > 0.25) dt = 0.25;
+        frame(dt);
+        double interval = director.animationInterval() > 0 ? director.animationInterval() : 1.0 / 60.0;
+        auto next = start + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(interval));
+        std::this_thread::sleep_until(next);
+    }
+    return 0;
+}
+
+int runApplication(int argc, char** argv, const AppFactory& factory) {
+    LaunchOptions options(argc, argv);
+    bool headless = options.has("headless");
+    if (headless) {
+        if (options.get("data-dir").empty()) {
+            std::fprintf(stderr, "glimzo: headless runs need --data-dir DIR\n");
+            return 2;
+        }
+        if (options.get("script").empty()) {
+            std::fprintf(stderr, "glimzo: headless runs need --script FILE\n");
+            return 2;
+        }
+    }
+    AppHost host(options);
+    if (!host.boot(factory)) {
+        std::fprintf(stderr, "glimzo: start-up failed (see the log)\n");
+        host.shutdown();
+        return 1;
+    }
+    int rc = headless ? runScript(host, options.get("script")) : host.runWindowLoop();
+    host.shutdown();
+    return rc;
+}
+
+}  // namespace engine
