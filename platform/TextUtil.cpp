@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "engine/Clock.h"
 #include "engine/FileUtils.h"
 
 namespace platform {
@@ -70,7 +71,7 @@ std::string percentEncode(const std::string& text) {
 
 std::string writablePath(const std::string& name) { return engine::FileUtils::getInstance().writableDir() + name; }
 
-double wallClockSeconds() { return static_cast<double>(std::time(nullptr)); }
+double wallClockSeconds() { return engine::Clock::getInstance().wallTime(); }
 
 std::string isoTimeUtc(double seconds) {
     std::time_t t = static_cast<std::time_t>(seconds);

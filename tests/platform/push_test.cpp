@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "engine/Scene.h"
+#include "platform/DesktopPush.h"
+#include "platform_fixture.h"
+
+namespace {
+
+using platform::DesktopPush;
+using platform_test::PushEvents;
+
+class PushTest : public platform_test::PlatformTest {};
+
+TEST_F(PushTest, theDeviceIdIsMadeOnceAndKeptAcrossRuns) {
+    std::string first;
+    {
+        DesktopPush push;
+        PushEvents events;
+        push.init();
+        push.init();  // the launch order starts it twice
+        push.setListener(&events);
+        pump(0.1);
+        ASSERT_EQ(events.log.count("ids"), 1u);
+        first = events.log.last("ids")->args[0];
+        EXPECT_EQ(first.size(), 36u);
+        EXPECT_EQ(platform_test::readFile(path("push-device-id.txt")), first + "\n");
+    }
+    DesktopPush again;
+    PushEvents events;
+    again.init();
+    again.setListener(&events);
+    pump(0.1);
+    ASSERT_EQ(events.log.count("ids"), 1u);
+    EXPECT_EQ(events.log.last("ids")->args[0], first);
+}
+
+TEST_F(PushTest, idsAreReportedAfterStartWhicheverComesFirstListenerOrStart) {
+    DesktopPush push;
+    PushEvents events;
+    push.setListener(&events);
+    pump(0.1);
+    EXPECT_EQ(events.log.count("ids"), 0u);  // not started yet: no id to report
+    push.init();
+    pump(0.1);
+    EXPECT_EQ(events.log.count("ids"), 1u);
+    push.idsAvailable();
+    pump(0.1);
+    EXPECT_EQ(events.log.count("ids"), 2u);
+}
+
+TEST_F(PushTest, aDamagedIdFileIsReplacedByAFreshId) {
+    platform_test::writeFile(path("push-device-id.txt"), "not an id; rm -rf /\n");
+    DesktopPush push;
+    push.init();
+    EXPECT_EQ(push.deviceId().size(), 36u);
+    EXPECT_EQ(platform_test::readFile(path("push-device-id.txt")), push.deviceId() + "\n");
+}
+
+TEST_F(PushTest, aNotificationFileIsDeliveredAsOpenedOnceTheFirstSceneRuns) {
+    std::string json = R"({"notification":{"payload":{"title":"Pack","additionalData":{"link":""}}}})";
+    platform_test::writeFile(path("note.json"), json);
+    DesktopPush push(path("note.json"));
+    PushEvents events;
+    push.init();
+    push.setListener(&events);
+    pump(0.5);
+    EXPECT_EQ(events.log.count("opened"), 0u);  // no scene yet
+
+    engine::Director::getInstance().runWithScene(engine::Scene::create());
+    engine::Director::getInstance().applyPendingScene();
+    pump(0.1);
+    pump(1.0);
+    ASSERT_EQ(events.log.count("opened"), 1u);
+    EXPECT_EQ(events.log.last("opened")->args[0], json);
+    EXPECT_FALSE(push.hasPendingNotification());
+}
+
+TEST_F(PushTest, anUnreadableOrNonJsonNotificationFileDeliversNothing) {
+    platform_test::writeFile(path("bad.json"), "{\"notification\": ");
+    engine::Director::getInstance().runWithScene(engine::Scene::create());
+    engine::Director::getInstance().applyPendingScene();
+    for (std::string file : {path("bad.json"), path("absent.json")}) {
+        DesktopPush push(file);
+        PushEvents events;
+        push.init();
+        push.setListener(&events);
+        pump(0.2);
+        EXPECT_EQ(events.log.count("opened"), 0u) << file;
+        EXPECT_EQ(events.log.count("ids"), 1u) << file;  // the rest of the plug-in works
+    }
+}
+
+}  // namespace
