@@ -1,0 +1,110 @@
+// The puzzle screen: the two pictures of the current level with a caption slot under each, the
+// answer row, the pool of letter buttons, the meaning line and a top bar (level badge, coins,
+// settings, back, ask-a-friend). It lays out each level from the chapter files, stores progress
+// and coins on a win, shows the result overlay, and brings the next level onto the same scene.
+// The main menu and the level selection make it; the quiz-pack mode derives from it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/EventDispatcher.h"
+#include "engine/Label.h"
+#include "engine/Scene.h"
+#include "engine/Sprite.h"
+#include "engine/widgets/Button.h"
+#include "game/play/AnswerRow.h"
+#include "game/play/ButtonText.h"
+#include "game/state/Level.h"
+
+class DialogHelp;
+class ResultLayer;
+
+class GameScene : public engine::Scene {
+public:
+    // Marks the puzzle screen as the current screen, then builds the scene on the stored
+    // "curChap" / "curLevel"; null when the build fails.
+    static engine::RefPtr<GameScene> create();
+    ~GameScene() override;
+
+    // Builds the fixed part of the screen (pictures, labels, hint button, dialogs, top bar).
+    virtual void initUI(int fontSize);
+    // Lays out one level; false when the chapter files cannot give it (a notice is shown instead).
+    virtual bool initLevel(int chapter, int level);
+    // The answer row holds the right word: meaning, sound, progress and coins, overlay 1.5 s later.
+    virtual void onWin();
+    // The result overlay's "NEXT": the next level on this scene.
+    virtual void onNext();
+
+    void onEnter() override;
+    void onExit() override;
+
+    // Shows the result overlay for the won level with the coins just credited.
+    void showResultLayer(int coins);
+    // Removes the finished level's buttons, meaning and record.
+    void clean();
+    // The coin label from the stored balance.
+    void updateLbCoin();
+
+    // Gives a letter back to the pool: the first hidden button with that letter reappears.
+    void showButtonText(const std::string& letter);
+    // Takes the first button whose letter occurs in `letter` out of sight, shown or not.
+    void removeLeter(const std::string& letter);
+
+    // Hints. The reveal happens 1 s later; true when it was scheduled.
+    bool helpOneWord();
+    // Gives the player's letters back and takes one button out of the level; true when one went.
+    bool removeALetter();
+    void revealFirstPhoto();
+    void revealSecondPhoto();
+    void revealSuggest();
+
+    // Desktop play. A typed letter taps the first shown button with it; false when none took it.
+    bool typeLetter(const std::string& letter);
+    // Backspace: gives back the letter the player placed last.
+    bool takeBackLastLetter();
+    // The top-bar actions, shared by the buttons and the keyboard.
+    void openLevelSelection();
+    void goBack();
+    void openSettings();
+    void shareScreenshot();
+
+    // The pool as the puzzle rules see it.
+    std::vector<PuzzleRules::PoolEntry> poolEntries() const;
+
+    ResultLayer* resultLayer = nullptr;
+    engine::Sprite* picture1 = nullptr;
+    engine::Sprite* picture2 = nullptr;
+    AnswerRow* answerRow = nullptr;
+    std::vector<ButtonText*> listButtonText;
+    engine::Button* btnHelp = nullptr;
+    DialogHelp* dialogHelp = nullptr;
+    std::unique_ptr<Level> level;
+    engine::Label* lbCoin = nullptr;
+    engine::Label* lbFirstPhoto = nullptr;
+    engine::Label* lbSecondPhoto = nullptr;
+    engine::Label* lbLevel = nullptr;
+    engine::Label* lbSuggest = nullptr;
+    bool inputLocked = false;
+
+    // Shown in place of the puzzle when no level record can be had.
+    engine::Label* lbNotice = nullptr;
+
+protected:
+    GameScene();
+    // The build step: initUI(50), the level badge, the stored level, the entry ads.
+    virtual bool init();
+    // A button with the touch-began sound that runs `action` when a touch ends on it.
+    engine::RefPtr<engine::Button> makeButton(const std::string& picture, std::function<void()> action);
+    // Keys and typed text for desktop play.
+    void installKeyboard();
+    // Whether a dialog on this scene is claiming touches, which also stops keyboard play.
+    bool isDialogUp() const;
+    // The notice in place of the puzzle when `initLevel` gets no record.
+    void showMissingLevel(int chapter, int levelNumber);
+
+    engine::RefPtr<AnswerRow> rowHeld_;  // keeps the current row alive while the overlay holds it
+    engine::RefPtr<engine::KeyboardListener> keyboard_;
+    std::vector<engine::Node*> puzzleNodes_;  // frames and word bar, hidden with the notice
+};

@@ -1,0 +1,7 @@
+#include "game/play/PlaySound.h"
+
+#include "engine/Audio.h"
+
+void playEffectOnce(const char* file) { engine::Audio::getInstance().playEffect(file, false, 1.0f, 0.0f, 1.0f); }
+
+void playButtonSound() { playEffectOnce("sound/button.mp3"); }
