@@ -28,6 +28,15 @@ std::vector<OpenAlert>& openAlerts() {
     return alerts;
 }
 
+// `text` cut to at most `maxBytes` on a character boundary, with an ellipsis when cut, so that
+// outside texts (a notification's data, say) cannot grow the box past the screen.
+std::string clip(const std::string& text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return text;
+    size_t end = maxBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end) + "\xE2\x80\xA6";
+}
+
 // A flag that lives as long as the process, for the tap handlers (alerts have no owner object).
 std::shared_ptr<bool>& aliveFlag() {
     static std::shared_ptr<bool> alive = std::make_shared<bool>(true);
@@ -80,20 +89,23 @@ engine::Node* AlertBox::show(const std::string& message, const std::string& titl
 
     auto root = makeBox(Color4B(0, 0, 0, 150), Rect(0, 0, 720, 1280), "alert");
     const float width = 600;
-    // The box grows with the message: measure it first.
-    auto body = makeText(message, 30, Color4B(40, 40, 48, 255), Vec2(0, 0), width - 60);
+    // The box grows with its texts: measure them first.
+    auto heading = makeText(clip(title, 120), 36, Color4B(20, 20, 28, 255), Vec2(0, 0), width - 60);
+    heading->setName("alert_title");
+    heading->updateTexture();
+    auto body = makeText(clip(message, 400), 30, Color4B(40, 40, 48, 255), Vec2(0, 0), width - 60);
     body->setName("alert_message");
     body->updateTexture();
-    float bodyHeight = std::max(40.f, body->contentSize().height);
-    bodyHeight = std::min(bodyHeight, 760.f);
-    const float height = 120 + bodyHeight + 40 + 90 + 40;
-    const float x = (720 - width) / 2, y = (1280 - height) / 2;
+    const float titleHeight = std::max(44.f, heading->contentSize().height);
+    const float bodyHeight = std::max(36.f, body->contentSize().height);
+    const float buttonsTop = 40 + 90;
+    const float height = buttonsTop + 40 + bodyHeight + 30 + titleHeight + 40;
+    const float x = (720 - width) / 2, y = std::max(20.f, (1280 - height) / 2);
 
     auto panel = makeBox(Color4B(250, 250, 252, 255), Rect(x, y, width, height), "alert_box");
-    auto heading = makeText(title, 36, Color4B(20, 20, 28, 255), Vec2(width / 2, height - 60), width - 60);
-    heading->setName("alert_title");
+    heading->setPosition(Vec2(width / 2, height - 40 - titleHeight / 2));
     panel->addChild(heading.get());
-    body->setPosition(Vec2(width / 2, height - 120 - bodyHeight / 2));
+    body->setPosition(Vec2(width / 2, buttonsTop + 40 + bodyHeight / 2));
     panel->addChild(body.get());
 
     bool hasLink = !link.empty();

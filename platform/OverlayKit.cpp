@@ -1,9 +1,29 @@
 #include "platform/OverlayKit.h"
 
+#include <sys/stat.h>
+
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
 
 namespace platform {
+namespace {
+
+// The desktop's own overlays show outside text (notification texts, the Vietnamese update
+// notice), so they prefer a font with wide coverage over the engine's default system font.
+const std::string& overlayFont() {
+    static const std::string font = [] {
+        const char* candidates[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                    "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf"};
+        for (const char* c : candidates) {
+            struct stat st {};
+            if (::stat(c, &st) == 0 && S_ISREG(st.st_mode)) return std::string(c);
+        }
+        return std::string();
+    }();
+    return font;
+}
+
+}  // namespace
 
 engine::RefPtr<engine::ColorLayer> makeBox(const engine::Color4B& fill, const engine::Rect& frame,
                                            const std::string& name) {
@@ -15,9 +35,13 @@ engine::RefPtr<engine::ColorLayer> makeBox(const engine::Color4B& fill, const en
 
 engine::RefPtr<engine::Label> makeText(const std::string& text, float fontSize, const engine::Color4B& color,
                                        const engine::Vec2& centre, float width) {
-    auto label = engine::Label::createWithSystemFont(text, "sans", fontSize, engine::Size(width, 0),
-                                                     engine::TextAlignment::Center,
-                                                     engine::VerticalAlignment::Center);
+    const std::string& font = overlayFont();
+    auto label = font.empty()
+                     ? engine::Label::createWithSystemFont(text, "sans", fontSize, engine::Size(width, 0),
+                                                           engine::TextAlignment::Center,
+                                                           engine::VerticalAlignment::Center)
+                     : engine::Label::createWithTTF(text, font, fontSize, engine::Size(width, 0),
+                                                    engine::TextAlignment::Center, engine::VerticalAlignment::Center);
     label->setTextColor(color);
     label->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
     label->setPosition(centre);
