@@ -7,7 +7,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libcurl4-openssl-dev libsqlite3-dev sqlite3 rapidjson-dev libpugixml-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev
-  fonts-liberation
+  fonts-liberation fonts-dejavu-core
 )
 
 missing=()
