@@ -8,6 +8,8 @@ own size and then scaled down, which keeps the edges smooth.
 from PIL import Image, ImageDraw, ImageFont
 
 FONT_PATH = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"
+# For the few signs whose emoji carries no lettering (the stop sign is a bare red octagon).
+LABEL_FONT_PATH = "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf"
 # The only size the bitmap strikes of this font are made for.
 FONT_SIZE = 109
 PICTURE_SIZE = 140
@@ -58,8 +60,9 @@ _LAYOUTS = {
 }
 
 
-def render_picture(emoji_list):
-    """The picture for a list of one to three emoji, as a 140 x 140 RGBA image."""
+def render_picture(emoji_list, label=None):
+    """The picture for a list of one to three emoji, as a 140 x 140 RGBA image, with `label`
+    written in white across its middle when given."""
     if not 1 <= len(emoji_list) <= 3:
         raise ValueError("a picture holds one to three emoji, not %d" % len(emoji_list))
     picture = Image.new("RGBA", (PICTURE_SIZE, PICTURE_SIZE), (0, 0, 0, 0))
@@ -70,4 +73,19 @@ def render_picture(emoji_list):
         glyph = _fit(glyph, side)
         w, h = glyph.size
         picture.alpha_composite(glyph, (cx - w // 2, cy - h // 2))
+    if label:
+        _draw_label(picture, label)
     return picture
+
+
+def _draw_label(picture, label):
+    draw = ImageDraw.Draw(picture)
+    size = 40
+    while size > 10:
+        font = ImageFont.truetype(LABEL_FONT_PATH, size)
+        left, top, right, bottom = draw.textbbox((0, 0), label, font=font)
+        if right - left <= PICTURE_SIZE * 0.72:
+            break
+        size -= 2
+    draw.text((PICTURE_SIZE / 2, PICTURE_SIZE / 2), label, font=font, anchor="mm",
+              fill=(255, 255, 255, 255))

@@ -80,9 +80,13 @@ def read_pictures(path):
             line = line.split("#", 1)[0].strip()
             if not line:
                 continue
+            where = "%s:%d" % (os.path.basename(path), number)
+            label = None
+            if '"' in line:
+                line, quoted = line.split('"', 1)
+                label = quoted.rstrip('"').strip()
             parts = line.split()
             word, emoji = parts[0], parts[1:]
-            where = "%s:%d" % (os.path.basename(path), number)
             if not WORD_RE.match(word):
                 raise ContentError("%s: picture word %r is not lower-case a-z" % (where, word))
             if word in pictures:
@@ -93,7 +97,7 @@ def read_pictures(path):
             if key in emoji_seen:
                 raise ContentError("%s: %r draws the same picture as %r" % (where, word, emoji_seen[key]))
             emoji_seen[key] = word
-            pictures[word] = emoji
+            pictures[word] = {"emoji": emoji, "label": label}
     return pictures
 
 
@@ -253,7 +257,7 @@ def main():
     used = sorted({p["words"][0] for p in puzzles} | {p["words"][1] for p in puzzles})
     for word in used:
         buffer = io.BytesIO()
-        render_picture(pictures[word]).save(buffer, format="PNG", optimize=True)
+        render_picture(pictures[word]["emoji"], pictures[word]["label"]).save(buffer, format="PNG", optimize=True)
         changed += write_if_changed(os.path.join(figure_dir, word + ".png"), buffer.getvalue())
     # Pictures no puzzle uses any more would only bloat the game.
     keep = {word + ".png" for word in used}
