@@ -68,27 +68,29 @@ std::string Label::systemFontFile() {
 
 Label::Label() { setAnchorPoint(Vec2(0.5f, 0.5f)); }
 
-RefPtr<Label> Label::createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
-                                   const Size& dimensions, TextAlignment hAlign, VerticalAlignment vAlign) {
+RefPtr<Label> Label::make(const std::string& text, const std::string& font, bool systemFont, float fontSize,
+                          const Size& dimensions, TextAlignment hAlign, VerticalAlignment vAlign) {
     RefPtr<Label> label = makeRef<Label>();
     label->text_ = text;
-    label->fontSource_ = fontFile;
-    label->systemFont_ = false;
+    label->fontSource_ = font;
+    label->systemFont_ = systemFont;
     label->style_.fontSize = fontSize;
-    label->style_.dimensions = dimensions;
+    label->style_.dimensions = Size(std::max(0.0f, dimensions.width), std::max(0.0f, dimensions.height));
     label->style_.hAlign = hAlign;
     label->style_.vAlign = vAlign;
     label->styleChanged();
     return label;
 }
 
+RefPtr<Label> Label::createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
+                                   const Size& dimensions, TextAlignment hAlign, VerticalAlignment vAlign) {
+    return make(text, fontFile, false, fontSize, dimensions, hAlign, vAlign);
+}
+
 RefPtr<Label> Label::createWithSystemFont(const std::string& text, const std::string& fontName,
                                           float fontSize, const Size& dimensions, TextAlignment hAlign,
                                           VerticalAlignment vAlign) {
-    RefPtr<Label> label = createWithTTF(text, fontName, fontSize, dimensions, hAlign, vAlign);
-    label->systemFont_ = true;
-    label->styleChanged();
-    return label;
+    return make(text, fontName, true, fontSize, dimensions, hAlign, vAlign);
 }
 
 std::string Label::resolveFont() const {

@@ -81,6 +81,9 @@ public:
     std::optional<std::string> dumpText() const override { return text_; }
 
 private:
+    static RefPtr<Label> make(const std::string& text, const std::string& font, bool systemFont,
+                              float fontSize, const Size& dimensions, TextAlignment hAlign,
+                              VerticalAlignment vAlign);
     void styleChanged();
     std::string resolveFont() const;
 
