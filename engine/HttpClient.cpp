@@ -1,0 +1,297 @@
+#include "engine/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <unordered_map>
+
+#include "engine/Log.h"
+#include "engine/MainThread.h"
+
+namespace engine {
+namespace {
+
+constexpr long kConnectTimeoutMs = 10000;
+constexpr long kTransferTimeoutMs = 30000;
+constexpr long kLowSpeedBytes = 1024;
+constexpr long kLowSpeedSeconds = 15;
+constexpr size_t kMaxBodyBytes = 8 * 1024 * 1024;
+constexpr long kMaxRedirects = 5;
+
+std::once_flag gCurlInit;
+
+// The address without its query: queries carry player details that do not belong in a log.
+std::string addressForLog(const std::string& url) {
+    size_t cut = url.find_first_of("?#");
+    return cut == std::string::npos ? url : url.substr(0, cut);
+}
+
+struct Transfer {
+    unsigned long long id = 0;
+    HttpRequest request;
+    CURL* easy = nullptr;
+    std::vector<char> body;
+    size_t maxBody = kMaxBodyBytes;
+    bool tooLarge = false;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+};
+
+size_t onBodyBytes(char* data, size_t size, size_t count, void* user) {
+    Transfer* t = static_cast<Transfer*>(user);
+    size_t n = size * count;
+    if (t->body.size() + n > t->maxBody) {
+        t->tooLarge = true;
+        return 0;  // makes libcurl abort the transfer with a write error
+    }
+    t->body.insert(t->body.end(), data, data + n);
+    return n;
+}
+
+}  // namespace
+
+struct HttpClient::Impl {
+    HttpClient* owner = nullptr;
+    std::atomic<bool> alive{true};
+
+    mutable std::mutex mutex;  // guards everything below up to `worker`
+    std::deque<Transfer*> queued;
+    bool stopping = false;
+    long connectTimeoutMs = kConnectTimeoutMs;
+    long transferTimeoutMs = kTransferTimeoutMs;
+    long lowSpeedBytes = kLowSpeedBytes;
+    long lowSpeedSeconds = kLowSpeedSeconds;
+    size_t maxBody = kMaxBodyBytes;
+    unsigned long long nextId = 1;
+    CURLM* multi = nullptr;
+    std::thread worker;
+
+    mutable std::mutex completionMutex;
+    std::unordered_map<unsigned long long, Completion> completions;
+
+    std::set<Transfer*> active;  // worker thread only
+
+    CURL* makeEasy(Transfer* t) {
+        CURL* e = curl_easy_init();
+        if (!e) return nullptr;
+        curl_easy_setopt(e, CURLOPT_URL, t->request.url.c_str());
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs);
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, transferTimeoutMs);
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, lowSpeedBytes);
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, lowSpeedSeconds);
+        // Refuses early when the server announces a larger body; the write callback catches the rest.
+        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->maxBody));
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBodyBytes);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, t);
+        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
+        curl_easy_setopt(e, CURLOPT_PRIVATE, t);
+        return e;
+    }
+
+    void finish(Transfer* t, CURLcode result, std::shared_ptr<Impl> self) {
+        auto response = std::make_shared<HttpResponse>();
+        response->request = t->request;
+        long code = 0;
+        curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
+        response->responseCode = code;
+        if (t->tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+            response->errorText = "response body larger than " + std::to_string(t->maxBody) + " bytes";
+        } else if (result != CURLE_OK) {
+            response->errorText = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(result);
+        } else if (code < 200 || code > 299) {
+            response->errorText = "HTTP status " + std::to_string(code);
+        } else {
+            response->succeeded = true;
+        }
+        response->body.swap(t->body);
+        if (!response->succeeded) {
+            log("HttpClient: GET %s (tag \"%s\") failed: %s", addressForLog(t->request.url).c_str(),
+                t->request.tag.c_str(), response->errorText.c_str());
+        }
+        unsigned long long id = t->id;
+        postToMainThread([self, response, id]() { self->deliver(id, response.get()); });
+    }
+
+    void deliver(unsigned long long id, HttpResponse* response) {
+        if (!alive.load()) return;
+        Completion completion;
+        {
+            std::lock_guard<std::mutex> lock(completionMutex);
+            auto it = completions.find(id);
+            if (it == completions.end()) return;
+            completion = std::move(it->second);
+            completions.erase(it);
+        }
+        // The completion may shut down or destroy the client; nothing here touches it afterwards.
+        if (completion) completion(owner, response);
+    }
+
+    void failEarly(Transfer* t, const char* why, const std::shared_ptr<Impl>& self) {
+        auto response = std::make_shared<HttpResponse>();
+        response->request = t->request;
+        response->errorText = why;
+        log("HttpClient: GET %s (tag \"%s\") failed: %s", addressForLog(t->request.url).c_str(),
+            t->request.tag.c_str(), why);
+        unsigned long long id = t->id;
+        postToMainThread([self, response, id]() { self->deliver(id, response.get()); });
+    }
+
+    void run(std::shared_ptr<Impl> self) {
+        for (;;) {
+            std::deque<Transfer*> incoming;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (stopping) break;
+                incoming.swap(queued);
+            }
+            for (Transfer* t : incoming) {
+                t->easy = makeEasy(t);
+                if (!t->easy || curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
+                    failEarly(t, "cannot start the transfer", self);
+                    if (t->easy) curl_easy_cleanup(t->easy);
+                    delete t;
+                    continue;
+                }
+                active.insert(t);
+            }
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            int left = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+                if (msg->msg != CURLMSG_DONE) continue;
+                Transfer* t = nullptr;
+                curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
+                CURLcode result = msg->data.result;
+                curl_multi_remove_handle(multi, msg->easy_handle);
+                if (t) {
+                    finish(t, result, self);
+                    active.erase(t);
+                    curl_easy_cleanup(t->easy);
+                    delete t;
+                }
+            }
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+        // Shutting down: abort what is in flight and forget what never started.
+        for (Transfer* t : active) {
+            curl_multi_remove_handle(multi, t->easy);
+            curl_easy_cleanup(t->easy);
+            delete t;
+        }
+        active.clear();
+        std::lock_guard<std::mutex> lock(mutex);
+        for (Transfer* t : queued) delete t;
+        queued.clear();
+    }
+};
+
+HttpClient& HttpClient::getInstance() {
+    static HttpClient instance;
+    return instance;
+}
+
+HttpClient::HttpClient() : impl_(std::make_shared<Impl>()) {
+    std::call_once(gCurlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    impl_->owner = this;
+    impl_->multi = curl_multi_init();
+    if (!impl_->multi) {
+        log("HttpClient: cannot start libcurl; every request will fail");
+        impl_->stopping = true;
+        impl_->alive = false;
+        return;
+    }
+    std::shared_ptr<Impl> self = impl_;
+    impl_->worker = std::thread([self]() { self->run(self); });
+}
+
+HttpClient::~HttpClient() { shutdown(); }
+
+unsigned long long HttpClient::get(const std::string& url, const std::string& tag, Completion completion) {
+    return send(HttpRequest{url, tag}, std::move(completion));
+}
+
+unsigned long long HttpClient::send(const HttpRequest& request, Completion completion) {
+    Transfer* t = new Transfer;
+    t->request = request;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        if (impl_->stopping) {
+            delete t;
+            log("HttpClient: shut down; GET %s (tag \"%s\") dropped", addressForLog(request.url).c_str(),
+                request.tag.c_str());
+            return 0;
+        }
+        t->id = impl_->nextId++;
+        t->maxBody = impl_->maxBody;
+        {
+            std::lock_guard<std::mutex> clock(impl_->completionMutex);
+            impl_->completions[t->id] = std::move(completion);
+        }
+        impl_->queued.push_back(t);
+    }
+    unsigned long long id = t->id;  // `t` belongs to the worker from here on
+    curl_multi_wakeup(impl_->multi);
+    return id;
+}
+
+void HttpClient::setConnectTimeoutMs(long ms) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->connectTimeoutMs = ms > 0 ? ms : kConnectTimeoutMs;
+}
+
+void HttpClient::setTransferTimeoutMs(long ms) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->transferTimeoutMs = ms > 0 ? ms : kTransferTimeoutMs;
+}
+
+void HttpClient::setLowSpeedLimit(long bytesPerSecond, long seconds) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->lowSpeedBytes = bytesPerSecond > 0 ? bytesPerSecond : 0;
+    impl_->lowSpeedSeconds = seconds > 0 ? seconds : 0;
+}
+
+void HttpClient::setMaxBodyBytes(size_t bytes) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->maxBody = bytes;
+}
+
+size_t HttpClient::maxBodyBytes() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->maxBody;
+}
+
+size_t HttpClient::pendingCount() const {
+    std::lock_guard<std::mutex> lock(impl_->completionMutex);
+    return impl_->completions.size();
+}
+
+void HttpClient::shutdown() {
+    impl_->alive = false;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->stopping = true;
+    }
+    if (impl_->multi) curl_multi_wakeup(impl_->multi);
+    if (impl_->worker.joinable()) impl_->worker.join();
+    if (impl_->multi) {
+        curl_multi_cleanup(impl_->multi);
+        impl_->multi = nullptr;
+    }
+    // Completions hold the callers' objects; they are released here, on the calling (main) thread.
+    std::unordered_map<unsigned long long, Completion> dropped;
+    {
+        std::lock_guard<std::mutex> lock(impl_->completionMutex);
+        dropped.swap(impl_->completions);
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,77 @@
+// HTTP client: GET requests carried out by libcurl on one worker thread, with every completion
+// delivered on the main thread (through postToMainThread, drained at the start of each frame).
+// Used by the game's backend client for JSON answers and picture downloads. Transfers are bounded:
+// http and https only, at most 5 redirects, connect 10 s, whole transfer 30 s, abort when slower
+// than 1 KB/s for 15 s, body at most 8 MiB. Send and shut down from the main thread.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class HttpClient;
+
+// One request: the address and a caller's tag (often the file name a download is saved under).
+struct HttpRequest {
+    std::string url;
+    std::string tag;
+};
+
+// The outcome of one request. `succeeded` is true only when the transfer completed AND the status
+// is 200-299; then `errorText` is empty. A transfer that completed with another status is not a
+// success but keeps its `responseCode` and body (for logs); a transfer that failed (refused,
+// time-out, too large, bad address) has code 0 unless a status line had arrived.
+struct HttpResponse {
+    HttpRequest request;
+    bool succeeded = false;
+    long responseCode = 0;
+    std::vector<char> body;
+    std::string errorText;
+
+    // The body as text.
+    std::string bodyText() const { return std::string(body.begin(), body.end()); }
+};
+
+class HttpClient {
+public:
+    // Runs on the main thread with the client and the response (never null; it lives for the call).
+    using Completion = std::function<void(HttpClient* client, HttpResponse* response)>;
+
+    // The client the game shares. Never destroyed before exit; `shutdown` stops its worker.
+    static HttpClient& getInstance();
+
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Starts a GET. The completion (may be empty) runs later on the main thread, exactly once,
+    // unless the client is shut down first. Returns the request's id, 0 after shutdown.
+    unsigned long long get(const std::string& url, const std::string& tag, Completion completion);
+    unsigned long long send(const HttpRequest& request, Completion completion);
+
+    // Limits for requests sent from now on. Milliseconds; tests shorten them.
+    void setConnectTimeoutMs(long ms);
+    void setTransferTimeoutMs(long ms);
+    // Abort when slower than `bytesPerSecond` for `seconds`.
+    void setLowSpeedLimit(long bytesPerSecond, long seconds);
+    void setMaxBodyBytes(size_t bytes);
+    size_t maxBodyBytes() const;
+
+    // Requests sent whose completion has not run yet.
+    size_t pendingCount() const;
+
+    // Aborts transfers in flight, joins the worker and drops every completion not yet run.
+    // Later requests are refused (logged). Safe to call twice; the destructor calls it.
+    void shutdown();
+
+private:
+    struct Impl;
+    std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace engine
