@@ -142,6 +142,11 @@ def read_answers(path, pictures):
                 raise ContentError("%s: the meaning of %s must be 1 to %d characters" % (where, answer, MAX_MEANING - 1))
             if letters in re.sub(r"[^A-Z]", "", meaning.upper()):
                 raise ContentError("%s: the meaning of %s gives the answer away" % (where, answer))
+            # The meaning is a paid hint; naming a picture would make the caption hints pointless.
+            said = set(re.findall(r"[a-z]+", meaning.lower()))
+            for word in words:
+                if said & {word, word + "s", word + "es"}:
+                    raise ContentError("%s: the meaning of %s names the picture %r" % (where, answer, word))
             puzzles.append({"tier": tier, "answer": answer, "letters": letters,
                             "words": words, "meaning": meaning})
     if len(puzzles) != TOTAL_LEVELS:
