@@ -7,7 +7,8 @@ namespace engine {
 namespace {
 constexpr double kEpsilon = 1e-6;
 
-float lerp(float a, float b, double t) { return t >= 1 ? b : static_cast<float>(a + (b - a) * t); }
+// Exact at the end (t == 1); beyond it (easing overshoot) it extrapolates.
+float lerp(float a, float b, double t) { return t == 1.0 ? b : static_cast<float>(a + (b - a) * t); }
 }  // namespace
 
 void Action::startWithTarget(Node* target) { target_ = target; }
@@ -325,6 +326,7 @@ RefPtr<EaseBackOut> EaseBackOut::create(RefPtr<FiniteTimeAction> action) {
 }
 
 double EaseBackOut::curve(double t) {
+    if (t <= 0) return 0;
     if (t >= 1) return 1;
     const double s = 1.70158;
     double u = t - 1;

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Action.h"
+#include "engine/NotificationCenter.h"
+#include "scene_fixture.h"
+
+using namespace engine;
+
+namespace {
+// The log is shared: the director may still hold a scene when the test's locals are gone.
+using HookLog = std::shared_ptr<std::vector<std::string>>;
+
+struct HookScene : Scene {
+    HookLog log;
+    std::string id;
+    void onEnter() override {
+        Scene::onEnter();
+        log->push_back("enter " + id);
+    }
+    void onExit() override {
+        log->push_back("exit " + id);
+        Scene::onExit();
+    }
+};
+
+RefPtr<HookScene> hookScene(const HookLog& log, const std::string& id) {
+    auto s = makeRef<HookScene>();
+    s->log = log;
+    s->id = id;
+    return s;
+}
+}  // namespace
+
+TEST_F(SceneTest, AFadeSwapsScenesAtItsMidpointOldLeavingBeforeNewEnters) {
+    auto shared = std::make_shared<std::vector<std::string>>();
+    const auto& log = *shared;
+    Director& d = Director::getInstance();
+    auto first = hookScene(shared, "menu");
+    d.runWithScene(first);
+    frames(1);
+    EXPECT_EQ(d.runningScene(), first.get());
+
+    auto second = hookScene(shared, "game");
+    d.replaceScene(second, 0.5f, Color3B(0, 255, 255));
+    EXPECT_EQ(d.runningScene(), first.get());  // nothing happens inside the calling frame
+    frames(14);
+    EXPECT_TRUE(d.isInTransition());
+    EXPECT_EQ(d.runningScene(), first.get());
+    EXPECT_EQ(log, (std::vector<std::string>{"enter menu"}));
+    frames(1);  // 0.25 s: fully covered, the scenes swap
+    EXPECT_EQ(log, (std::vector<std::string>{"enter menu", "exit menu", "enter game"}));
+    EXPECT_EQ(d.runningScene(), second.get());
+    frames(15);
+    EXPECT_FALSE(d.isInTransition());
+    EXPECT_EQ(d.runningScene(), second.get());
+    EXPECT_EQ(log.size(), 3u);
+}
+
+TEST_F(SceneTest, TouchesDuringAFadeReachNeitherScene) {
+    Director& d = Director::getInstance();
+    int touched = 0;
+    auto next = Scene::create();
+    auto l = TouchListener::create();
+    l->onTouchBegan = [&](const Touch&) { return ++touched, true; };
+    auto node = Node::create();
+    node->setContentSize(Size(720, 1280));
+    next->addChild(node);
+    input().addListener(l, node.get());
+    d.replaceScene(next, 0.5f, Color3B(0, 0, 0));
+    frames(20);
+    tap(10, 10);
+    EXPECT_EQ(touched, 0);
+    frames(20);
+    tap(10, 10);
+    EXPECT_EQ(touched, 1);
+}
+
+TEST_F(SceneTest, ReplacingTheSceneFromItsOwnCallbackWaitsForTheNextFrame) {
+    auto shared = std::make_shared<std::vector<std::string>>();
+    auto& log = *shared;
+    Director& d = Director::getInstance();
+    auto a = hookScene(shared, "a"), b = hookScene(shared, "b"), c = hookScene(shared, "c");
+    d.runWithScene(a);
+    frames(1);  // a replaces the placeholder
+    a->scheduleOnce(
+        [&](float) {
+            d.replaceScene(b);
+            d.replaceScene(c);  // the last request wins
+            log.push_back("callback done");
+        },
+        0.1f, "go");
+    frames(6);
+    EXPECT_EQ(d.runningScene(), a.get());
+    frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"enter a", "callback done", "exit a", "enter c"}));
+    EXPECT_EQ(d.runningScene(), c.get());
+}
+
+TEST_F(SceneTest, OverlaysHearTouchesFirstAndStayLiveWhileTheLoopIsPaused) {
+    Director& d = Director::getInstance();
+    std::vector<std::string> log;
+    auto sceneNode = Node::create();
+    sceneNode->setContentSize(Size(720, 1280));
+    scene->addChild(sceneNode);
+    auto sceneListener = TouchListener::create();
+    sceneListener->onTouchBegan = [&](const Touch&) { return log.push_back("scene"), true; };
+    input().addListener(sceneListener, sceneNode.get());
+    auto early = TouchListener::create();
+    early->onTouchBegan = [&](const Touch&) { return log.push_back("fixed-100"), false; };
+    input().addListener(early, -100);
+
+    auto ad = Layer::create();
+    auto adListener = TouchListener::create();
+    adListener->setSwallowTouches(true);
+    adListener->onTouchBegan = [&](const Touch&) { return log.push_back("ad"), true; };
+    d.addOverlay(ad);
+    input().addListener(adListener, ad.get());
+
+    int adTicks = 0, sceneTicks = 0;
+    ad->schedule([&](float) { ++adTicks; }, 0, "ad");
+    sceneNode->schedule([&](float) { ++sceneTicks; }, 0, "scene");
+    d.pause();
+    frames(10);
+    tap(100, 100);
+    EXPECT_EQ(adTicks, 10);
+    EXPECT_EQ(sceneTicks, 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"ad"}));
+
+    d.removeOverlay(ad.get());
+    d.resume();
+    frames(1);
+    tap(100, 100);
+    EXPECT_EQ(log, (std::vector<std::string>{"ad", "fixed-100", "scene"}));
+    EXPECT_EQ(sceneTicks, 1);
+    EXPECT_FALSE(ad->isRunning());
+}
+
+TEST(NotificationCenter, PostsReachObserversByNameUntilTheirOwnerRemovesThem) {
+    auto& nc = NotificationCenter::getInstance();
+    nc.removeAll();
+    int menu = 0, game = 0, other = 0;
+    int ownerMenu = 0, ownerGame = 0;
+    nc.addObserver(&ownerMenu, "event_update_coin", [&](void*) { ++menu; });
+    nc.addObserver(&ownerGame, "event_update_coin", [&](void*) {
+        ++game;
+        nc.removeAllObservers(&ownerMenu);  // the menu goes away during the post
+    });
+    nc.addObserver(&ownerMenu, "other", [&](void* data) { other += *static_cast<int*>(data); });
+    int payload = 7;
+    EXPECT_EQ(nc.post("other", &payload), 1);
+    EXPECT_EQ(other, 7);
+    EXPECT_EQ(nc.post("event_update_coin"), 2);  // menu ran first, in registration order
+    EXPECT_EQ(nc.post("event_update_coin"), 1);
+    EXPECT_EQ(menu, 1);
+    EXPECT_EQ(game, 2);
+    nc.removeAllObservers(&ownerGame);
+    EXPECT_EQ(nc.observerCount(), 0u);
+}

@@ -1,0 +1,205 @@
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/EngineTestKit.h"
+#include "engine/Action.h"
+#include "engine/Clock.h"
+#include "engine/Harness.h"
+#include "engine/Random.h"
+
+using namespace engine;
+
+namespace {
+
+struct RunResult {
+    int exitCode;
+    std::string output;
+};
+
+// A fresh folder for one run of the game binary.
+class BinaryRun {
+public:
+    BinaryRun() {
+        char pattern[] = "/tmp/glimzo-run-XXXXXX";
+        dir = mkdtemp(pattern);
+        dir += "/";
+    }
+    ~BinaryRun() { std::filesystem::remove_all(dir); }
+    RunResult play(const std::string& script, const std::string& extra = "") {
+        std::string scriptPath = testkit::writeTempFile(dir, "script.txt", script);
+        const char* bin = std::getenv("GLIMZO_BINARY");
+        std::string cmd = std::string(bin ? bin : "./glimzo") + " --headless --data-dir " + dir + "data --script " +
+                          scriptPath + " " + extra + " 2>&1";
+        RunResult r{-1, ""};
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) return r;
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+        int status = pclose(p);
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return r;
+    }
+    std::string dir;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+TEST(HeadlessBinary, PlaysAScriptEndToEndAndWritesAShotAndADump) {
+    BinaryRun run;
+    std::string script =
+        "# a comment line\n"
+        "tap 360 640   # trailing comment\n"
+        "press 100 100\nmove 120 130\nrelease 120 130\n"
+        "wait 1\n"
+        "key Return\ntext hello world\n"
+        "background\nwait 0.5\nforeground\n"
+        "\n"
+        "shot " + run.dir + "frame.png\n"
+        "dump " + run.dir + "state.json\n";
+    RunResult r = run.play(script, "--seed 7 --clock 1700000000 --window 405x720 --backend http://127.0.0.1:9");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+
+    SDL_Surface* shot = IMG_Load((run.dir + "frame.png").c_str());
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->w, 720);
+    EXPECT_EQ(shot->h, 1280);
+    SDL_FreeSurface(shot);
+
+    rapidjson::Document dump;
+    dump.Parse(readFile(run.dir + "state.json").c_str());
+    ASSERT_FALSE(dump.HasParseError());
+    ASSERT_TRUE(dump.IsObject());
+    ASSERT_TRUE(dump.HasMember("settings") && dump["settings"].IsObject());
+    ASSERT_TRUE(dump.HasMember("overlays") && dump["overlays"].IsArray());
+    ASSERT_TRUE(dump.HasMember("nodes") && dump["nodes"].IsObject());
+    const auto& root = dump["nodes"];
+    for (const char* key : {"kind", "name", "tag", "box", "z", "opacity", "children"})
+        EXPECT_TRUE(root.HasMember(key)) << key;
+    ASSERT_TRUE(root["box"].IsArray());
+    ASSERT_EQ(root["box"].Size(), 4u);
+    EXPECT_EQ(root["box"][2].GetDouble(), 720.0);
+    EXPECT_EQ(root["box"][3].GetDouble(), 1280.0);
+
+    EXPECT_TRUE(std::filesystem::exists(run.dir + "data/settings.db"));
+    EXPECT_TRUE(std::filesystem::exists(run.dir + "data/glimzo.log"));
+}
+
+TEST(HeadlessBinary, ABadLineStopsTheRunNamingItsLineNumber) {
+    struct Case {
+        const char* line3;
+        const char* mentions;
+    } cases[] = {
+        {"jump 10 10", "unknown command 'jump'"},
+        {"tap 10", "two numbers"},
+        {"tap 10 ten", "'ten' is not a number"},
+        {"wait -1", "wait"},
+        {"wait", "one number"},
+        {"quit now", "no arguments"},
+        {"shot", "file name"},
+    };
+    for (const auto& c : cases) {
+        BinaryRun run;
+        std::string marker = run.dir + "reached.png";
+        RunResult r = run.play(std::string("# header\nwait 0.1\n") + c.line3 + "\nshot " + marker + "\n");
+        EXPECT_NE(r.exitCode, 0) << c.line3;
+        EXPECT_NE(r.output.find("line 3"), std::string::npos) << c.line3 << ": " << r.output;
+        EXPECT_NE(r.output.find(c.mentions), std::string::npos) << c.line3 << ": " << r.output;
+        EXPECT_FALSE(std::filesystem::exists(marker)) << c.line3;
+    }
+}
+
+TEST(HeadlessBinary, QuitEndsTheRunAtOnceWithSuccess) {
+    BinaryRun run;
+    RunResult r = run.play("quit\nshot " + run.dir + "never.png\n");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(std::filesystem::exists(run.dir + "never.png"));
+}
+
+TEST(HeadlessHarness, WaitMovesFrameTimeAndTheWallClockExactly) {
+    Harness h(makeApp<testkit::BlankApp>, {"--clock", "1700000000", "--tz", "Asia/Tokyo"});
+    ASSERT_TRUE(h.booted());
+    Clock& clock = Clock::getInstance();
+    EXPECT_EQ(clock.now(), 1700000000);
+    auto n = Node::create();
+    h.scene()->addChild(n);
+    n->runAction(MoveBy::create(2.0f, Vec2(120, 0)));
+    h.wait(1);
+    EXPECT_NEAR(n->positionX(), 60, 1e-3);
+    h.wait(119);
+    EXPECT_EQ(clock.now(), 1700000120);
+    EXPECT_NEAR(clock.frameTime(), 120, 1e-6);
+    // 1700000120 is 2023-11-14 22:15:20 UTC: already the 15th in Tokyo (UTC+9).
+    std::tm local = Clock::localTime(clock.now());
+    EXPECT_EQ(local.tm_mday, 15);
+    EXPECT_EQ(local.tm_hour, 7);
+}
+
+TEST(HeadlessHarness, TheSameSeedGivesTheSameRandomNumbers) {
+    std::vector<int> first, second;
+    {
+        Harness h(makeApp<testkit::BlankApp>, {"--seed", "42"});
+        for (int i = 0; i < 8; ++i) first.push_back(randomInt(1, 10));
+    }
+    {
+        Harness h(makeApp<testkit::BlankApp>, {"--seed", "42"});
+        for (int i = 0; i < 8; ++i) second.push_back(randomInt(1, 10));
+    }
+    EXPECT_EQ(first, second);
+    for (int v : first) EXPECT_TRUE(v >= 1 && v <= 10);
+}
+
+namespace {
+struct CountingApp : testkit::BlankApp {
+    explicit CountingApp(int* c) : count(c) {}
+    void applicationDidEnterBackground() override {
+        BlankApp::applicationDidEnterBackground();
+        ++*count;
+    }
+    int* count;
+};
+}  // namespace
+
+TEST(HeadlessHarness, BackgroundStopsTheFramesAndQuittingRunsTheBackgroundStepFirst) {
+    int backgrounds = 0;
+    auto factory = [&]() -> std::unique_ptr<Application> { return std::make_unique<CountingApp>(&backgrounds); };
+    {
+        Harness h(factory);
+        ASSERT_TRUE(h.booted());
+        auto n = Node::create();
+        h.scene()->addChild(n);
+        n->runAction(MoveBy::create(1.0f, Vec2(60, 0)));
+        h.background();
+        h.background();  // already there: no second step
+        h.wait(0.5);
+        EXPECT_EQ(n->positionX(), 0);  // the animation is stopped
+        h.foreground();
+        h.wait(0.5);
+        EXPECT_NEAR(n->positionX(), 30, 1e-3);
+        EXPECT_EQ(backgrounds, 1);
+    }
+    EXPECT_EQ(backgrounds, 2);  // the quit ran the background step
+
+    backgrounds = 0;
+    {
+        Harness h(factory);
+        h.background();
+    }
+    EXPECT_EQ(backgrounds, 1);  // quitting from the background does not repeat it
+}

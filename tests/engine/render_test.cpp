@@ -1,0 +1,175 @@
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/EngineTestKit.h"
+#include "engine/Harness.h"
+#include "engine/RenderTarget.h"
+#include "engine/Sprite.h"
+
+using namespace engine;
+using testkit::framePixel;
+
+namespace {
+const Color4B kRed(255, 0, 0, 255), kGreen(0, 255, 0, 255), kBlue(0, 0, 255, 255), kBlack(0, 0, 0, 255);
+
+class RenderTest : public ::testing::Test {
+protected:
+    Harness h{makeApp<testkit::BlankApp>};
+};
+}  // namespace
+
+TEST_F(RenderTest, NestedScaleAndRotationDrawWhereTheTransformsSay) {
+    ASSERT_TRUE(h.booted());
+    auto parent = Node::create();
+    parent->setPosition(360, 640);
+    parent->setScale(2);
+    auto bar = Sprite::createWithTexture(testkit::addSolidPicture("green", 40, 10, kGreen));
+    bar->setRotation(90);  // 40 x 10 turned upright, then doubled: 20 wide, 80 tall
+    parent->addChild(bar);
+    h.scene()->addChild(parent);
+    auto px = h.framePixels();
+    ASSERT_EQ(px.size(), 720u * 1280 * 4);
+    struct Case {
+        float x, y;
+        Color4B expected;
+    } cases[] = {{360, 640, kGreen}, {360, 675, kGreen}, {360, 605, kGreen}, {368, 640, kGreen},
+                 {390, 640, kBlack}, {360, 690, kBlack}, {330, 640, kBlack}};
+    for (const auto& c : cases)
+        EXPECT_EQ(framePixel(px, c.x, c.y), c.expected) << c.x << "," << c.y;
+}
+
+TEST_F(RenderTest, ARenderTargetSavesAPngThatDecodesToThePixelsDrawn) {
+    ASSERT_TRUE(h.booted());
+    auto tree = Node::create();
+    auto red = ColorLayer::create(kRed, 10, 10);
+    red->setPosition(5, 5);
+    auto blue = Sprite::createWithTexture(testkit::addSolidPicture("blue", 8, 4, kBlue));
+    blue->setAnchorPoint(Vec2(0, 0));
+    blue->setPosition(30, 20);
+    tree->addChild(red);
+    tree->addChild(blue);
+
+    auto target = RenderTarget::create(40, 30);
+    ASSERT_TRUE(target);
+    target->begin();
+    target->draw(tree);
+    target->end();
+    std::string path = h.dataDir() + "target.png";
+    ASSERT_TRUE(target->saveToPNG(path));
+
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    ASSERT_NE(loaded, nullptr);
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    ASSERT_EQ(rgba->w, 40);
+    ASSERT_EQ(rgba->h, 30);
+    std::vector<uint8_t> px(static_cast<uint8_t*>(rgba->pixels), static_cast<uint8_t*>(rgba->pixels) + 40 * 30 * 4);
+    SDL_FreeSurface(rgba);
+    // Rows count from the top: design y maps to row 29 - y.
+    auto at = [&](int x, int y) { return testkit::pixelAt(px, 40, x, 29 - y); };
+    EXPECT_EQ(at(5, 5), kRed);
+    EXPECT_EQ(at(14, 14), kRed);
+    EXPECT_EQ(at(15, 15), Color4B(0, 0, 0, 0));
+    EXPECT_EQ(at(30, 20), kBlue);
+    EXPECT_EQ(at(37, 23), kBlue);
+    EXPECT_EQ(at(38, 24), Color4B(0, 0, 0, 0));
+    EXPECT_EQ(at(0, 0), Color4B(0, 0, 0, 0));
+}
+
+TEST_F(RenderTest, AMissingPictureLogsOneLineNamingItAndDrawsNothing) {
+    ASSERT_TRUE(h.booted());
+    auto before = h.framePixels();
+    testkit::LogCapture logs;
+    auto sprite = Sprite::create("figures/no-such-picture.png");
+    ASSERT_TRUE(sprite);
+    sprite->setPosition(360, 640);
+    h.scene()->addChild(sprite);
+    auto other = Sprite::create();
+    EXPECT_FALSE(other->setTexture("figures/no-such-picture.png"));
+    EXPECT_EQ(logs.countContaining("figures/no-such-picture.png"), 2);  // one line per attempt
+    EXPECT_EQ(logs.lines.size(), 2u);
+    EXPECT_EQ(sprite->texture(), nullptr);
+    EXPECT_EQ(h.framePixels(), before);
+}
+
+TEST_F(RenderTest, TheTextureCacheDropsOnlyTexturesNobodyUses) {
+    ASSERT_TRUE(h.booted());
+    auto& cache = TextureCache::getInstance();
+    testkit::addSolidPicture("kept", 4, 4, kRed);
+    testkit::addSolidPicture("dropped", 4, 4, kBlue);
+    auto sprite = Sprite::createWithTexture(cache.get("kept"));
+    size_t before = cache.count();
+    EXPECT_EQ(cache.removeUnusedTextures(), before - 1);
+    EXPECT_TRUE(cache.get("kept"));
+    EXPECT_FALSE(cache.get("dropped"));
+}
+
+namespace {
+const char* kSheet = R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+  <key>frames</key><dict>
+    <key>A.png</key><dict><key>frame</key><string>{{0,0},{16,8}}</string>
+      <key>offset</key><string>{0,0}</string><key>rotated</key><false/>
+      <key>sourceSize</key><string>{16,8}</string></dict>
+    <key>B.png</key><dict><key>textureRect</key><string>{{16,0},{8,4}}</string>
+      <key>textureRotated</key><true/></dict>
+    <key>huge.png</key><dict><key>frame</key><string>{{0,0},{999,999}}</string></dict>
+    <key>bad.png</key><dict><key>frame</key><string>{{0,zero},{1,1}}</string></dict>
+  </dict>
+  <key>metadata</key><dict><key>format</key><integer>2</integer></dict>
+</dict></plist>)";
+}  // namespace
+
+TEST_F(RenderTest, ASpriteSheetGivesFramesByNameAndSkipsUnusableEntries) {
+    ASSERT_TRUE(h.booted());
+    testkit::LogCapture logs;
+    testkit::addSolidPicture("sheet.png", 32, 16, kGreen);
+    std::string plist = testkit::writeTempFile(h.dataDir(), "sheet.plist", kSheet);
+    auto& frames = SpriteFrameCache::getInstance();
+    EXPECT_EQ(frames.addSpriteFramesWithFile(plist, "sheet.png"), 2);
+    EXPECT_EQ(logs.countContaining("huge.png"), 1);
+    EXPECT_EQ(logs.countContaining("bad.png"), 1);
+    SpriteFrame* b = frames.getSpriteFrame("B.png");
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->isRotated());
+    EXPECT_EQ(b->rect(), Rect(16, 0, 8, 4));
+    auto letter = Sprite::createWithSpriteFrameName("A.png");
+    EXPECT_EQ(letter->contentSize(), Size(16, 8));
+    EXPECT_EQ(letter->texture(), TextureCache::getInstance().get("sheet.png").get());
+
+    // A turned frame is drawn upright: 8 wide and 4 tall on screen.
+    auto turned = Sprite::createWithSpriteFrameName("B.png");
+    turned->setPosition(100, 100);
+    turned->setScale(10);
+    h.scene()->addChild(turned);
+    auto px = h.framePixels();
+    EXPECT_EQ(framePixel(px, 100 + 35, 100), kGreen);
+    EXPECT_EQ(framePixel(px, 100, 100 + 25), kBlack);
+}
+
+TEST_F(RenderTest, AMalformedSheetLoadsNoFramesAndSaysWhy) {
+    ASSERT_TRUE(h.booted());
+    testkit::addSolidPicture("sheet.png", 32, 16, kGreen);
+    struct Case {
+        const char* file;
+        const char* text;
+    } cases[] = {
+        {"cut.plist", "<plist><dict><key>frames</key><dict><key>A.png</key><dict>"},
+        {"noframes.plist", "<plist><dict><key>metadata</key><dict/></dict></plist>"},
+        {"array.plist", "<plist><dict><key>frames</key><array/></dict></plist>"},
+        {"empty.plist", ""},
+    };
+    for (const auto& c : cases) {
+        testkit::LogCapture logs;
+        std::string path = testkit::writeTempFile(h.dataDir(), c.file, c.text);
+        EXPECT_EQ(SpriteFrameCache::getInstance().addSpriteFramesWithFile(path, "sheet.png"), 0) << c.file;
+        EXPECT_EQ(logs.countContaining(c.file), 1) << c.file;
+    }
+    EXPECT_EQ(SpriteFrameCache::getInstance().count(), 0u);
+    testkit::LogCapture logs;
+    EXPECT_EQ(SpriteFrameCache::getInstance().addSpriteFramesWithFile(h.dataDir() + "absent.plist"), 0);
+    EXPECT_EQ(logs.countContaining("absent.plist"), 1);
+}
