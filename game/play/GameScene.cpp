@@ -394,7 +394,10 @@ void GameScene::revealSuggest() {
     if (!level) return;
     const std::string meaning = level->getSuggest();
     engine::log("mean %s", meaning.c_str());
-    lbSuggest->setString("Meaning: " + meaning + ".");
+    // The line ends with its own full stop; a meaning written as a sentence must not get two.
+    std::string shown = meaning;
+    if (!shown.empty() && shown.back() == '.') shown.pop_back();
+    lbSuggest->setString("Meaning: " + shown + ".");
 }
 
 void GameScene::onEnter() {

@@ -1,0 +1,164 @@
+// The five hints bought with coins on level 1 (HOT DOG, pool O T H N G A D E O A L D): their
+// prices, refusals, effects on the row and the pool, the slide-in panel and its analytics events.
+#include "tests/game/play_fixture.h"
+
+class Hints : public PlayFixture {
+protected:
+    int coins() { return settings().getInt("gqv_coin", 200); }
+    std::string poolLetters() {
+        std::string s;
+        for (ButtonText* b : scene()->listButtonText) s += b->text;
+        return s;
+    }
+};
+
+TEST_F(Hints, removeALetterTakesForeignLettersInPoolOrderAndChargesOnlyWhenOneGoes) {
+    boot();
+    tapLetter("H");
+    openHints();
+    EXPECT_TRUE(scene()->dialogHelp->isShown());
+    buyHint("Remove a Letter");
+    EXPECT_EQ(rowText(), "......") << "the placed H went back";
+    EXPECT_EQ(poolLetters(), "OTHGADEOALD");
+    EXPECT_TRUE(shownButton("H"));
+    EXPECT_EQ(coins(), 190);
+    EXPECT_EQ(scene()->lbCoin->getString(), "190");
+
+    const std::string expected[] = {"OTHGDEOALD", "OTHGDOALD", "OTHGDOLD", "OTHGDOD"};
+    for (const std::string& pool : expected) {
+        openHints();
+        buyHint("Remove a Letter");
+        EXPECT_EQ(poolLetters(), pool);
+    }
+    EXPECT_EQ(coins(), 150);
+    // Seven buttons for the seven characters of "HOT DOG" (its space counts): nothing goes.
+    openHints();
+    buyHint("Remove a Letter");
+    EXPECT_EQ(poolLetters(), "OTHGDOD");
+    EXPECT_EQ(coins(), 150);
+    EXPECT_EQ(scene()->lbCoin->getString(), "150");
+    harness->wait(0.6);
+    EXPECT_FALSE(scene()->dialogHelp->isVisible()) << "the dialog closed all the same";
+    // The taken buttons left the scene with the hint.
+    EXPECT_EQ(harness->findAll([](engine::Node* n) { return n->name() == "letter"; }).size(), 7u);
+}
+
+TEST_F(Hints, theRevealIsPaidAtOnceAndShowsItsLetterASecondLater) {
+    boot();
+    tapLetter("O");
+    tapLetter("O");
+    EXPECT_EQ(rowText(), "OO....");
+    openHints();
+    buyHint("Reveal One Letter");
+    EXPECT_EQ(coins(), 170);
+    harness->wait(0.9);
+    EXPECT_EQ(rowText(), "OO....");
+    harness->wait(0.2);
+    EXPECT_EQ(rowText(), "HO....");
+    AnswerRect* first = scene()->answerRow->listAnswerRect[0];
+    EXPECT_TRUE(first->isRevealed);
+    EXPECT_FALSE(first->spBackground->isVisible());
+    EXPECT_FLOAT_EQ(first->spText->scale(), 0.7f);
+    EXPECT_EQ(shownButton("H"), nullptr) << "the only H button left the pool";
+    EXPECT_EQ(scene()->listButtonText[0]->isVisible(), true) << "the wrong O came back";
+
+    // A revealed slot cannot be taken back.
+    harness->tapNode(first);
+    EXPECT_EQ(rowText(), "HO....");
+}
+
+TEST_F(Hints, aRevealThatCompletesTheWordWinsAndLocksTheRow) {
+    boot();
+    spell("HOTDO");
+    openHints();
+    buyHint("Reveal One Letter");
+    harness->wait(1.1);
+    EXPECT_EQ(rowText(), "HOTDOG");
+    EXPECT_TRUE(scene()->inputLocked);
+    EXPECT_EQ(settings().getInt("curLevel", 0), 2);
+    EXPECT_EQ(coins(), 200 - 30 + 20);
+}
+
+TEST_F(Hints, captionsAndMeaningArePaidEveryTimeTheyAreBought) {
+    boot();
+    for (int i = 0; i < 2; ++i) {
+        openHints();
+        buyHint("Reveal 1st photo");
+    }
+    EXPECT_EQ(coins(), 80);
+    EXPECT_EQ(scene()->lbFirstPhoto->getString(), "HOT");
+    EXPECT_EQ(scene()->lbCoin->getString(), "80");
+    settings().setInt("gqv_coin", 500);
+    openHints();
+    buyHint("Reveal 2nd photo");
+    EXPECT_EQ(scene()->lbSecondPhoto->getString(), "DOG");
+    openHints();
+    buyHint("Suggest for answer");
+    std::string meaning = scene()->level->getSuggest();
+    if (!meaning.empty() && meaning.back() == '.') meaning.pop_back();
+    EXPECT_EQ(scene()->lbSuggest->getString(), "Meaning: " + meaning + ".");
+    EXPECT_EQ(coins(), 380);
+
+    // The next level starts with empty captions and meaning.
+    harness->wait(0.6);
+    spell("HOTDOG");
+    harness->wait(2.6);
+    harness->tapNode(scene()->resultLayer->btnNext);
+    EXPECT_EQ(scene()->lbFirstPhoto->getString(), "");
+    EXPECT_EQ(scene()->lbSecondPhoto->getString(), "");
+    EXPECT_EQ(scene()->lbSuggest->getString(), "");
+}
+
+TEST_F(Hints, aBalanceNotAboveThePriceRefusesTheHintAndKeepsTheDialogOpen) {
+    boot({}, [](engine::SettingsStore& st) { st.setInt("gqv_coin", 10); });
+    openHints();
+    buyHint("Remove a Letter");
+    EXPECT_EQ(coins(), 10);
+    EXPECT_EQ(scene()->listButtonText.size(), 12u);
+    EXPECT_TRUE(scene()->dialogHelp->isShown());
+    buyHint("Reveal 1st photo");
+    EXPECT_EQ(scene()->lbFirstPhoto->getString(), "");
+
+    settings().setInt("gqv_coin", 11);
+    buyHint("Remove a Letter");
+    EXPECT_EQ(coins(), 1);
+    EXPECT_EQ(scene()->listButtonText.size(), 11u);
+
+    EXPECT_EQ(analytics("view_item_list"), std::vector<std::string>{"view_item_list item_category=help"});
+    EXPECT_EQ(analytics("view_item"),
+              (std::vector<std::string>{"view_item item_id=Remove a Letter", "view_item item_id=Reveal 1st photo",
+                                        "view_item item_id=Remove a Letter"}));
+}
+
+TEST_F(Hints, theShownDialogKeepsLettersAndSlotsFromReactingUntilItSlidesAway) {
+    boot();
+    tapLetter("H");
+    openHints();
+    DialogHelp* dialog = scene()->dialogHelp;
+    EXPECT_FLOAT_EQ(dialog->frame->positionX(), 360);
+    EXPECT_FLOAT_EQ(dialog->frame->positionY(), 640);
+    // Beside the panel, on the veil: a letter button of the lower row; and a slot under a row.
+    ButtonText* d = shownButton("D");
+    harness->tapNode(d);
+    harness->tapNode(scene()->answerRow->listAnswerRect[0]);
+    EXPECT_EQ(rowText(), "H.....");
+
+    harness->tapNode(dialog->btnX);
+    EXPECT_FALSE(dialog->isShown());
+    EXPECT_TRUE(dialog->isVisible()) << "visible while it slides out";
+    harness->tapNode(d);
+    EXPECT_EQ(rowText(), "HD....") << "letters react again during the slide-out";
+    harness->wait(0.6);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FLOAT_EQ(dialog->frame->positionX(), -360);
+
+    // Opened again while the slide-out runs, it stays open.
+    harness->tapNode(scene()->btnHelp);
+    harness->wait(0.1);
+    harness->tapNode(dialog->btnX);
+    harness->wait(0.2);
+    harness->tapNode(scene()->btnHelp);
+    harness->wait(1.5);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->isShown());
+}

@@ -1,0 +1,189 @@
+// A new player's road through the puzzles: level 1 from a fresh data folder played and won by
+// taps, the result overlay and NEXT, replays, the chapter change, the end of the last chapter,
+// and the letters taken back or refused on the way.
+#include "tests/game/play_fixture.h"
+
+#include "engine/Label.h"
+#include "game/state/LevelManager.h"
+
+namespace {
+std::string labelText(engine::Label* label) { return label ? label->getString() : "<none>"; }
+}  // namespace
+
+class PuzzleRoad : public PlayFixture {};
+
+TEST_F(PuzzleRoad, aNewPlayerWinsLevelOneByTapsAndNextLaysOutLevelTwo) {
+    boot();
+    GameScene* s = scene();
+    EXPECT_EQ(labelText(s->lbLevel), "LV 1");
+    EXPECT_EQ(labelText(s->lbCoin), "200");
+    EXPECT_EQ(word(), "HOTDOG");
+    EXPECT_EQ(s->listButtonText.size(), 12u);
+    EXPECT_EQ(s->answerRow->listAnswerRect.size(), 6u);
+    EXPECT_FALSE(settings().has("curLevel")) << "laying out a level writes nothing";
+
+    spell("HOTDO");
+    EXPECT_EQ(rowText(), "HOTDO.");
+    EXPECT_FALSE(s->inputLocked);
+    tapLetter("G");
+
+    // Stored at once, before the overlay.
+    EXPECT_TRUE(s->inputLocked);
+    EXPECT_EQ(settings().getInt("curLevel", 0), 2);
+    EXPECT_EQ(settings().getInt("curChap", 0), 1);
+    EXPECT_EQ(settings().getInt("maxLevelOpen", 0), 2);
+    EXPECT_EQ(settings().getInt("gqv_coin", 0), 220);
+    EXPECT_EQ(labelText(s->lbCoin), "220");
+    EXPECT_EQ(labelText(s->lbSuggest).rfind("Meaning: ", 0), 0u);
+    EXPECT_NE(labelText(s->lbSuggest).find(s->level->getSuggest().substr(0, 10)), std::string::npos);
+
+    // Between the win and the overlay letters are refused.
+    const int shown = shownButtons();
+    tapLetter("A");
+    EXPECT_EQ(shownButtons(), shown);
+
+    harness->wait(1.4);
+    EXPECT_FALSE(s->resultLayer->isVisible());
+    EXPECT_EQ(s->answerRow->parent(), s) << "the row stays on the scene until the overlay is called";
+    harness->wait(0.2);
+    EXPECT_EQ(s->answerRow->parent(), s->resultLayer) << "the overlay took the row";
+    EXPECT_FALSE(s->resultLayer->isVisible()) << "visible one second after show";
+    harness->wait(1.0);
+    ASSERT_TRUE(s->resultLayer->isVisible());
+    EXPECT_EQ(labelText(s->resultLayer->rewardLabel), "+20");
+    EXPECT_TRUE(s->resultLayer->cup->isVisible());
+    EXPECT_FLOAT_EQ(s->answerRow->positionY(), 600);
+
+    harness->wait(1.0);
+    harness->tapNode(s->resultLayer->btnNext);
+    EXPECT_FALSE(s->resultLayer->isVisible());
+    EXPECT_FALSE(s->inputLocked);
+    EXPECT_EQ(labelText(s->lbLevel), "LV 2");
+    EXPECT_EQ(word(), "TEAPOT");
+    EXPECT_EQ(s->level->getFileName1(), "figures/tea.png");
+    EXPECT_EQ(rowText(), "......");
+    EXPECT_EQ(labelText(s->lbSuggest), "");
+    EXPECT_EQ(s->answerRow->parent(), s);
+    EXPECT_EQ(shownButtons(), 12);
+    EXPECT_EQ(plugins.ads->log.count("show"), 0u) << "no interstitial is loaded in the double";
+}
+
+TEST_F(PuzzleRoad, aReplayedLevelPaysFiveAndKeepsTheOpenedLevel) {
+    boot({}, [](engine::SettingsStore& st) {
+        st.setInt("curLevel", 1);
+        st.setInt("maxLevelOpen", 5);
+        st.setInt("gqv_coin", 300);
+    });
+    spell(word());
+    EXPECT_EQ(settings().getInt("gqv_coin", 0), 305);
+    EXPECT_EQ(settings().getInt("maxLevelOpen", 0), 5);
+    EXPECT_EQ(settings().getInt("curLevel", 0), 2) << "a replay still moves on to the next level";
+    harness->wait(2.6);
+    EXPECT_EQ(labelText(scene()->resultLayer->rewardLabel), "+5");
+}
+
+TEST_F(PuzzleRoad, winningLevelTwentyFiveOpensChapterTwoAndItsFirstPuzzle) {
+    boot({}, [](engine::SettingsStore& st) {
+        st.setInt("curLevel", 25);
+        st.setInt("maxLevelOpen", 25);
+    });
+    EXPECT_EQ(labelText(scene()->lbLevel), "LV 25");
+    spell(word());
+    EXPECT_EQ(settings().getInt("curChap", 0), 2);
+    EXPECT_EQ(settings().getInt("curLevel", 0), 26);
+    EXPECT_EQ(settings().getInt("maxChapOpen", 0), 2);
+    EXPECT_EQ(LevelManager::getInstance()->getCurrentChapter(), 2) << "chapter 2's file is loaded at the win";
+
+    harness->wait(2.6);
+    harness->tapNode(scene()->resultLayer->btnNext);
+    EXPECT_EQ(labelText(scene()->lbLevel), "LV 26");
+    std::unique_ptr<Level> first = LevelManager::getInstance()->getLevelContent(2, 26);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(scene()->level->getAnswer(), first->getAnswer());
+}
+
+TEST_F(PuzzleRoad, levelTwentyFourStaysInChapterOne) {
+    boot({}, [](engine::SettingsStore& st) {
+        st.setInt("curLevel", 24);
+        st.setInt("maxLevelOpen", 24);
+    });
+    spell(word());
+    EXPECT_EQ(settings().getInt("curChap", 0), 1);
+    EXPECT_EQ(settings().getInt("curLevel", 0), 25);
+    EXPECT_EQ(settings().getInt("maxChapOpen", 1), 1);
+}
+
+TEST_F(PuzzleRoad, aFullWrongRowWaitsAndSlotTapsGiveLettersBack) {
+    boot();
+    // HOTDOG from a pool O T H N G A D E O A L D: fill the row with a wrong last letter.
+    spell("HOTDOA");
+    EXPECT_EQ(rowText(), "HOTDOA");
+    EXPECT_FALSE(scene()->inputLocked);
+    EXPECT_EQ(settings().getInt("curLevel", 1), 1);
+    const int shown = shownButtons();
+    tapLetter("L");
+    EXPECT_EQ(shownButtons(), shown) << "a full row refuses letters and the button stays";
+
+    // Tapping the second slot (an O) gives it back: the first hidden O button of the pool shows.
+    AnswerRect* second = scene()->answerRow->listAnswerRect[1];
+    harness->tapNode(second);
+    EXPECT_EQ(rowText(), "H.TDOA");
+    EXPECT_TRUE(scene()->listButtonText[0]->isVisible()) << "pool order, not the button that was tapped";
+    EXPECT_FALSE(scene()->listButtonText[8]->isVisible());
+
+    // The next letter fills the hole; then the last slot is corrected and the word wins.
+    tapLetter("O");
+    harness->tapNode(scene()->answerRow->listAnswerRect[5]);
+    EXPECT_EQ(rowText(), "HOTDO.");
+    tapLetter("G");
+    EXPECT_EQ(settings().getInt("curLevel", 0), 2);
+
+    // Taps on empty slots and beside the row change nothing.
+    boot();
+    harness->tapNode(scene()->answerRow->listAnswerRect[0]);
+    harness->tap(360, 480);
+    EXPECT_EQ(rowText(), "......");
+    EXPECT_EQ(shownButtons(), 12);
+}
+
+TEST_F(PuzzleRoad, afterTheLastPuzzleTheScreenSaysEveryPuzzleIsSolvedAndStaysUsable) {
+    boot({}, [](engine::SettingsStore& st) {
+        st.setInt("curChap", 15);
+        st.setInt("curLevel", 367);
+        st.setInt("maxLevelOpen", 367);
+    });
+    ASSERT_NE(scene()->level, nullptr);
+    spell(word());
+    EXPECT_EQ(settings().getInt("curLevel", 0), 368);
+    harness->wait(2.6);
+    harness->tapNode(scene()->resultLayer->btnNext);
+    // The last entry is served again past the end of the file.
+    EXPECT_EQ(labelText(scene()->lbLevel), "LV 368");
+    ASSERT_NE(scene()->level, nullptr);
+
+    // Winning it as level 375 stores chapter 16, which has no file.
+    settings().setInt("curLevel", 375);
+    openPuzzle();
+    spell(word());
+    EXPECT_EQ(settings().getInt("curChap", 0), 16);
+    harness->wait(2.6);
+    harness->tapNode(scene()->resultLayer->btnNext);
+    GameScene* s = scene();
+    EXPECT_EQ(s->level, nullptr);
+    EXPECT_EQ(s->answerRow, nullptr);
+    EXPECT_TRUE(s->lbNotice->isVisible());
+    EXPECT_NE(s->lbNotice->getString().find("solved every puzzle"), std::string::npos);
+    EXPECT_FALSE(s->btnHelp->isVisible());
+
+    // Reopening the screen on that stored state works too, and the top bar still answers.
+    openPuzzle();
+    EXPECT_TRUE(scene()->lbNotice->isVisible());
+    harness->tapNode(harness->findByName("levelBadge"));
+    harness->tapNode(harness->findByName("btnBack"));
+    harness->key("Escape");
+    harness->text("A");
+    harness->key("Backspace");
+    harness->wait(1.0);
+    EXPECT_NE(scene(), nullptr);
+    EXPECT_EQ(settings().getInt("curLevel", 0), 376);
+}
