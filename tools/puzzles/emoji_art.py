@@ -13,7 +13,9 @@ LABEL_FONT_PATH = "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf"
 # The only size the bitmap strikes of this font are made for.
 FONT_SIZE = 109
 PICTURE_SIZE = 140
-MARGIN = 6
+# The game draws pictures 2.2 times larger in a 320 px frame whose inner border is 272 px
+# across; a 10 px margin keeps every emoji inside that border.
+MARGIN = 10
 
 _font = None
 
@@ -55,8 +57,8 @@ def _fit(image, side):
 # Two emoji stand on a diagonal, three in a triangle, so each stays large enough to read.
 _LAYOUTS = {
     1: [(70, 70, PICTURE_SIZE - 2 * MARGIN)],
-    2: [(46, 46, 84), (94, 94, 84)],
-    3: [(70, 38, 70), (37, 101, 70), (103, 101, 70)],
+    2: [(48, 48, 76), (92, 92, 76)],
+    3: [(70, 40, 60), (40, 100, 60), (100, 100, 60)],
 }
 
 
