@@ -1,29 +1,15 @@
-// Entry point of the game executable: hands the command line and the application class to the
-// engine's host, which opens the window (or plays a headless script) and runs the main loop.
+// Entry point of the desktop game: the desktop platform layer stands in for the phone's SDKs and
+// host activity, then the engine's host runs GameApplication (windowed, or headless with --script).
+#include <memory>
+
 #include "engine/AppHost.h"
-#include "engine/Director.h"
-#include "engine/Scene.h"
+#include "game/app/GameApplication.h"
+#include "platform/DesktopPlatform.h"
 
-namespace {
-
-// Shows an empty scene; stands in until the game's own application class exists.
-class PlaceholderApplication : public engine::Application {
-public:
-    bool applicationDidFinishLaunching() override {
-        engine::Director& director = engine::Director::getInstance();
-        director.setViewTitle("Glimzo");
-        director.setAnimationInterval(1.0f / 60.0f);
-        director.setDesignResolution(engine::Size(720, 1280), engine::ResolutionPolicy::ExactFit);
-        director.runWithScene(engine::Scene::create());
-        return true;
-    }
-    void applicationDidEnterBackground() override { engine::Director::getInstance().stopAnimation(); }
-    void applicationWillEnterForeground() override { engine::Director::getInstance().startAnimation(); }
-};
-
-// The application class the executable runs.
-using GameApplicationClass = PlaceholderApplication;
-
-}  // namespace
-
-int main(int argc, char** argv) { return engine::runApplication(argc, argv, engine::makeApp<GameApplicationClass>); }
+int main(int argc, char** argv) {
+    return engine::runApplication(argc, argv, [] {
+        // The launch options are in place by now; the desktop layer reads its settings from them.
+        platform::installDesktopPlatform();
+        return std::unique_ptr<engine::Application>(std::make_unique<GameApplication>());
+    });
+}

@@ -1,0 +1,142 @@
+#include "game/app/GameApplication.h"
+
+#include "engine/Action.h"
+#include "engine/Audio.h"
+#include "engine/Director.h"
+#include "engine/Log.h"
+#include "engine/NotificationCenter.h"
+#include "engine/Scene.h"
+#include "engine/SettingsStore.h"
+#include "game/backend/Trelmo.h"
+#include "game/play/GameScene.h"
+#include "game/social/ZorvShareListener.h"
+#include "game/state/DataGameManager.h"
+#include "platform/Plugins.h"
+
+namespace {
+const char* const kViewName = "Glimzo";
+const char* const kFileProviderAuthority = "morvane.studio.glimzo.fileprovider";
+const char* const kMusic = "sound/fun-time.mp3";
+const float kMusicVolume = 0.05f;
+const float kFrameInterval = 1.0f / 60.0f;
+const engine::Size kDesignSize(720, 1280);
+const int kVideoReward = 20;
+const float kRewardDelay = 0.5f;
+
+// The first scene. Until the main menu exists the game opens on the puzzle screen.
+engine::RefPtr<engine::Scene> createFirstScene() { return GameScene::create(); }
+}  // namespace
+
+GameApplication::GameApplication() = default;
+
+GameApplication::~GameApplication() {
+    // The ads plug-in outlives this object; it must not call back into it.
+    if (platform::ads().listener() == this) platform::ads().setListener(nullptr);
+}
+
+void GameApplication::initContextAttributes(engine::ContextAttributes& attributes) {
+    attributes = engine::ContextAttributes{8, 8, 8, 8, 24, 8};
+}
+
+void GameApplication::startPlugins() {
+    platform::share().init();
+    platform::share().setListener(ZorvShareListener::getInstance());
+    platform::share().setFileProviderAuthorities(kFileProviderAuthority);
+
+    platform::push().init();
+    platform::analytics().init();
+    platform::push().init();
+    // Push listener: a new one per launch is registered here once it exists.
+
+    platform::facebook().init();
+    // Facebook listener: its singleton is registered here once it exists.
+
+    platform::ads().init();
+    platform::ads().setListener(this);
+    platform::ads().cache(kAdBanner);
+    platform::ads().cache(kAdInterstitial);
+    platform::ads().cache(kAdReward);
+}
+
+bool GameApplication::applicationDidFinishLaunching() {
+    startPlugins();
+
+    engine::Director& director = engine::Director::getInstance();
+    if (!director.hasView()) {
+        director.setViewTitle(kViewName);
+        director.setHasView(true);
+    }
+    director.setAnimationInterval(kFrameInterval);
+    director.setDesignResolution(kDesignSize, engine::ResolutionPolicy::ExactFit);
+
+    DataGameManager::getInstance()->initData();
+
+    // Built after the state is loaded and before any audio call.
+    engine::RefPtr<engine::Scene> scene = createFirstScene();
+
+    engine::Audio& audio = engine::Audio::getInstance();
+    audio.playBackgroundMusic(kMusic, true);
+    audio.setBackgroundMusicVolume(kMusicVolume);
+    engine::SettingsStore& store = engine::SettingsStore::getInstance();
+    if (!store.getBool(StoreKeys::kSound, true)) audio.setEffectsVolume(0);
+    // Paused right after it starts, so the settings switch resumes it where it stands.
+    if (!store.getBool(StoreKeys::kBgm, true)) audio.pauseBackgroundMusic();
+
+    director.runWithScene(scene);
+    return true;
+}
+
+void GameApplication::applicationDidEnterBackground() {
+    engine::Director::getInstance().stopAnimation();
+    Events* event = DataGameManager::getInstance()->currentEvent.get();
+    if (event && event->getIdEvent() != 0) event->saveJSON();
+}
+
+void GameApplication::applicationWillEnterForeground() {
+    engine::Director::getInstance().startAnimation();
+    // The promotion-event install check runs here once it exists.
+}
+
+void GameApplication::adViewDidReceiveAd(const std::string& name) {
+    engine::log("admob adViewDidReceiveAd %s: ", name.c_str());
+    if (name == kAdBanner) platform::ads().show(kAdBanner);
+}
+
+void GameApplication::adViewDidFailToReceiveAdWithError(const std::string& name, const std::string& error) {
+    engine::log("admob adViewDidFailToReceiveAdWithError %s: %s", name.c_str(), error.c_str());
+}
+
+void GameApplication::adViewWillPresentScreen(const std::string& name) {
+    engine::log("admob adViewWillPresentScreen %s: ", name.c_str());
+    if (name == kAdInterstitial) engine::Director::getInstance().pause();
+}
+
+void GameApplication::adViewDidDismissScreen(const std::string& name) {
+    engine::log("admob adViewDidDismissScreen %s: ", name.c_str());
+    if (name == kAdInterstitial) engine::Director::getInstance().resume();
+}
+
+void GameApplication::adViewWillDismissScreen(const std::string& name) {
+    engine::log("admob adViewWillDismissScreen %s: ", name.c_str());
+    if (name == kAdInterstitial) engine::Director::getInstance().resume();
+}
+
+void GameApplication::adViewWillLeaveApplication(const std::string& name) {
+    engine::log("admob adViewWillLeaveApplication %s: ", name.c_str());
+}
+
+void GameApplication::reward(const std::string& name, const std::string& currency, double amount) {
+    engine::log("admob reward %s: %s %f", name.c_str(), currency.c_str(), amount);
+    auto pay = [] {
+        DataGameManager::getInstance()->changeCoin(kVideoReward);
+        engine::NotificationCenter::getInstance().post(kEventUpdateCoin);
+    };
+    engine::Scene* scene = engine::Director::getInstance().runningScene();
+    if (!scene) {
+        // Nothing to run the delay on; paying now beats losing a watched video.
+        pay();
+        return;
+    }
+    // Paid through the scene's action queue, not inside the plug-in's callback.
+    scene->runAction(engine::Sequence::create({engine::DelayTime::create(kRewardDelay), engine::CallFunc::create(pay)}));
+}

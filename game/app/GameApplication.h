@@ -1,0 +1,40 @@
+// The game's application object: the engine calls it once the process has launched and when the
+// application goes to the background and comes back. At launch it starts the plug-ins, sets up
+// the view, loads the game state, starts the music and runs the first scene. It is also the ads
+// plug-in's listener: banner on load, game paused under interstitials, video reward paid.
+#pragma once
+
+#include <string>
+
+#include "engine/Application.h"
+#include "platform/AdsPlugin.h"
+
+class GameApplication : public engine::Application, public platform::AdsListener {
+public:
+    GameApplication();
+    ~GameApplication() override;
+
+    // 8-bit colour channels, 24-bit depth, 8-bit stencil.
+    void initContextAttributes(engine::ContextAttributes& attributes) override;
+    // The launch sequence; always true.
+    bool applicationDidFinishLaunching() override;
+    // Stops drawing and saves the current promotion event.
+    void applicationDidEnterBackground() override;
+    // Starts drawing again.
+    void applicationWillEnterForeground() override;
+
+    // Ads plug-in callbacks.
+    // A loaded banner is shown at once.
+    void adViewDidReceiveAd(const std::string& name) override;
+    void adViewDidFailToReceiveAdWithError(const std::string& name, const std::string& error) override;
+    // An interstitial pauses the game until it is dismissed.
+    void adViewWillPresentScreen(const std::string& name) override;
+    void adViewDidDismissScreen(const std::string& name) override;
+    void adViewWillDismissScreen(const std::string& name) override;
+    void adViewWillLeaveApplication(const std::string& name) override;
+    // A watched video pays 20 coins half a second later, whatever the placement or amount.
+    void reward(const std::string& name, const std::string& currency, double amount) override;
+
+private:
+    void startPlugins();
+};
