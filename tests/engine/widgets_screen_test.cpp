@@ -23,9 +23,15 @@ class WidgetScreenTest : public widgets_test::WidgetTest {
 protected:
     void SetUp() override {
         WidgetTest::SetUp();
-        const char* resources = std::getenv("GLIMZO_RESOURCES");
-        if (!resources || !FileUtils::getInstance().fileExists(std::string(resources) + "/res/bg_dialog.png"))
-            GTEST_SKIP() << "the game's pictures are not available";
+        // The resource folder from the environment, else the one beside this source file.
+        const char* fromEnv = std::getenv("GLIMZO_RESOURCES");
+        std::string resources = fromEnv ? fromEnv : "";
+        if (resources.empty()) {
+            std::string here = __FILE__;
+            resources = here.substr(0, here.rfind("/tests/")) + "/Resources";
+        }
+        if (!FileUtils::getInstance().fileExists(resources + "/res/bg_dialog.png"))
+            GTEST_SKIP() << "the game's pictures are not available under " << resources;
         FileUtils::getInstance().setResourceDir(resources);
     }
 
