@@ -113,7 +113,18 @@ void DesktopFacebook::requestReadPermissions(const std::vector<std::string>& per
     std::string list;
     for (const std::string& p : permissions) list += (list.empty() ? "" : ",") + p;
 
-    if (profileName_.empty() && profileEmail_.empty()) {
+    bool haveProfile = !profileName_.empty() || !profileEmail_.empty();
+    if (!haveProfile && session_.loggedIn) {
+        // Still logged in from an earlier run: the permission is granted on that login.
+        std::string message = "logged in as " + session_.name;
+        deferred_.post([this, message, list] {
+            if (!listener_) return;
+            listener_->onLogin(true, message);
+            listener_->onPermission(true, list);
+        });
+        return;
+    }
+    if (!haveProfile) {
         engine::log("facebook: login failed: no profile is set (--fb-name / --fb-email)");
         deferred_.post([this, list] {
             if (!listener_) return;

@@ -22,6 +22,7 @@ using HostArgs = std::vector<HostArg>;
 using HostResult = std::variant<std::monostate, bool, int, std::string>;
 using HostMethod = std::function<HostResult(const HostArgs& args)>;
 
+// Main thread only, like every caller of the host's methods.
 class HostBridge {
 public:
     enum class Kind { Void, Bool, Int, String };

@@ -61,6 +61,11 @@ TEST_F(FacebookTest, aLoginWithAProfileSucceedsAndIsKeptForLaterRuns) {
     EXPECT_STREQ(me["id"].GetString(), later.getUserID().c_str());
     EXPECT_TRUE(me["picture"]["data"].IsObject());
 
+    // Asking again needs no profile setting while the stored login lasts.
+    later.requestReadPermissions({"public_profile"});
+    pump(0.1);
+    EXPECT_EQ(events.log.last("login")->args[0], "1");
+
     later.logout();
     EXPECT_FALSE(later.isLoggedIn());
     EXPECT_FALSE(DesktopFacebook("", "", kSharer).isLoggedIn());
