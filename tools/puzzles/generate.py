@@ -214,6 +214,32 @@ def build_chapters(puzzles):
     return chapters
 
 
+def meaning_lines(text, font, width):
+    """How many lines `text` wraps to at `width` pixels, breaking between words."""
+    lines, current = 1, ""
+    for word in text.split():
+        candidate = (current + " " + word).strip()
+        if current and font.getlength(candidate) > width:
+            lines, current = lines + 1, word
+        else:
+            current = candidate
+    return lines
+
+
+def check_meaning_fits(puzzles, resources):
+    """The puzzle screen shows the meaning in a 30 px label wrapped at 650 px, with room for
+    two lines above the answer row."""
+    font_path = os.path.join(resources, "fonts", "arial.ttf")
+    if not os.path.exists(font_path):
+        print("generate: %s missing, meaning widths not checked" % font_path, file=sys.stderr)
+        return
+    from PIL import ImageFont
+    font = ImageFont.truetype(font_path, 30)
+    for puzzle in puzzles:
+        if meaning_lines(puzzle["meaning"], font, 650) > 2:
+            raise ContentError("the meaning of %s takes more than two lines on screen" % puzzle["answer"])
+
+
 def chapter_text(elements):
     lines = [json.dumps(element, ensure_ascii=False) for element in elements]
     return "[\n" + ",\n".join(lines) + "\n]\n"
@@ -241,6 +267,8 @@ def main():
         pictures = read_pictures(os.path.join(HERE, "pictures.txt"))
         puzzles = read_answers(os.path.join(HERE, "answers.txt"), pictures)
         chapters = build_chapters(puzzles)
+        if not args.check:
+            check_meaning_fits(puzzles, args.resources)
     except ContentError as error:
         print("generate: %s" % error, file=sys.stderr)
         return 1
