@@ -138,5 +138,6 @@ void GameApplication::reward(const std::string& name, const std::string& currenc
         return;
     }
     // Paid through the scene's action queue, not inside the plug-in's callback.
-    scene->runAction(engine::Sequence::create({engine::DelayTime::create(kRewardDelay), engine::CallFunc::create(pay)}));
+    scene->runAction(
+        engine::Sequence::create({engine::DelayTime::create(kRewardDelay), engine::CallFunc::create(pay)}));
 }

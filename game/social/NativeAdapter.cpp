@@ -11,7 +11,8 @@ bool NativeAdapter::isConnectInternet() {
 }
 
 bool NativeAdapter::isAppInstalled(const std::string& packageId) {
-    return bridge().callBool(platform::kHostActivityClass, "isAppInstalled", "(Ljava/lang/String;)Z", {packageId});
+    return bridge().callBool(platform::kHostActivityClass, "isAppInstalled", "(Ljava/lang/String;)Z",
+                             {packageId});
 }
 
 void NativeAdapter::install(const std::string& link) {
@@ -23,5 +24,6 @@ void NativeAdapter::rate() { bridge().callVoid(platform::kHostActivityClass, "ra
 void NativeAdapter::showAlert(const std::string& message, const std::string& title, const std::string& link,
                               bool flag) {
     bridge().callVoid(platform::kHostActivityClass, "showAlert",
-                      "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Z)V", {message, title, link, flag});
+                      "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Z)V",
+                      {message, title, link, flag});
 }

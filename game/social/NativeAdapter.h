@@ -17,5 +17,6 @@ public:
     // The host's rate-this-app action.
     static void rate();
     // A native alert box; `flag` is true for plain information, false for the update alert.
-    static void showAlert(const std::string& message, const std::string& title, const std::string& link, bool flag);
+    static void showAlert(const std::string& message, const std::string& title, const std::string& link,
+                          bool flag);
 };

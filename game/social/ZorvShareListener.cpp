@@ -10,7 +10,8 @@ ZorvShareListener* ZorvShareListener::getInstance() {
     return s_instance;
 }
 
-void ZorvShareListener::shareImage(const std::string& imagePath, const std::string& title, const std::string& text) {
+void ZorvShareListener::shareImage(const std::string& imagePath, const std::string& title,
+                                   const std::string& text) {
     platform::ShareRecord record;
     record.text = text;
     record.title = title;

@@ -1,12 +1,12 @@
 #include "game/state/DataGameManager.h"
 
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include "engine/Clock.h"
 #include "engine/Log.h"
@@ -35,10 +35,14 @@ std::string groupDigits(long long n) {
 std::string formatMagnitude(long long n) {
     char buf[32];
     if (n < 100000LL) return groupDigits(n);
-    if (n < 1000000LL) std::snprintf(buf, sizeof buf, "%lldK", n / 1000);
-    else if (n < 100000000LL) std::snprintf(buf, sizeof buf, "%.2fM", static_cast<double>(n) / 1000000.0);
-    else if (n < 1000000000LL) std::snprintf(buf, sizeof buf, "%lldM", n / 1000000);
-    else std::snprintf(buf, sizeof buf, "%.2fB", static_cast<double>(n) / 1000000000.0);
+    if (n < 1000000LL)
+        std::snprintf(buf, sizeof buf, "%lldK", n / 1000);
+    else if (n < 100000000LL)
+        std::snprintf(buf, sizeof buf, "%.2fM", static_cast<double>(n) / 1000000.0);
+    else if (n < 1000000000LL)
+        std::snprintf(buf, sizeof buf, "%lldM", n / 1000000);
+    else
+        std::snprintf(buf, sizeof buf, "%.2fB", static_cast<double>(n) / 1000000000.0);
     return buf;
 }
 }  // namespace
@@ -94,8 +98,10 @@ void DataGameManager::loadGiftCodes() {
         return;
     }
     for (const auto& v : giftDoc.GetArray()) {
-        if (v.IsString()) giftCodes.emplace_back(v.GetString(), v.GetStringLength());
-        else engine::log("stored gift codes: skipping an element that is not a string");
+        if (v.IsString())
+            giftCodes.emplace_back(v.GetString(), v.GetStringLength());
+        else
+            engine::log("stored gift codes: skipping an element that is not a string");
     }
 }
 

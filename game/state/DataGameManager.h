@@ -4,11 +4,11 @@
 // Made on first use by the launch sequence and used by every screen.
 #pragma once
 
+#include <rapidjson/document.h>
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <rapidjson/document.h>
 
 #include "game/state/Events.h"
 #include "game/state/Level.h"

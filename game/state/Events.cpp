@@ -13,31 +13,45 @@ const char* const kEventsKey = "events";
 void readInt(const rapidjson::Value& obj, const char* key, int& out) {
     auto it = obj.FindMember(key);
     if (it == obj.MemberEnd()) return;
-    if (it->value.IsInt()) out = it->value.GetInt();
-    else engine::log("stored event: member \"%s\" is not an integer, left blank", key);
+    if (it->value.IsInt())
+        out = it->value.GetInt();
+    else
+        engine::log("stored event: member \"%s\" is not an integer, left blank", key);
 }
 
 void readString(const rapidjson::Value& obj, const char* key, std::string& out) {
     auto it = obj.FindMember(key);
     if (it == obj.MemberEnd()) return;
-    if (it->value.IsString()) out.assign(it->value.GetString(), it->value.GetStringLength());
-    else engine::log("stored event: member \"%s\" is not a string, left blank", key);
+    if (it->value.IsString())
+        out.assign(it->value.GetString(), it->value.GetStringLength());
+    else
+        engine::log("stored event: member \"%s\" is not a string, left blank", key);
 }
 }  // namespace
 
 std::string Events::toJSON() const {
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
-    auto text = [&w](const std::string& s) { w.String(s.data(), static_cast<rapidjson::SizeType>(s.size())); };
+    auto text = [&w](const std::string& s) {
+        w.String(s.data(), static_cast<rapidjson::SizeType>(s.size()));
+    };
     w.StartObject();
-    w.Key("i"); w.Int(idEvent);
-    w.Key("t"); w.Int(typeEvent);
-    w.Key("s"); w.Int(stateEvent);
-    w.Key("r"); w.Int(reward);
-    w.Key("lb"); text(linkBanner);
-    w.Key("le"); text(linkEvent);
-    w.Key("p"); text(package);
-    w.Key("n"); text(name);
+    w.Key("i");
+    w.Int(idEvent);
+    w.Key("t");
+    w.Int(typeEvent);
+    w.Key("s");
+    w.Int(stateEvent);
+    w.Key("r");
+    w.Int(reward);
+    w.Key("lb");
+    text(linkBanner);
+    w.Key("le");
+    text(linkEvent);
+    w.Key("p");
+    text(package);
+    w.Key("n");
+    text(name);
     w.EndObject();
     return std::string(buffer.GetString(), buffer.GetSize());
 }

@@ -64,8 +64,8 @@ std::unique_ptr<Level> LevelManager::getLevelContent(int chapter, int level) {
     bool clamped = false;
     if (document.IsArray()) {
         long long count = document.Size();
-        long long index = static_cast<long long>(level) - kLevelsPerChapter * static_cast<long long>(chapter) +
-                          (kLevelsPerChapter - 1);
+        long long index = static_cast<long long>(level) -
+                          kLevelsPerChapter * static_cast<long long>(chapter) + (kLevelsPerChapter - 1);
         if (index < 0) {
             engine::log("chapter %d has no level %d (index %lld is before its first)", chapter, level, index);
         } else {
@@ -79,7 +79,8 @@ std::unique_ptr<Level> LevelManager::getLevelContent(int chapter, int level) {
     }
 
     // The analytics service's predefined level-up event; "error" marks a clamped lookup.
-    platform::analytics().logEvent("level_up", {{"level", std::to_string(level)}, {"error", clamped ? "true" : "false"}});
+    platform::analytics().logEvent("level_up",
+                                   {{"level", std::to_string(level)}, {"error", clamped ? "true" : "false"}});
     return result;
 }
 

@@ -3,9 +3,9 @@
 // access. Used by the state store at launch (pre-loading the stored chapter) and the puzzle scene.
 #pragma once
 
-#include <memory>
-
 #include <rapidjson/document.h>
+
+#include <memory>
 
 #include "game/state/Level.h"
 

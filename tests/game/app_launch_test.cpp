@@ -25,8 +25,9 @@ class Launch : public ::testing::Test {
 protected:
     void SetUp() override {
         plugins = platform::installRecordingPlugins();
-        harness = std::make_unique<engine::Harness>(engine::makeApp<GameApplication>,
-                                                    std::vector<std::string>{"--clock", "1700000000", "--resources", resourcesDir()});
+        harness = std::make_unique<engine::Harness>(
+            engine::makeApp<GameApplication>,
+            std::vector<std::string>{"--clock", "1700000000", "--resources", resourcesDir()});
         ASSERT_TRUE(harness->booted());
     }
     void TearDown() override {
@@ -42,11 +43,10 @@ protected:
 
 TEST_F(Launch, startsThePluginsInTheirFixedOrder) {
     const std::vector<std::string> expected = {
-        "share.init",   "share.setListener", "share.setFileProviderAuthorities",
-        "push.init",    "analytics.init",    "push.init",
-        "facebook.init",
-        "ads.init",     "ads.setListener",   "ads.cache",
-        "ads.cache",    "ads.cache",
+        "share.init",    "share.setListener", "share.setFileProviderAuthorities",
+        "push.init",     "analytics.init",    "push.init",
+        "facebook.init", "ads.init",          "ads.setListener",
+        "ads.cache",     "ads.cache",         "ads.cache",
     };
     std::vector<std::string> ops = plugins.all->ops();
     ASSERT_GE(ops.size(), expected.size());
@@ -121,7 +121,8 @@ TEST_F(Launch, aLoadedBannerIsShownAtOnceAndOnlyInterstitialsPauseTheGame) {
 
 TEST_F(Launch, aWatchedVideoPaysTwentyCoinsHalfASecondLaterAndTellsTheLabels) {
     int posts = 0;
-    engine::NotificationCenter::getInstance().addObserver(this, "event_update_coin", [&posts](void*) { ++posts; });
+    engine::NotificationCenter::getInstance().addObserver(this, "event_update_coin",
+                                                          [&posts](void*) { ++posts; });
     app()->reward("banner", "coins", 500);
     EXPECT_EQ(DataGameManager::getInstance()->getCoin(), 200);
     harness->wait(0.4);

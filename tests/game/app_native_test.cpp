@@ -17,11 +17,14 @@ protected:
     // Registers a host method that records its arguments and answers `answer`.
     void host(const std::string& method, const std::string& signature, platform::HostResult answer = {}) {
         platform::HostBridge::instance().registerMethod(
-            platform::kHostActivityClass, method, signature, [this, method, answer](const platform::HostArgs& args) {
+            platform::kHostActivityClass, method, signature,
+            [this, method, answer](const platform::HostArgs& args) {
                 std::string line = method;
                 for (const auto& a : args) {
-                    if (auto s = std::get_if<std::string>(&a)) line += "|" + *s;
-                    else if (auto b = std::get_if<bool>(&a)) line += *b ? "|true" : "|false";
+                    if (auto s = std::get_if<std::string>(&a))
+                        line += "|" + *s;
+                    else if (auto b = std::get_if<bool>(&a))
+                        line += *b ? "|true" : "|false";
                 }
                 calls.push_back(line);
                 return answer;
@@ -70,12 +73,13 @@ TEST_F(NativeCalls, aHostAnsweringNoGivesFalse) {
 
 TEST_F(NativeCalls, shareImageHandsTheSheetThePictureAndTextsOnly) {
     auto plugins = platform::installRecordingPlugins();
-    ZorvShareListener::getInstance()->shareImage("/tmp/shot.png", "Duovex Puzzle", "Help me find a hidden word!");
+    ZorvShareListener::getInstance()->shareImage("/tmp/shot.png", "Duovex Puzzle",
+                                                 "Help me find a hidden word!");
     const platform::RecordedCall* call = plugins.share->log.last("share");
     ASSERT_NE(call, nullptr);
     // text, title, image, link, dialog flag, platform
-    EXPECT_EQ(call->args, (std::vector<std::string>{"Help me find a hidden word!", "Duovex Puzzle", "/tmp/shot.png",
-                                                    "", "0", "0"}));
+    EXPECT_EQ(call->args, (std::vector<std::string>{"Help me find a hidden word!", "Duovex Puzzle",
+                                                    "/tmp/shot.png", "", "0", "0"}));
     EXPECT_EQ(ZorvShareListener::getInstance(), ZorvShareListener::s_instance);
 }
 

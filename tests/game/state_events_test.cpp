@@ -21,9 +21,10 @@ Events sampleEvent() {
 
 TEST_F(StoredEvent, savesACompactObjectWithEightMembersInOrder) {
     sampleEvent().saveJSON();
-    EXPECT_EQ(store().getString("events", ""),
-              "{\"i\":42,\"t\":0,\"s\":1,\"r\":-5,\"lb\":\"http://x/b.jpg\",\"le\":\"market://details?id=a.b\","
-              "\"p\":\"a.b\",\"n\":\"Say \\\"hi\\\"\\\\\\n\xc3\xa9\"}");
+    EXPECT_EQ(
+        store().getString("events", ""),
+        "{\"i\":42,\"t\":0,\"s\":1,\"r\":-5,\"lb\":\"http://x/b.jpg\",\"le\":\"market://details?id=a.b\","
+        "\"p\":\"a.b\",\"n\":\"Say \\\"hi\\\"\\\\\\n\xc3\xa9\"}");
 }
 
 TEST_F(StoredEvent, initEventRestoresWhatWasSaved) {

@@ -26,9 +26,9 @@ protected:
     void SetUp() override {
         FreshStoreTest::SetUp();
         plugins = platform::installRecordingPlugins();
-        engine::setLogSink([](const std::string& line, void* self) {
-            static_cast<LevelContent*>(self)->lines.push_back(line);
-        }, this);
+        engine::setLogSink([](const std::string& line,
+                              void* self) { static_cast<LevelContent*>(self)->lines.push_back(line); },
+                           this);
         // A fresh test must not see the chapter a previous one loaded.
         LevelManager::getInstance()->initChapter(0);
         lines.clear();
@@ -65,8 +65,12 @@ TEST_F(LevelContent, levelNumbersMapToTheirChapterElement) {
     writeChapter(1, chapterText(25));
     writeChapter(2, chapterText(25));
     auto* lm = LevelManager::getInstance();
-    struct Case { int chapter, level; const char* answer; };
-    for (Case c : {Case{1, 1, "W0"}, Case{1, 25, "W24"}, Case{2, 26, "W0"}, Case{2, 50, "W24"}, Case{2, 30, "W4"}}) {
+    struct Case {
+        int chapter, level;
+        const char* answer;
+    };
+    for (Case c :
+         {Case{1, 1, "W0"}, Case{1, 25, "W24"}, Case{2, 26, "W0"}, Case{2, 50, "W24"}, Case{2, 30, "W4"}}) {
         SCOPED_TRACE(c.level);
         auto level = lm->getLevelContent(c.chapter, c.level);
         ASSERT_NE(level, nullptr);
@@ -76,10 +80,12 @@ TEST_F(LevelContent, levelNumbersMapToTheirChapterElement) {
 }
 
 TEST_F(LevelContent, anElementFillsEveryMemberAndShortOnesGetPlaceholderTexts) {
-    writeChapter(1, "[[\"cat.png\",\"dog.png\",\"CAT DOG\",[\"C\",\"A\",\"T\"],\"a cat\",\"a dog\",\"pets\",\"extra\"],"
-                    "[\"a\",\"b\",\"AB\",[]],"
-                    "[\"a\",\"b\",\"AB\",[\"Q\"],\"only one\"],"
-                    "[\"a\",\"b\",\"AB\",[\"Q\"],\"one\",\"two\"]]");
+    writeChapter(
+        1,
+        "[[\"cat.png\",\"dog.png\",\"CAT DOG\",[\"C\",\"A\",\"T\"],\"a cat\",\"a dog\",\"pets\",\"extra\"],"
+        "[\"a\",\"b\",\"AB\",[]],"
+        "[\"a\",\"b\",\"AB\",[\"Q\"],\"only one\"],"
+        "[\"a\",\"b\",\"AB\",[\"Q\"],\"one\",\"two\"]]");
     auto* lm = LevelManager::getInstance();
     auto full = lm->getLevelContent(1, 1);
     ASSERT_NE(full, nullptr);
@@ -123,19 +129,20 @@ TEST_F(LevelContent, everyLookupLogsTheLevelUpEventWithItsClampFlag) {
     lm->getLevelContent(15, 368);
     lm->getLevelContent(2, 26);   // malformed element: still logged
     lm->getLevelContent(7, 151);  // no such file: still logged, not clamped
-    EXPECT_EQ(events(), (std::vector<std::string>{"level_up error=false level=351", "level_up error=true level=368",
-                                                  "level_up error=false level=26",
-                                                  "level_up error=false level=151"}));
+    EXPECT_EQ(events(),
+              (std::vector<std::string>{"level_up error=false level=351", "level_up error=true level=368",
+                                        "level_up error=false level=26", "level_up error=false level=151"}));
 }
 
 TEST_F(LevelContent, malformedElementsGiveNoRecordAndOneLogLineNamingThem) {
-    writeChapter(1, "[[\"a\",\"b\",\"AB\"],"                          // too few items
-                    "[\"a\",\"b\",7,[\"A\"]],"                         // answer not a string
-                    "[\"a\",\"b\",\"AB\",\"AB\"],"                     // letters not an array
-                    "[\"a\",\"b\",\"AB\",[\"A\",1]],"                  // a letter not a string
-                    "[\"a\",\"b\",\"AB\",[\"A\"],\"c\",null,\"m\"],"    // caption not a string
-                    "{\"a\":1},"                                        // element not an array
-                    "[\"a\",\"b\",\"AB\",[\"A\"]]]");
+    writeChapter(1,
+                 "[[\"a\",\"b\",\"AB\"],"                          // too few items
+                 "[\"a\",\"b\",7,[\"A\"]],"                        // answer not a string
+                 "[\"a\",\"b\",\"AB\",\"AB\"],"                    // letters not an array
+                 "[\"a\",\"b\",\"AB\",[\"A\",1]],"                 // a letter not a string
+                 "[\"a\",\"b\",\"AB\",[\"A\"],\"c\",null,\"m\"],"  // caption not a string
+                 "{\"a\":1},"                                      // element not an array
+                 "[\"a\",\"b\",\"AB\",[\"A\"]]]");
     auto* lm = LevelManager::getInstance();
     for (int level = 1; level <= 6; ++level) {
         SCOPED_TRACE(level);
@@ -185,8 +192,10 @@ TEST_F(LevelContent, parseReportsWhetherTheBytesWereJson) {
     auto* lm = LevelManager::getInstance();
     const std::string good = "[[\"a\",\"b\",\"AB\",[\"A\"]]]";
     const std::string bad = "[1,]";
-    EXPECT_TRUE(lm->parse(reinterpret_cast<const unsigned char*>(good.data()), static_cast<long>(good.size())));
-    EXPECT_FALSE(lm->parse(reinterpret_cast<const unsigned char*>(bad.data()), static_cast<long>(bad.size())));
+    EXPECT_TRUE(
+        lm->parse(reinterpret_cast<const unsigned char*>(good.data()), static_cast<long>(good.size())));
+    EXPECT_FALSE(
+        lm->parse(reinterpret_cast<const unsigned char*>(bad.data()), static_cast<long>(bad.size())));
     EXPECT_FALSE(lm->parse(nullptr, 0));
 }
 

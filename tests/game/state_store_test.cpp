@@ -22,17 +22,15 @@ TEST_P(FormatCoins, givesTheLabelTextAtEveryEdge) {
     EXPECT_EQ(DataGameManager::formatCoins(GetParam().count), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Edges, FormatCoins,
-                         ::testing::Values(CoinCase{0, "0"}, CoinCase{7, "7"}, CoinCase{999, "999"},
-                                           CoinCase{1000, "1,000"}, CoinCase{12345, "12,345"},
-                                           CoinCase{99999, "99,999"}, CoinCase{100000, "100K"},
-                                           CoinCase{123456, "123K"}, CoinCase{999999, "999K"},
-                                           CoinCase{1000000, "1.00M"}, CoinCase{1234567, "1.23M"},
-                                           CoinCase{1999999, "2.00M"}, CoinCase{99999999, "100.00M"},
-                                           CoinCase{100000000, "100M"}, CoinCase{123456789, "123M"},
-                                           CoinCase{999999999, "999M"}, CoinCase{1000000000, "1.00B"},
-                                           CoinCase{2147483647, "2.15B"}, CoinCase{-1234, "-1,234"},
-                                           CoinCase{-2147483647 - 1, "-2.15B"}));
+INSTANTIATE_TEST_SUITE_P(
+    Edges, FormatCoins,
+    ::testing::Values(CoinCase{0, "0"}, CoinCase{7, "7"}, CoinCase{999, "999"}, CoinCase{1000, "1,000"},
+                      CoinCase{12345, "12,345"}, CoinCase{99999, "99,999"}, CoinCase{100000, "100K"},
+                      CoinCase{123456, "123K"}, CoinCase{999999, "999K"}, CoinCase{1000000, "1.00M"},
+                      CoinCase{1234567, "1.23M"}, CoinCase{1999999, "2.00M"}, CoinCase{99999999, "100.00M"},
+                      CoinCase{100000000, "100M"}, CoinCase{123456789, "123M"}, CoinCase{999999999, "999M"},
+                      CoinCase{1000000000, "1.00B"}, CoinCase{2147483647, "2.15B"}, CoinCase{-1234, "-1,234"},
+                      CoinCase{-2147483647 - 1, "-2.15B"}));
 
 using StateStore = FreshStoreTest;
 
