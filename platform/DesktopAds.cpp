@@ -156,9 +156,8 @@ void DesktopAds::tick() {
         } else {
             pending = true;
             if (countdownLabel_) {
-                auto* label = static_cast<engine::Label*>(countdownLabel_);
                 std::string text = "Reward in " + std::to_string(rewardSecondsLeft()) + " s";
-                if (label->getString() != text) label->setString(text);
+                if (countdownLabel_->getString() != text) countdownLabel_->setString(text);
             }
         }
     }

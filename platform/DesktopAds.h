@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/Label.h"
 #include "engine/Node.h"
 #include "platform/AdsPlugin.h"
 #include "platform/Deferred.h"
@@ -75,7 +76,7 @@ private:
     Kind fullScreenKind_ = Kind::Interstitial;
     double rewardEndsAt_ = 0;
     engine::RefPtr<engine::Node> panel_;
-    engine::Node* countdownLabel_ = nullptr;
+    engine::Label* countdownLabel_ = nullptr;
     engine::RefPtr<engine::Node> banner_;
     bool tickQueued_ = false;
     std::shared_ptr<bool> alive_;
