@@ -169,7 +169,18 @@ long ListView::itemIndexContaining(const Node* node) const {
 bool ListView::acceptsTouch(const Touch& touch) const {
     (void)touch;
     // One touch at a time, and never the same touch twice (an item may pass it on unswallowed).
+    const_cast<ListView*>(this)->dropStaleTracking();
     return trackingId_ < 0;
+}
+
+void ListView::dropStaleTracking() {
+    if (trackingId_ < 0) return;
+    bool live = trackingSender_ && trackingSender_->isTrackingTouch() && trackingSender_->isRunning();
+    if (live) return;
+    trackingId_ = -1;
+    trackingSender_ = nullptr;
+    dragging_ = false;
+    samples_.clear();
 }
 
 void ListView::onOwnTouch(TouchEventType type, const Touch& touch) { handleTouch(type, this, touch); }
@@ -184,6 +195,7 @@ void ListView::handleTouch(TouchEventType type, Widget* sender, const Touch& tou
     const double now = Clock::getInstance().frameTime();
     const float y = touch.location().y;
     if (type == TouchEventType::Began) {
+        dropStaleTracking();
         if (trackingId_ >= 0) return;
         trackingId_ = touch.id();
         trackingSender_ = sender;
@@ -251,6 +263,7 @@ void ListView::dragBy(float dy) {
 }
 
 void ListView::update(float dt) {
+    dropStaleTracking();
     if (dt <= 0 || dragging_ || trackingId_ >= 0) return;
     const float max = maxScrollOffset();
     if (velocity_ != 0) {

@@ -96,6 +96,8 @@ private:
     void placeContainer();
     long itemIndexContaining(const Node* node) const;
     bool onWheel(const Vec2& location, float dy);
+    // Forgets a followed touch whose widget no longer reports it (removed or disabled meanwhile).
+    void dropStaleTracking();
 
     ListDirection direction_ = ListDirection::Vertical;
     ListGravity gravity_ = ListGravity::Center;

@@ -32,13 +32,14 @@ void Widget::setTouchEnabled(bool on) {
     } else if (listener_) {
         // Keep the registration (and so the place among listeners); just stop hearing.
         listener_->setEnabled(false);
+        abandonTouch();
     }
 }
 
 void Widget::setEnabled(bool on) {
     if (on == enabled_) return;
     enabled_ = on;
-    if (!on) setHighlighted(false);
+    if (!on) abandonTouch();
     onPressStateChanged();
 }
 
@@ -54,11 +55,14 @@ void Widget::onEnter() {
 }
 
 void Widget::onExit() {
-    if (claimed_ || live_) {
-        claimed_ = live_ = false;
-        setHighlighted(false);
-    }
+    abandonTouch();
     Node::onExit();
+}
+
+void Widget::abandonTouch() {
+    claimed_ = live_ = false;
+    touchId_ = -1;
+    setHighlighted(false);
 }
 
 Widget* Widget::parentWidget() const {

@@ -45,6 +45,8 @@ public:
     // Ends the touch being held as cancelled; later phases of it reach this widget no more but
     // still go on to the containing widget. A list view calls it when a drag starts.
     void cancelCurrentTouch();
+    // True while a touch this widget claimed is still in progress.
+    bool isTrackingTouch() const { return claimed_; }
     // Whether a world point hits the widget, inside every clipping widget around it.
     virtual bool hitTestWidget(const Vec2& worldPoint) const;
     // Whether the widget clips its children to its own rectangle (list views do).
@@ -85,6 +87,8 @@ protected:
     void onTouchCancelled(const Touch& touch);
     void propagate(TouchEventType type, const Touch& touch);
     void fire(TouchEventType type);
+    // Forgets the touch in progress without reporting it (the widget stopped taking touches).
+    void abandonTouch();
 
     TouchCallback callback_;
     RefPtr<TouchListener> listener_;

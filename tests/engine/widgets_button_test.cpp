@@ -183,3 +183,14 @@ TEST_F(ButtonTest, ListensAgainAfterBeingRemovedWithCleanupAndAddedBack) {
     tap(360, 640);
     EXPECT_EQ(events, (std::vector<E>{E::Began, E::Ended}));
 }
+
+TEST_F(ButtonTest, DisabledWhileHeldForgetsThatTouchAndWorksAgainOnceEnabled) {
+    press(360, 640);
+    button->setEnabled(false);
+    EXPECT_EQ(button->currentLook(), Button::Look::Disabled);
+    release(360, 640);
+    EXPECT_EQ(events, (std::vector<E>{E::Began}));
+    button->setEnabled(true);
+    tap(360, 640);
+    EXPECT_EQ(events, (std::vector<E>{E::Began, E::Began, E::Ended}));
+}

@@ -269,3 +269,18 @@ TEST_F(ListTest, ItemsMayBeRemovedFromInsideTheSelectionCallback) {
     EXPECT_EQ(names(), "0,4,5,6,7,8,9");
     EXPECT_FLOAT_EQ(list->scrollOffset(), 50);
 }
+
+TEST_F(ListTest, ARowRemovedWhileHeldDoesNotLeaveTheListDeaf) {
+    fill(10);
+    press(360, 650);  // row 1
+    list->removeItem(1);
+    release(360, 650);
+    selections.clear();
+    tap(360, 750);
+    EXPECT_EQ(selections, (std::vector<std::pair<S, long>>{{S::SelectionStart, 0}, {S::SelectionEnd, 0}}));
+    press(360, 650);
+    move(360, 700);
+    move(360, 750);
+    EXPECT_FLOAT_EQ(list->scrollOffset(), 100);
+    release(360, 750);
+}
