@@ -67,7 +67,8 @@ public:
     // A fresh generated identity: "zorvstudio" + microseconds of the time of day + a draw 1..1000.
     std::string generateName() const;
 
-    // Adds `delta` (may be negative) to the stored balance; no clamp, no notification.
+    // Adds `delta` (may be negative) to the stored balance and stores it at once; no floor at zero
+    // and no notification. A sum past the int range stops at its edge instead of wrapping.
     void changeCoin(int delta);
     // The stored balance, 200 for a new player.
     int getCoin() const;
