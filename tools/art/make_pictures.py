@@ -478,8 +478,9 @@ def play_pieces():
     img = to_image(s)
     save(stack(shadow_of(img, blur=6, dy=6, alpha=0.3), img), "res/frame_pic.png")
 
-    # Word bar: 600 x 150 behind the answer row at (360, 400).
-    w, h = 600, 150
+    # Word bar behind the answer row at (360, 400). The row itself is 600 wide, but the
+    # slots of a twelve-letter word reach from x 5 to 715, so the bar spans almost the screen.
+    w, h = 716, 150
     s, c = surface(w, h)
     rounded_rect(c, 6, 10, w - 12, h - 16, 40)
     c.set_source_rgba(*rgb(NAVY_DARK, 0.35))
