@@ -205,7 +205,10 @@ void Renderer::flush() {
         indices_.reserve(quads * 6);
         for (size_t q = have; q < quads; ++q) {
             int b = int(q * 4);
-            int idx[6] = {b, b + 1, b + 2, b, b + 2, b + 3};
+            // Corners are bottom-left, bottom-right, top-right, top-left. Splitting along the
+            // bottom-right/top-left diagonal lets SDL's software renderer recognise an upright,
+            // untinted quad as a plain copy, which is many times faster than two triangles.
+            int idx[6] = {b, b + 1, b + 3, b + 1, b + 2, b + 3};
             indices_.insert(indices_.end(), idx, idx + 6);
         }
     }
