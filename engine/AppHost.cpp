@@ -82,6 +82,7 @@ void AppHost::setupServices() {
     setLogFile(data + "glimzo.log");
     if (!SettingsStore::getInstance().open(data + "settings.db"))
         log("host: cannot open the settings store in \"%s\"", data.c_str());
+    servicesUp_ = true;
 }
 
 bool AppHost::setupVideo() {
@@ -173,10 +174,11 @@ void AppHost::shutdown() {
         SDL_QuitSubSystem(kSdlSystems);
     }
     sdlRenderer_ = window_ = surface_ = nullptr;
-    if (booted_) {
+    if (servicesUp_) {
         SettingsStore::getInstance().close();
         setLogFile("");
     }
+    servicesUp_ = false;
     booted_ = false;
     background_ = false;
 }

@@ -84,6 +84,7 @@ private:
     void* sdlRenderer_ = nullptr;  // SDL_Renderer
     bool headless_ = false;
     bool booted_ = false;
+    bool servicesUp_ = false;
     bool background_ = false;
     bool mouseDown_ = false;
     bool textInputOn_ = false;

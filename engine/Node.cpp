@@ -5,6 +5,7 @@
 
 #include "engine/Action.h"
 #include "engine/Director.h"
+#include "engine/Log.h"
 #include "engine/Renderer.h"
 
 namespace engine {
@@ -153,7 +154,12 @@ void Node::addChild(Node* child, int zOrder, const std::string& name) {
 }
 
 void Node::insertChild(Node* child, int zOrder) {
-    if (!child || child == this) return;
+    if (!child) return;
+    for (const Node* n = this; n; n = n->parent_)
+        if (n == child) {
+            log("node: cannot add a node below itself");
+            return;
+        }
     if (child->parent_) {
         if (child->parent_ == this) {
             child->setLocalZOrder(zOrder);

@@ -14,6 +14,7 @@
 #include "engine/Action.h"
 #include "engine/Clock.h"
 #include "engine/Harness.h"
+#include "engine/MainThread.h"
 #include "engine/Random.h"
 
 using namespace engine;
@@ -202,4 +203,40 @@ TEST(HeadlessHarness, BackgroundStopsTheFramesAndQuittingRunsTheBackgroundStepFi
         h.background();
     }
     EXPECT_EQ(backgrounds, 1);  // quitting from the background does not repeat it
+}
+
+TEST(HeadlessHarness, EachFramePumpsPostedWorkBeforeTimersAndActions) {
+    Harness h(makeApp<testkit::BlankApp>);
+    ASSERT_TRUE(h.booted());
+    std::vector<std::string> order;
+    auto n = Node::create();
+    h.scene()->addChild(n);
+    n->schedule([&](float) { order.push_back("timer"); }, 0, "t", 0);
+    n->runAction(CallFunc::create([&] { order.push_back("action"); }));
+    postToMainThread([&] { order.push_back("posted"); });
+    h.frame();
+    EXPECT_EQ(order, (std::vector<std::string>{"posted", "timer", "action"}));
+}
+
+TEST(ExactFit, AnyWindowShowsTheWholeDesignAreaStretched) {
+    Harness h(makeApp<testkit::BlankApp>, {"--window", "1000x1000"});
+    ASSERT_TRUE(h.booted());
+    Director& d = Director::getInstance();
+    EXPECT_EQ(d.frameSize(), Size(1000, 1000));
+    EXPECT_EQ(d.visibleSize(), Size(720, 1280));
+    EXPECT_EQ(d.visibleOrigin(), Vec2(0, 0));
+    struct Case {
+        Size frame;
+        Vec2 pixel, design;
+    } cases[] = {
+        {{1000, 1000}, {500, 500}, {360, 640}}, {{1000, 1000}, {1000, 0}, {720, 1280}},
+        {{405, 720}, {0, 720}, {0, 0}},         {{405, 720}, {202.5f, 360}, {360, 640}},
+        {{1280, 720}, {320, 180}, {180, 960}},
+    };
+    for (const auto& c : cases) {
+        d.setFrameSize(c.frame);
+        Vec2 p = d.frameToDesign(c.pixel.x, c.pixel.y);
+        EXPECT_NEAR(p.x, c.design.x, 1e-3);
+        EXPECT_NEAR(p.y, c.design.y, 1e-3);
+    }
 }

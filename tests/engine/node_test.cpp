@@ -204,3 +204,13 @@ TEST_F(SceneTest, ANodeCanRemoveItselfFromItsOwnCallbacks) {
     EXPECT_EQ(scene->childCount(), 0u);
     EXPECT_EQ(other->parent(), nullptr);
 }
+
+TEST(NodeChildren, ANodeCannotBeAddedBelowItself) {
+    auto a = Node::create(), b = Node::create();
+    a->addChild(b);
+    b->addChild(a);  // would make a loop
+    a->addChild(a);
+    EXPECT_EQ(a->parent(), nullptr);
+    EXPECT_EQ(b->childCount(), 0u);
+    EXPECT_EQ(a->childCount(), 1u);
+}
