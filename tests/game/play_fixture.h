@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +20,7 @@
 #include "game/dialogs/ResultLayer.h"
 #include "game/play/DialogHelp.h"
 #include "game/play/GameScene.h"
+#include "game/play/PlayHooks.h"
 #include "platform/RecordingPlugins.h"
 
 class PlayFixture : public ::testing::Test {
@@ -33,11 +36,19 @@ protected:
               const std::function<void(engine::SettingsStore&)>& seed = {}) {
         plugins = platform::installRecordingPlugins();
         std::vector<std::string> all = {"--clock", "1700000000", "--seed", "7"};
+        // Named every time: a folder given to an earlier boot of this process must not linger.
+        const char* resources = std::getenv("GLIMZO_RESOURCES");
+        if (resources && std::find(args.begin(), args.end(), "--resources") == args.end())
+            all.insert(all.end(), {"--resources", resources});
         all.insert(all.end(), args.begin(), args.end());
         harness = std::make_unique<engine::Harness>(engine::makeApp<GameApplication>, all);
         ASSERT_TRUE(harness->booted());
         Trelmo::GI()->lastInterstitialTime = 0;
         Trelmo::GI()->lastRewardTime = 0;
+        // The screens the puzzle screen leads to are stood in for by the tests that need them.
+        PlayHooks::makeMainMenu = nullptr;
+        PlayHooks::makeLevelSelection = nullptr;
+        PlayHooks::makeSettingsDialog = nullptr;
         if (seed) seed(settings());
         openPuzzle();
     }
