@@ -21,6 +21,9 @@ constexpr long kLowSpeedBytes = 1024;
 constexpr long kLowSpeedSeconds = 15;
 constexpr size_t kMaxBodyBytes = 8 * 1024 * 1024;
 constexpr long kMaxRedirects = 5;
+// Connections open at once to one host. More would only crowd a small server's accept queue; the
+// rest wait in our own queue, so their time-outs start when their transfer does.
+constexpr int kMaxPerHost = 6;
 
 std::once_flag gCurlInit;
 
@@ -30,9 +33,31 @@ std::string addressForLog(const std::string& url) {
     return cut == std::string::npos ? url : url.substr(0, cut);
 }
 
+// "scheme://host:port" of a URL, the unit the per-host limit counts; empty when it does not parse.
+std::string hostKey(const std::string& url) {
+    std::string key;
+    CURLU* u = curl_url();
+    if (!u) return key;
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        char* scheme = nullptr;
+        char* host = nullptr;
+        char* port = nullptr;
+        curl_url_get(u, CURLUPART_SCHEME, &scheme, 0);
+        curl_url_get(u, CURLUPART_HOST, &host, 0);
+        curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
+        key = std::string(scheme ? scheme : "") + "://" + (host ? host : "") + ":" + (port ? port : "");
+        curl_free(scheme);
+        curl_free(host);
+        curl_free(port);
+    }
+    curl_url_cleanup(u);
+    return key;
+}
+
 struct Transfer {
     unsigned long long id = 0;
     HttpRequest request;
+    std::string host;
     CURL* easy = nullptr;
     std::vector<char> body;
     size_t maxBody = kMaxBodyBytes;
@@ -72,7 +97,9 @@ struct HttpClient::Impl {
     mutable std::mutex completionMutex;
     std::unordered_map<unsigned long long, Completion> completions;
 
-    std::set<Transfer*> active;  // worker thread only
+    std::set<Transfer*> active;               // worker thread only
+    std::deque<Transfer*> waiting;            // worker thread only: held back by the per-host limit
+    std::unordered_map<std::string, int> perHost;  // worker thread only
 
     CURL* makeEasy(Transfer* t) {
         CURL* e = curl_easy_init();
@@ -154,6 +181,16 @@ struct HttpClient::Impl {
                 incoming.swap(queued);
             }
             for (Transfer* t : incoming) {
+                t->host = hostKey(t->request.url);
+                waiting.push_back(t);
+            }
+            for (auto it = waiting.begin(); it != waiting.end();) {
+                Transfer* t = *it;
+                if (!t->host.empty() && perHost[t->host] >= kMaxPerHost) {
+                    ++it;
+                    continue;
+                }
+                it = waiting.erase(it);
                 t->easy = makeEasy(t);
                 if (!t->easy || curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
                     failEarly(t, "cannot start the transfer", self);
@@ -161,6 +198,7 @@ struct HttpClient::Impl {
                     delete t;
                     continue;
                 }
+                if (!t->host.empty()) ++perHost[t->host];
                 active.insert(t);
             }
             int running = 0;
@@ -175,11 +213,16 @@ struct HttpClient::Impl {
                 if (t) {
                     finish(t, result, self);
                     active.erase(t);
+                    if (!t->host.empty() && --perHost[t->host] <= 0) perHost.erase(t->host);
                     curl_easy_cleanup(t->easy);
                     delete t;
                 }
             }
-            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            // A finished transfer may have freed a slot for a waiting one: look again at once.
+            bool slotFree = false;
+            for (Transfer* t : waiting)
+                if (t->host.empty() || perHost[t->host] < kMaxPerHost) slotFree = true;
+            if (!slotFree) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
         }
         // Shutting down: abort what is in flight and forget what never started.
         for (Transfer* t : active) {
@@ -188,6 +231,8 @@ struct HttpClient::Impl {
             delete t;
         }
         active.clear();
+        for (Transfer* t : waiting) delete t;
+        waiting.clear();
         std::lock_guard<std::mutex> lock(mutex);
         for (Transfer* t : queued) delete t;
         queued.clear();

@@ -2,7 +2,8 @@
 // delivered on the main thread (through postToMainThread, drained at the start of each frame).
 // Used by the game's backend client for JSON answers and picture downloads. Transfers are bounded:
 // http and https only, at most 5 redirects, connect 10 s, whole transfer 30 s, abort when slower
-// than 1 KB/s for 15 s, body at most 8 MiB. Send and shut down from the main thread.
+// than 1 KB/s for 15 s, body at most 8 MiB; at most 6 connections to one host at once, the rest
+// wait their turn (their time-outs start when they start). Send and shut down from the main thread.
 #pragma once
 
 #include <cstddef>
