@@ -1,0 +1,313 @@
+#include "game/app/HelloWorld.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/Action.h"
+#include "engine/Clock.h"
+#include "engine/Director.h"
+#include "engine/Log.h"
+#include "engine/NotificationCenter.h"
+#include "engine/SettingsStore.h"
+#include "engine/Sprite.h"
+#include "game/app/LevelScene.h"
+#include "game/backend/Trelmo.h"
+#include "game/dialogs/DialogDailyBonus.h"
+#include "game/dialogs/DialogSetting.h"
+#include "game/play/GameScene.h"
+#include "game/play/KeepAspect.h"
+#include "game/play/PlayHooks.h"
+#include "game/play/PlaySound.h"
+#include "game/social/NativeAdapter.h"
+#include "game/social/ZorvFacebookListener.h"
+#include "game/state/DataGameManager.h"
+#include "platform/Config.h"
+
+namespace {
+const char* const kFont = "fonts/arial.ttf";
+const char* const kBackground = "res/background.png";
+const char* const kCoinBar = "res/bar.png";
+const char* const kDialogFrame = "res/bg_dialog.png";
+const char* const kMessageFrame = "res/trelmo/bg_trelmo.png";
+const char* const kCoinPicture = "res/coin.png";
+const float kFadeSeconds = 0.5f;
+const engine::Color3B kFadeColour(0, 255, 255);
+const engine::Vec2 kCoinTarget(600, 1220);
+const int kShareReward = 200;
+const int kShareFromLevel = 10;
+
+const char* const kShareTitle = "Glimzo - Guessing Word Form Picture";
+const char* const kShareText = "Awesome! Glimzo is great puzzle game.";
+
+void replaceWith(engine::RefPtr<engine::Scene> scene) {
+    if (scene) engine::Director::getInstance().replaceScene(scene, kFadeSeconds, kFadeColour);
+}
+
+// A message box in the look shared by the menu's notices: auto-hiding text buttons, no close button.
+engine::RefPtr<Dialog> makeNotice(const std::string& title, const std::string& content) {
+    engine::RefPtr<Dialog> dialog = Dialog::create(kMessageFrame);
+    if (!dialog) return nullptr;
+    dialog->setTitleText(title);
+    dialog->setContentText(content);
+    dialog->setAutoHide(true);
+    return dialog;
+}
+}  // namespace
+
+std::function<void(HelloWorld*)> HelloWorld::promotionStep;
+
+void HelloWorld::installScreenHooks() {
+    PlayHooks::makeMainMenu = []() -> engine::RefPtr<engine::Scene> { return HelloWorld::createScene(); };
+    PlayHooks::makeLevelSelection = [](int chance) { return LevelScene::createScene(chance); };
+    PlayHooks::makeSettingsDialog = [](const std::string& framePath) -> engine::RefPtr<Dialog> {
+        return DialogSeting::create(framePath);
+    };
+}
+
+engine::RefPtr<HelloWorld> HelloWorld::createScene() {
+    installScreenHooks();
+    DataGameManager::getInstance()->currentScreen = ScreenMenu;
+    engine::RefPtr<HelloWorld> scene(new HelloWorld());
+    if (!scene->init()) return nullptr;
+    return scene;
+}
+
+engine::RefPtr<engine::Button> HelloWorld::makeButton(const char* picture, const char* name,
+                                                      const engine::Vec2& position, std::function<void()> action) {
+    engine::RefPtr<engine::Button> button = engine::Button::create(picture);
+    button->setName(name);
+    keepAspect(button.get());
+    button->setPosition(position);
+    button->addTouchEventListener([action](engine::Widget*, engine::TouchEventType type) {
+        if (type == engine::TouchEventType::Began) {
+            playButtonSound();
+        } else if (type == engine::TouchEventType::Ended) {
+            action();
+        }
+    });
+    return button;
+}
+
+bool HelloWorld::init() {
+    setName("HelloWorld");
+    engine::Director& director = engine::Director::getInstance();
+    const engine::Size vs = director.visibleSize();
+    const engine::Vec2 origin = director.visibleOrigin();
+
+    engine::RefPtr<engine::Sprite> background = engine::Sprite::create(kBackground);
+    if (background->texture()) {
+        background->setPosition(origin.x + vs.width / 2, origin.y + vs.height / 2);
+        addChild(background, 0);
+    } else {
+        std::fprintf(stderr, "Error while loading: %s\n", kBackground);
+        engine::log("main menu: the background %s could not be loaded", kBackground);
+    }
+
+    engine::RefPtr<engine::Sprite> bar = engine::Sprite::create(kCoinBar);
+    bar->setName("coinBar");
+    bar->setAnchorPoint(engine::Vec2(1.0f, 0.5f));
+    bar->setPosition(origin.x + vs.width - 40, vs.height - 60);
+    engine::RefPtr<engine::Label> coins =
+        engine::Label::createWithTTF(DataGameManager::formatCoins(DataGameManager::getInstance()->getCoin()), kFont, 50);
+    coins->setName("lbCoin");
+    coins->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+    coins->setPosition(125, 36);
+    coins->enableOutline(engine::Color4B(0, 0, 0, 255), 2);
+    bar->addChild(coins);
+    lbCoin = coins.get();
+    addChild(bar, 1);
+
+    addChild(makeButton("res/settings.png", "btnSettings", engine::Vec2(origin.x + 60, vs.height - 60), [this] {
+        engine::RefPtr<DialogSeting> dialog = DialogSeting::create(kDialogFrame);
+        if (!dialog) return;
+        addChild(dialog, 3);
+        dialog->show();
+    }));
+    addChild(makeButton("res/batdau.png", "btnPlay",
+                        engine::Vec2(origin.x + vs.width / 2, origin.y + vs.height / 2 - 150),
+                        [] { replaceWith(GameScene::create()); }));
+
+    decideDailyBonus();
+    checkInstallEvent();
+    runEntryAds();
+
+    addChild(makeButton("res/iconFacebook.png", "btnFacebook",
+                        engine::Vec2(origin.x + vs.width / 2 - 75, origin.y + 170),
+                        [] { NativeAdapter::install(platform::Config::current().facebookPageUrl); }));
+    addChild(makeButton("res/dailyBtn.png", "btnDaily", engine::Vec2(origin.x + vs.width / 2 + 75, origin.y + 170),
+                        [this] {
+                            if (dailyBonus) dailyBonus->show();
+                        }));
+    addChild(makeButton("res/rateBtn.png", "btnRate", engine::Vec2(origin.x + vs.width / 2 + 225, origin.y + 170),
+                        [] { NativeAdapter::rate(); }));
+
+    offerShare();
+    return true;
+}
+
+void HelloWorld::decideDailyBonus() {
+    engine::SettingsStore& store = engine::SettingsStore::getInstance();
+    const double midnight = localMidnight(engine::Clock::getInstance().now());
+    const double last = store.getDouble(StoreKeys::kTimeBonus, 0.0);
+    store.setInt(StoreKeys::kNumOpen, store.getInt(StoreKeys::kNumOpen, 0) + 1);
+
+    engine::RefPtr<DialogDailyBonus> dialog = DialogDailyBonus::create(kDialogFrame);
+    if (!dialog) return;
+    addChild(dialog, 2);
+    dialog->owner = this;
+    dailyBonus = dialog.get();
+    // Not collected since today's local midnight (or never): offer it now.
+    if (last == 0 || last - midnight < 0) dailyBonus->show();
+}
+
+void HelloWorld::checkInstallEvent() {
+    Events* event = DataGameManager::getInstance()->currentEvent.get();
+    if (!event || event->getTypeEvent() != Events::Install || event->getStateEvent() != Events::StateClicked) return;
+    if (!NativeAdapter::isAppInstalled(event->getPackage())) return;
+    engine::log("isInstall");
+    event->setState(Events::StateDone);
+
+    char text[512];
+    std::snprintf(text, sizeof text, "You get %d coin from Event %s", event->getReward(), event->getName().c_str());
+    engine::RefPtr<Dialog> dialog = makeNotice("Info", text);
+    if (!dialog) return;
+    dialog->createBtnOneRenderer(
+        "OK",
+        [] {
+            DataGameManager* data = DataGameManager::getInstance();
+            // The reward is read when the button is pressed, from the event of that moment.
+            if (data->currentEvent) data->changeCoin(data->currentEvent->getReward());
+            engine::NotificationCenter::getInstance().post(kEventUpdateCoin);
+        },
+        1.4f, 10, 25);
+    addChild(dialog, 2);
+    dialog->show();
+}
+
+void HelloWorld::runEntryAds() {
+    const int m = DataGameManager::getInstance()->getShowAd();
+    // Until the backend's configuration arrives m is 0 and the interstitial branch runs.
+    if (m == 0 || (m != 10 && std::rand() % 10 >= m)) {
+        Trelmo::GI()->showAdmob(6, false);
+    } else if (promotionStep) {
+        promotionStep(this);
+    } else {
+        engine::log("main menu: no promotion to show yet");
+    }
+    Trelmo::GI()->showBanner();
+}
+
+void HelloWorld::offerShare() {
+    engine::SettingsStore& store = engine::SettingsStore::getInstance();
+    const int level = store.getInt(StoreKeys::kCurLevel, 1);
+    const bool shared = store.getBool(StoreKeys::kShare, false);
+    if (level < kShareFromLevel || shared) return;
+    // The draw is taken on every build from level 10 on, also when level 10 makes the offer anyway.
+    const int draw = std::rand();
+    if (level != kShareFromLevel && draw % 10 >= 3) return;
+
+    engine::RefPtr<Dialog> dialog = Dialog::create(kMessageFrame);
+    if (!dialog) return;
+    dialog->setName("shareDialog");
+    dialog->setTitleText("Share Game");
+    dialog->setContentText("If you love to play game, please Share and get 200 coin!");
+    dialog->createBtnOneRenderer("Share", [this] { onShare(); }, 1.4f, 10, 25);
+    dialog->createBtnX();
+    addChild(dialog, 2);
+    shareDialog = dialog.get();
+    shareDialog->show();
+}
+
+void HelloWorld::onShare() {
+    DataGameManager* data = DataGameManager::getInstance();
+    ZorvFacebookListener::getInstance()->shareFacebook(kShareTitle, kShareText, data->getLinkShare());
+    // Paid at once: the share's outcome is not awaited.
+    data->changeCoin(kShareReward);
+    engine::NotificationCenter::getInstance().post(kEventUpdateCoin);
+    engine::SettingsStore::getInstance().setBool(StoreKeys::kShare, true);
+    if (shareDialog) shareDialog->hide();
+}
+
+void HelloWorld::onEffectGetDailyBonus(const engine::Vec2& position, int amount) {
+    engine::RefPtr<engine::Sprite> coin = engine::Sprite::create(kCoinPicture);
+    coin->setName("flyCoin");
+    coin->setPosition(position);
+    addChild(coin, 2);
+
+    engine::RefPtr<engine::Label> label = engine::Label::createWithTTF("+" + std::to_string(amount), kFont, 80);
+    label->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+    const engine::Size cs = coin->contentSize();
+    label->setPosition(cs.width + 40, cs.height * 0.5f);
+    label->enableOutline(engine::Color4B(0, 0, 0, 255), 2);
+    label->setTextColor(engine::Color4B(255, 255, 255, 255));
+    coin->addChild(label, 2);
+
+    DataGameManager::getInstance()->changeCoin(amount);
+
+    engine::Sprite* flying = coin.get();
+    coin->runAction(engine::Sequence::create({
+        engine::EaseBackOut::create(engine::MoveTo::create(1.5f, kCoinTarget)),
+        engine::CallFunc::create([this, flying] { callBackBonus(flying); }),
+    }));
+}
+
+void HelloWorld::callBackBonus(engine::Node* node) {
+    if (!node) return;
+    node->setVisible(false);
+    if (lbCoin) lbCoin->setString(std::to_string(DataGameManager::getInstance()->getCoin()));
+    node->removeFromParent();
+}
+
+void HelloWorld::onEventUpdateCoin(void* sender) {
+    (void)sender;
+    if (lbCoin) lbCoin->setString(DataGameManager::formatCoins(DataGameManager::getInstance()->getCoin()));
+}
+
+void HelloWorld::onBackKey() {
+    if (hideTopDialog(this)) return;
+    if (!quitDialog) {
+        engine::RefPtr<Dialog> dialog = makeNotice("Quit", "Do you want to quit the game?");
+        if (!dialog) return;
+        dialog->setName("quitDialog");
+        dialog->createBtnOneRenderer("Yes", [] { engine::Director::getInstance().requestQuit(); }, 1.4f, 10, 25);
+        dialog->createBtnTwoRenderer("No", nullptr, 1.4f, 10, 25);
+        addChild(dialog, 4);
+        quitDialog = dialog.get();
+    }
+    quitDialog->show();
+}
+
+bool HelloWorld::hideTopDialog(engine::Node* root) {
+    if (!root) return false;
+    // Children are kept in drawing order: the last one is on top.
+    const auto& children = root->children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        engine::Node* child = it->get();
+        if (!child->isVisible()) continue;
+        if (hideTopDialog(child)) return true;
+        if (auto* dialog = dynamic_cast<Dialog*>(child); dialog && dialog->isShown()) {
+            dialog->hide();
+            return true;
+        }
+    }
+    return false;
+}
+
+void HelloWorld::onEnter() {
+    engine::Scene::onEnter();
+    engine::NotificationCenter::getInstance().addObserver(this, kEventUpdateCoin,
+                                                          [this](void* data) { onEventUpdateCoin(data); });
+    if (!keyboard_) {
+        keyboard_ = engine::KeyboardListener::create();
+        keyboard_->onKeyPressed = [this](const std::string& key) {
+            if (key == "Escape" || key == "AC Back") onBackKey();
+        };
+        engine::Director::getInstance().eventDispatcher().addListener(keyboard_, this);
+    }
+}
+
+void HelloWorld::onExit() {
+    engine::NotificationCenter::getInstance().removeAllObservers(this);
+    engine::Scene::onExit();
+}

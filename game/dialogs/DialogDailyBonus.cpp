@@ -1,0 +1,269 @@
+#include "game/dialogs/DialogDailyBonus.h"
+
+#include <ctime>
+
+#include "engine/Action.h"
+#include "engine/Clock.h"
+#include "engine/Director.h"
+#include "engine/NotificationCenter.h"
+#include "engine/SettingsStore.h"
+#include "game/app/HelloWorld.h"
+#include "game/play/PlaySound.h"
+#include "game/state/DataGameManager.h"
+
+namespace {
+const char* const kFont = "fonts/arial.ttf";
+const char* const kRibbon = "res/ruybang.png";
+const char* const kTitle = "res/DailyGift/titleGift.png";
+const char* const kBoxToday = "res/DailyGift/boxtoday.png";
+const char* const kBoxDay = "res/DailyGift/boxday.png";
+const char* const kBoxSeven = "res/DailyGift/day7.png";
+const char* const kDayTag = "res/DailyGift/day.png";
+const char* const kTick = "res/DailyGift/okSign.png";
+const char* const kOkButton = "res/DailyGift/btnOk.png";
+const char* const kCoin = "res/coin.png";
+const char* const kBonusSound = "sound/bonus.mp3";
+// The local midnight of the day whose ladder step has been taken. Without it every build of
+// the dialog on a day with nothing collected would move the ladder on again.
+const char* const kStepDay = "timeDailyStep";
+const int kPulseTag = 71;
+const int kHideTag = 72;
+const int kDays = 7;
+}  // namespace
+
+double localMidnight(int64_t epochSeconds) {
+    const std::tm local = engine::Clock::localTime(epochSeconds);
+    std::tm day{};
+    day.tm_year = local.tm_year;
+    day.tm_mon = local.tm_mon;
+    day.tm_mday = local.tm_mday;
+    day.tm_isdst = 0;
+    return static_cast<double>(std::mktime(&day));
+}
+
+// --- BoxBonus
+
+engine::RefPtr<BoxBonus> BoxBonus::create(bool isToday) {
+    engine::RefPtr<BoxBonus> box(new BoxBonus());
+    if (!box->init(isToday)) return nullptr;
+    return box;
+}
+
+bool BoxBonus::init(bool isToday) {
+    setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+    engine::RefPtr<engine::Label> amount = engine::Label::createWithTTF("", kFont, 40);
+    amount->setPosition(75, 45);
+    amount->setTextColor(engine::Color4B(255, 255, 255, 255));
+    coinLabel = amount.get();
+
+    engine::RefPtr<engine::Button> button = engine::Button::create(kCoin);
+    button->setPosition(75, 105);
+    button->setName("coinButton");
+    coinButton = button.get();
+
+    setTexture(isToday ? kBoxToday : kBoxDay);
+
+    engine::RefPtr<engine::Label> day = engine::Label::createWithTTF("", kFont, 30);
+    day->setPosition(75, 175);
+    day->setTextColor(engine::Color4B(0, 0, 0, 255));
+    addChild(day, 1);
+    dayLabel = day.get();
+
+    addChild(coinButton);
+    addChild(coinLabel);
+    return true;
+}
+
+void BoxBonus::setDay(const std::string& text) { dayLabel->setString(text); }
+
+void BoxBonus::setCoin(int amount) {
+    coin = amount;
+    coinLabel->setString(std::to_string(amount));
+}
+
+void BoxBonus::setDaySeven() {
+    setTexture(kBoxSeven);
+    coinButton->setPosition(264, 68);
+    coinLabel->setPosition(345, 68);
+    engine::RefPtr<engine::Sprite> tag = engine::Sprite::create(kDayTag);
+    tag->setPosition(80, 78);
+    addChild(tag);
+    dayLabel->setPosition(80, 88);
+}
+
+// --- DialogDailyBonus
+
+engine::RefPtr<DialogDailyBonus> DialogDailyBonus::create(const std::string& framePath) {
+    engine::RefPtr<DialogDailyBonus> dialog(new DialogDailyBonus());
+    if (!dialog->initLayer()) return nullptr;
+    dialog->initRenderer(framePath);
+    return dialog;
+}
+
+void DialogDailyBonus::park() {
+    const engine::Size window = contentSize();
+    frame->setPosition(-0.5f * window.width, 0.5f * window.height);
+}
+
+void DialogDailyBonus::startPulse(engine::Button* button) {
+    auto pulse = engine::RepeatForever::create(
+        engine::Sequence::create({engine::ScaleTo::create(0.5f, 1.2f), engine::ScaleTo::create(0.5f, 1.0f)}));
+    pulse->setTag(kPulseTag);
+    button->runAction(pulse);
+}
+
+bool DialogDailyBonus::initRenderer(const std::string& framePath) {
+    Dialog::initRenderer(framePath);
+    setName("DialogDailyBonus");
+    park();
+    const engine::Size panel = frame->contentSize();
+
+    engine::RefPtr<engine::Sprite> ribbon = engine::Sprite::create(kRibbon);
+    ribbon->setPosition(panel.width * 0.5f, panel.height);
+    engine::RefPtr<engine::Sprite> title = engine::Sprite::create(kTitle);
+    title->setPosition(306, 85);
+    ribbon->addChild(title);
+    frame->addChild(ribbon);
+
+    engine::RefPtr<engine::Label> reminder = engine::Label::createWithTTF("Don't forget Daily Bonus", kFont, 40);
+    reminder->setPosition(309, 820);
+    frame->addChild(reminder);
+
+    engine::SettingsStore& store = engine::SettingsStore::getInstance();
+    const int64_t now = engine::Clock::getInstance().now();
+    todayMidnight = localMidnight(now);
+    int day = store.getInt(StoreKeys::kTimeDaily, 0);
+    if (day < 0 || day >= kDays) day = ((day % kDays) + kDays) % kDays;
+    double last = store.getDouble(StoreKeys::kTimeBonus, 0.0);
+    if (last != 0 && last < todayMidnight) {
+        // The ladder moves one step on the first build of a day after the last collection;
+        // later builds of the same day find the step taken and keep the day.
+        if (store.getDouble(kStepDay, 0.0) < todayMidnight) {
+            day = (day + 1) % kDays;
+            store.setInt(StoreKeys::kTimeDaily, day);
+            store.setDouble(kStepDay, todayMidnight);
+        }
+        last = todayMidnight;
+    }
+    claimable_ = last == 0 || last <= todayMidnight;
+
+    for (int i = 0; i < kDays - 1; ++i) {
+        const bool today = i == day;
+        engine::RefPtr<BoxBonus> box = BoxBonus::create(today);
+        box->setName("box_" + std::to_string(i + 1));
+        box->setPosition(110.0f + 170.0f * (i % 3), 680.0f - 250.0f * (i / 3));
+        if (today) {
+            box->setDay("Today");
+            todayBox = box.get();
+            if (claimable_) {
+                startPulse(box->coinButton);
+                box->coinButton->addTouchEventListener([this](engine::Widget*, engine::TouchEventType type) {
+                    if (type != engine::TouchEventType::Ended) return;
+                    playEffectOnce(kBonusSound);
+                    onClickGift();
+                });
+            } else {
+                engine::RefPtr<engine::Sprite> tick = engine::Sprite::create(kTick);
+                tick->setName("tick");
+                tick->setPosition(135, 100);
+                box->addChild(tick);
+            }
+        } else {
+            box->setDay("Day " + std::to_string(i + 1));
+            if (i < day) {
+                engine::RefPtr<engine::Sprite> tick = engine::Sprite::create(kTick);
+                tick->setName("tick");
+                tick->setPosition(135, 100);
+                box->addChild(tick);
+            }
+        }
+        box->setCoin(50 + 30 * i);
+        boxes[i] = box.get();
+        frame->addChild(box);
+    }
+
+    engine::RefPtr<BoxBonus> seventh = BoxBonus::create(false);
+    seventh->setName("box_7");
+    seventh->setPosition(285, 230);
+    if (day == kDays - 1) {
+        seventh->setDay("Today");
+        todayBox = seventh.get();
+        if (claimable_) {
+            startPulse(seventh->coinButton);
+            seventh->coinButton->addTouchEventListener([this](engine::Widget*, engine::TouchEventType type) {
+                if (type == engine::TouchEventType::Ended) onClickGift();
+            });
+        } else {
+            engine::RefPtr<engine::Sprite> tick = engine::Sprite::create(kTick);
+            tick->setName("tick");
+            tick->setPosition(500, 100);
+            seventh->addChild(tick, 1);
+        }
+    } else {
+        seventh->setDay("Day 7");
+    }
+    seventh->setCoin(230);
+    seventh->setDaySeven();
+    boxes[kDays - 1] = seventh.get();
+    frame->addChild(seventh);
+
+    engine::RefPtr<engine::Button> ok = engine::Button::create(kOkButton);
+    ok->setName("btnOk");
+    ok->setPosition(309, 90);
+    ok->addTouchEventListener([this](engine::Widget*, engine::TouchEventType type) {
+        if (type == engine::TouchEventType::Ended) hide(0.2f);
+    });
+    frame->addChild(ok);
+
+    setVisible(false);
+    return true;
+}
+
+void DialogDailyBonus::show() {
+    // A show cancels a close still waiting from the last tap.
+    stopActionByTag(kHideTag);
+    Dialog::show();
+    frame->stopAllActions();
+    const engine::Size window = contentSize();
+    frame->runAction(engine::EaseBackOut::create(
+        engine::MoveTo::create(1.0f, engine::Vec2(window.width * 0.5f, window.height * 0.5f))));
+}
+
+void DialogDailyBonus::hide(float delay) {
+    if (touchListener) engine::Director::getInstance().eventDispatcher().removeListener(touchListener.get());
+    stopActionByTag(kHideTag);
+    auto finish = engine::CallFunc::create([this] {
+        setVisible(false);
+        frame->stopAllActions();
+        park();
+    });
+    auto later = engine::Sequence::create({engine::DelayTime::create(delay), finish});
+    later->setTag(kHideTag);
+    runAction(later);
+}
+
+void DialogDailyBonus::hide() { hide(0.0f); }
+
+void DialogDailyBonus::onClickGift() {
+    engine::SettingsStore& store = engine::SettingsStore::getInstance();
+    const double last = store.getDouble(StoreKeys::kTimeBonus, 0.0);
+    if (todayBox && (last == 0 || last < todayMidnight)) {
+        if (owner) {
+            owner->onEffectGetDailyBonus(
+                engine::Vec2(todayBox->positionX() + 51, todayBox->positionY() + 161), todayBox->getCoin());
+        } else {
+            // Without a menu to fly the coins to, they are still paid.
+            DataGameManager::getInstance()->changeCoin(todayBox->getCoin());
+            engine::NotificationCenter::getInstance().post(kEventUpdateCoin);
+        }
+        store.setDouble(StoreKeys::kTimeBonus, static_cast<double>(engine::Clock::getInstance().now()));
+        todayBox->coinButton->stopActionByTag(kPulseTag);
+        todayBox->coinButton->setScale(1.0f);
+        engine::RefPtr<engine::Sprite> tick = engine::Sprite::create(kTick);
+        tick->setName("tick");
+        tick->setPosition(135, 100);
+        todayBox->addChild(tick, 1);
+        claimable_ = false;
+    }
+    hide(2.0f);
+}

@@ -1,0 +1,176 @@
+#include "game/dialogs/DialogSetting.h"
+
+#include "engine/Action.h"
+#include "engine/Audio.h"
+#include "engine/Director.h"
+#include "engine/Log.h"
+#include "engine/SettingsStore.h"
+#include "engine/Sprite.h"
+#include "game/app/HelloWorld.h"
+#include "game/app/LevelScene.h"
+#include "game/play/KeepAspect.h"
+#include "game/social/NativeAdapter.h"
+#include "game/social/ZorvFacebookListener.h"
+#include "game/state/DataGameManager.h"
+
+namespace {
+const char* const kRibbon = "res/ruybang.png";
+const char* const kTitle = "res/textSetting.png";
+const char* const kSoundOn = "res/sound.png";
+const char* const kSoundOff = "res/sound_off.png";
+const char* const kMusicOn = "res/music.png";
+const char* const kMusicOff = "res/music_off.png";
+const char* const kTextButton = "res/btn_next.png";
+const char* const kClose = "res/x.png";
+const char* const kGiftCodeFrame = "res/trelmo/bg_trelmo.png";
+const float kFadeSeconds = 0.5f;
+const engine::Color3B kFadeColour(0, 255, 255);
+const int kSlideTag = 81;
+
+void replaceWith(engine::RefPtr<engine::Scene> scene) {
+    if (scene) engine::Director::getInstance().replaceScene(scene, kFadeSeconds, kFadeColour);
+}
+}  // namespace
+
+std::function<engine::RefPtr<Dialog>(const std::string&)> DialogSeting::makeGiftCodeDialog;
+
+engine::RefPtr<DialogSeting> DialogSeting::create(const std::string& framePath) {
+    engine::RefPtr<DialogSeting> dialog(new DialogSeting());
+    if (!dialog->initLayer()) return nullptr;
+    dialog->initRenderer(framePath);
+    dialog->createBtnX();
+    return dialog;
+}
+
+bool DialogSeting::initRenderer(const std::string& framePath) {
+    Dialog::initRenderer(framePath);
+    setName("DialogSeting");
+    const engine::Size window = contentSize();
+    frame->setCapInsets(engine::Rect(291.5f, 409, 583, 100));
+    frame->setContentSize(engine::Size(583, 930));
+    frame->setPosition(-0.5f * window.width, 0.5f * window.height);
+    const engine::Size panel = frame->contentSize();
+
+    engine::RefPtr<engine::Sprite> ribbon = engine::Sprite::create(kRibbon);
+    ribbon->setPosition(panel.width * 0.5f, panel.height);
+    engine::RefPtr<engine::Sprite> title = engine::Sprite::create(kTitle);
+    title->setPosition(306, 88);
+    ribbon->addChild(title);
+    frame->addChild(ribbon);
+
+    engine::SettingsStore& store = engine::SettingsStore::getInstance();
+    engine::RefPtr<SwitchButton> sound = SwitchButton::create(kSoundOn, kSoundOff);
+    if (sound) {
+        keepAspect(sound.get());
+        sound->setName("soundSwitch");
+        sound->setPosition(panel.width * 0.5f - 100, panel.height - 200);
+        if (!store.getBool(StoreKeys::kSound, true)) sound->onPressStateChangedToOff();
+        sound->offCallback = [] {
+            engine::Audio::getInstance().setEffectsVolume(0);
+            engine::SettingsStore::getInstance().setBool(StoreKeys::kSound, false);
+        };
+        sound->onCallback = [] {
+            engine::Audio::getInstance().setEffectsVolume(1);
+            engine::SettingsStore::getInstance().setBool(StoreKeys::kSound, true);
+        };
+        frame->addChild(sound);
+        soundSwitch = sound.get();
+    }
+
+    engine::RefPtr<SwitchButton> music = SwitchButton::create(kMusicOn, kMusicOff);
+    if (music) {
+        keepAspect(music.get());
+        music->setName("musicSwitch");
+        music->setPosition(panel.width * 0.5f + 100, panel.height - 200);
+        if (!store.getBool(StoreKeys::kBgm, true)) music->onPressStateChangedToOff();
+        // Paused, not stopped, so switching it back on goes on from the same place.
+        music->offCallback = [] {
+            engine::Audio::getInstance().pauseBackgroundMusic();
+            engine::SettingsStore::getInstance().setBool(StoreKeys::kBgm, false);
+        };
+        music->onCallback = [] {
+            engine::Audio::getInstance().resumeBackgroundMusic();
+            engine::SettingsStore::getInstance().setBool(StoreKeys::kBgm, true);
+        };
+        frame->addChild(music);
+        musicSwitch = music.get();
+    }
+
+    addTextButton("Choose Level", panel.height - 350, [] { replaceWith(LevelScene::createScene(10)); });
+    const int screen = DataGameManager::getInstance()->currentScreen;
+    if (screen == ScreenGame) {
+        addTextButton("To Main Menu", panel.height - 500, [] { replaceWith(HelloWorld::createScene()); });
+    } else if (screen == ScreenMenu) {
+        addTextButton("Invite Friend", panel.height - 500, [] {
+            if (!NativeAdapter::isConnectInternet()) {
+                NativeAdapter::showAlert("No internet. Please connect internet and try again.", "Information", "",
+                                         true);
+                return;
+            }
+            ZorvFacebookListener::getInstance()->inviteFriends();
+        });
+    }
+    addTextButton("Gift Code", panel.height - 800, [this] { openGiftCode(); });
+
+    setVisible(false);
+    return true;
+}
+
+engine::Button* DialogSeting::addTextButton(const char* title, float y, std::function<void()> action) {
+    engine::RefPtr<engine::Button> button = engine::Button::create(kTextButton);
+    button->setTitleFontSize(40);
+    button->setTitleText(title);
+    button->setPosition(frame->contentSize().width * 0.5f, y);
+    button->addTouchEventListener([this, action](engine::Widget*, engine::TouchEventType type) {
+        if (type != engine::TouchEventType::Ended) return;
+        // The action may replace the scene; the dialog stays alive until the handler returns.
+        engine::RefPtr<DialogSeting> keep(this);
+        action();
+    });
+    frame->addChild(button);
+    return button.get();
+}
+
+void DialogSeting::openGiftCode() {
+    if (!makeGiftCodeDialog) {
+        engine::log("gift codes are not available yet");
+        return;
+    }
+    engine::RefPtr<Dialog> dialog = makeGiftCodeDialog(kGiftCodeFrame);
+    if (!dialog) return;
+    addChild(dialog, 1);
+    dialog->show();
+}
+
+void DialogSeting::createBtnX() {
+    engine::RefPtr<engine::Button> button = engine::Button::create(kClose);
+    button->setName("btnX");
+    const engine::Size panel = frame->contentSize();
+    button->setPosition(panel.width - 50, panel.height - 50);
+    button->addTouchEventListener([this](engine::Widget*, engine::TouchEventType type) {
+        if (type == engine::TouchEventType::Ended) hide();
+    });
+    frame->addChild(button);
+    btnX = button.get();
+}
+
+void DialogSeting::show() {
+    Dialog::show();
+    frame->stopActionByTag(kSlideTag);
+    const engine::Size window = contentSize();
+    auto slide = engine::EaseBackOut::create(
+        engine::MoveTo::create(1.0f, engine::Vec2(window.width * 0.5f, window.height * 0.5f)));
+    slide->setTag(kSlideTag);
+    frame->runAction(slide);
+}
+
+void DialogSeting::hide() {
+    if (touchListener) engine::Director::getInstance().eventDispatcher().removeListener(touchListener.get());
+    frame->stopActionByTag(kSlideTag);
+    const engine::Size window = contentSize();
+    auto slide = engine::Sequence::create(
+        {engine::MoveTo::create(0.5f, engine::Vec2(-0.5f * window.width, 0.5f * window.height)),
+         engine::CallFunc::create([this] { setVisible(false); })});
+    slide->setTag(kSlideTag);
+    frame->runAction(slide);
+}
