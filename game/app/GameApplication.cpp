@@ -7,8 +7,9 @@
 #include "engine/NotificationCenter.h"
 #include "engine/Scene.h"
 #include "engine/SettingsStore.h"
+#include "game/app/HelloWorld.h"
 #include "game/backend/Trelmo.h"
-#include "game/play/GameScene.h"
+#include "game/social/ZorvFacebookListener.h"
 #include "game/social/ZorvShareListener.h"
 #include "game/state/DataGameManager.h"
 #include "platform/Plugins.h"
@@ -23,8 +24,8 @@ const engine::Size kDesignSize(720, 1280);
 const int kVideoReward = 20;
 const float kRewardDelay = 0.5f;
 
-// The first scene. Until the main menu exists the game opens on the puzzle screen.
-engine::RefPtr<engine::Scene> createFirstScene() { return GameScene::create(); }
+// The first scene: the main menu.
+engine::RefPtr<engine::Scene> createFirstScene() { return HelloWorld::createScene(); }
 }  // namespace
 
 GameApplication::GameApplication() = default;
@@ -49,7 +50,7 @@ void GameApplication::startPlugins() {
     // Push listener: a new one per launch is registered here once it exists.
 
     platform::facebook().init();
-    // Facebook listener: its singleton is registered here once it exists.
+    platform::facebook().setListener(ZorvFacebookListener::getInstance());
 
     platform::ads().init();
     platform::ads().setListener(this);
