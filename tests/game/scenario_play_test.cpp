@@ -187,3 +187,29 @@ TEST_F(PuzzleRoad, afterTheLastPuzzleTheScreenSaysEveryPuzzleIsSolvedAndStaysUsa
     EXPECT_NE(scene(), nullptr);
     EXPECT_EQ(settings().getInt("curLevel", 0), 376);
 }
+
+TEST_F(PuzzleRoad, aPlayerGoesThroughAllThreeHundredSixtySevenLevelsByTaps) {
+    boot();
+    int coins = 200;
+    for (int n = 1; n <= 367; ++n) {
+        GameScene* s = scene();
+        ASSERT_NE(s->level, nullptr) << "level " << n;
+        ASSERT_EQ(s->lbLevel->getString(), "LV " + std::to_string(n));
+        const std::string w = word();
+        for (char c : w) {
+            ButtonText* b = shownButton(std::string(1, c));
+            ASSERT_NE(b, nullptr) << "level " << n << " offers no " << c << " for " << w;
+            harness->tapNode(b);
+        }
+        coins += 20;
+        ASSERT_EQ(settings().getInt("curLevel", 0), n + 1) << "level " << n;
+        ASSERT_EQ(settings().getInt("maxLevelOpen", 0), n + 1);
+        ASSERT_EQ(settings().getInt("curChap", 0), (n / 25) + 1);
+        ASSERT_EQ(settings().getInt("gqv_coin", 0), coins);
+        harness->wait(2.6);
+        ASSERT_TRUE(s->resultLayer->isVisible()) << "level " << n;
+        harness->tapNode(s->resultLayer->btnNext);
+    }
+    EXPECT_EQ(settings().getInt("maxChapOpen", 0), 15);
+    EXPECT_EQ(scene()->lbLevel->getString(), "LV 368");
+}
