@@ -34,6 +34,9 @@ protected:
     // earlier session would have, and opens a fresh puzzle screen on the stored level.
     void boot(const std::vector<std::string>& args = {},
               const std::function<void(engine::SettingsStore&)>& seed = {}) {
+        // One game at a time: a second boot in a test ends the first one before it starts.
+        harness.reset();
+        platform::resetPlugins();
         plugins = platform::installRecordingPlugins();
         std::vector<std::string> all = {"--clock", "1700000000", "--seed", "7"};
         // Named every time: a folder given to an earlier boot of this process must not linger.
