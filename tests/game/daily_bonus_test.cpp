@@ -1,0 +1,195 @@
+// The seven-day ladder as a player meets it: the first launch, a gift collected yesterday, today
+// or late last night, missed days, the wrap after day 7, many menus on one day, collecting (once)
+// and the coin fly-in's labels. The wall clock and zone are the fixture's (Tokyo).
+#include "engine/Audio.h"
+#include "engine/NotificationCenter.h"
+#include "tests/game/menu_fixture.h"
+
+using namespace menutime;
+
+namespace {
+bool hasTick(const BoxBonus* box) { return box->getChildByName("tick") != nullptr; }
+}  // namespace
+
+class DailyBonus : public MenuFixture {
+protected:
+    // A menu built at `now` after the store was left as an earlier session would leave it.
+    HelloWorld* menuAt(double now, double timeBonus, int timeDaily) {
+        settings().setDouble("timeBonus", timeBonus);
+        settings().setInt("timeDaily", timeDaily);
+        setClock(now);
+        return rebuildMenu();
+    }
+    int todayIndex(DialogDailyBonus* d) {
+        for (int i = 0; i < 7; ++i)
+            if (d->boxes[i] == d->todayBox) return i;
+        return -1;
+    }
+    void tapTodayCoin(DialogDailyBonus* d) { harness->tapNode(d->todayBox->coinButton); }
+};
+
+TEST_F(DailyBonus, theFirstLaunchOffersTheFirstDayAndShowsTheStartingBalance) {
+    HelloWorld* m = menu();
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(m->dailyBonus, nullptr);
+    EXPECT_TRUE(m->dailyBonus->isShown());
+    EXPECT_EQ(settings().getInt("numOPEN", 0), 1);
+    EXPECT_EQ(m->lbCoin->getString(), "200");
+    EXPECT_EQ(todayIndex(m->dailyBonus), 0);
+    EXPECT_EQ(m->dailyBonus->todayBox->getCoin(), 50);
+    EXPECT_EQ(m->dailyBonus->todayBox->dayLabel->getString(), "Today");
+    EXPECT_TRUE(m->dailyBonus->isClaimable());
+    EXPECT_GT(m->dailyBonus->todayBox->coinButton->numberOfRunningActions(), 0u) << "today's coin pulses";
+    EXPECT_FALSE(settings().has("timeDaily")) << "no advance before anything was collected";
+
+    const int coins[7] = {50, 80, 110, 140, 170, 200, 230};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(m->dailyBonus->boxes[i]->getCoin(), coins[i]) << i;
+    EXPECT_EQ(m->dailyBonus->boxes[6]->dayLabel->getString(), "Day 7");
+    EXPECT_EQ(m->dailyBonus->boxes[3]->dayLabel->getString(), "Day 4");
+
+    // The panel slides in from the left and settles in the middle.
+    EXPECT_LT(m->dailyBonus->frame->positionX(), 0);
+    harness->wait(1.1);
+    EXPECT_FLOAT_EQ(m->dailyBonus->frame->positionX(), 360);
+    EXPECT_FLOAT_EQ(m->dailyBonus->frame->positionY(), 640);
+}
+
+TEST_F(DailyBonus, theLastCollectionDecidesTheDayShownAndWhetherTheMenuOffersIt) {
+    struct Case {
+        const char* what;
+        double collected;
+        int storedDay;
+        double now;
+        bool offered;
+        int today;
+    };
+    const Case cases[] = {
+        {"collected 23:59 yesterday", kNov14At2359, 0, kNov15At1000, true, 1},
+        {"collected this morning", kNov15Midnight + 3600, 2, kNov15At1000, false, 2},
+        {"collected three days before", kNov15Midnight + 3600, 2, kNov18At1200, true, 3},
+        {"day 7 collected yesterday", kNov14At2359, 6, kNov15At1000, true, 0},
+        {"collected just before midnight, first menu after it", kNov14At2359, 3, kNov15Midnight + 1, true, 4},
+    };
+    for (const Case& c : cases) {
+        boot();
+        HelloWorld* m = menuAt(c.now, c.collected, c.storedDay);
+        ASSERT_NE(m, nullptr) << c.what;
+        DialogDailyBonus* d = m->dailyBonus;
+        EXPECT_EQ(d->isShown(), c.offered) << c.what;
+        EXPECT_EQ(d->isClaimable(), c.offered) << c.what;
+        EXPECT_EQ(todayIndex(d), c.today) << c.what;
+        EXPECT_EQ(settings().getInt("timeDaily", -1), c.today) << c.what;
+        EXPECT_EQ(settings().getDouble("timeBonus", 0), c.collected) << c.what << ": an advance never moves it";
+        for (int i = 0; i < 6; ++i) {
+            if (i == c.today) continue;
+            EXPECT_EQ(hasTick(d->boxes[i]), i < c.today) << c.what << " box " << i;
+        }
+        EXPECT_EQ(hasTick(d->todayBox), !c.offered) << c.what;
+        if (c.today != 6) {
+            EXPECT_FALSE(hasTick(d->boxes[6])) << c.what;
+        }
+    }
+}
+
+TEST_F(DailyBonus, manyMenusOnOneDayMoveTheLadderOnlyOnce) {
+    // Collected on day 1 yesterday; today nothing is collected but the menu opens again and again.
+    settings().setDouble("timeBonus", kNov14At2359);
+    settings().setInt("timeDaily", 0);
+    setClock(kNov15At1000);
+    for (int build = 0; build < 8; ++build) {
+        HelloWorld* m = rebuildMenu();
+        EXPECT_EQ(settings().getInt("timeDaily", -1), 1) << "build " << build;
+        EXPECT_EQ(todayIndex(m->dailyBonus), 1) << "build " << build;
+        EXPECT_TRUE(m->dailyBonus->isShown());
+    }
+    // The next day still has nothing collected: one more step, once.
+    setClock(kNov16At0900);
+    for (int build = 0; build < 3; ++build) {
+        rebuildMenu();
+        EXPECT_EQ(settings().getInt("timeDaily", -1), 2) << "build " << build;
+    }
+    EXPECT_EQ(settings().getInt("numOPEN", 0), 1 + 8 + 3);
+}
+
+TEST_F(DailyBonus, collectingPaysOnceTicksTheBoxAndClosesTwoSecondsLater) {
+    HelloWorld* m = menuAt(kNov15At1000, kNov14At2359, 1);
+    DialogDailyBonus* d = m->dailyBonus;
+    harness->wait(1.1);
+    ASSERT_EQ(todayIndex(d), 2);
+    const unsigned before = engine::Audio::getInstance().lastEffect().id;
+    tapTodayCoin(d);
+    EXPECT_EQ(engine::Audio::getInstance().lastEffect().file, "sound/bonus.mp3");
+    EXPECT_NE(engine::Audio::getInstance().lastEffect().id, before);
+    EXPECT_EQ(settings().getInt("gqv_coin", 0), 200 + 110) << "the coins are written at once";
+    EXPECT_NEAR(settings().getDouble("timeBonus", 0), kNov15At1000 + 1.1, 1.0) << "the time of the tap";
+    EXPECT_TRUE(hasTick(d->todayBox));
+    EXPECT_EQ(d->todayBox->coinButton->numberOfRunningActions(), 0u) << "the pulse stops";
+    EXPECT_FALSE(d->isShown()) << "touches pass at once";
+    EXPECT_TRUE(d->isVisible());
+
+    // A second tap before the dialog closes credits nothing.
+    tapTodayCoin(d);
+    EXPECT_EQ(settings().getInt("gqv_coin", 0), 310);
+
+    harness->wait(1.6);
+    EXPECT_EQ(m->lbCoin->getString(), "310");
+    EXPECT_EQ(findName(m, "flyCoin"), nullptr) << "the flying coin is gone";
+    harness->wait(0.5);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_LT(d->frame->positionX(), 0) << "parked again for the next show";
+
+    // The menu built later today does not offer it; its today box carries the tick.
+    HelloWorld* later = rebuildMenu();
+    EXPECT_FALSE(later->dailyBonus->isShown());
+    EXPECT_TRUE(hasTick(later->dailyBonus->todayBox));
+    EXPECT_EQ(settings().getInt("timeDaily", -1), 2);
+}
+
+TEST_F(DailyBonus, theSeventhDayPaysWithoutTheSoundAndItsTickAfterwards) {
+    HelloWorld* m = menuAt(kNov15At1000, kNov14At2359, 5);
+    DialogDailyBonus* d = m->dailyBonus;
+    ASSERT_EQ(d->todayBox, d->boxes[6]);
+    EXPECT_EQ(d->todayBox->dayLabel->getString(), "Today");
+    harness->wait(1.1);
+    const unsigned before = engine::Audio::getInstance().lastEffect().id;
+    tapTodayCoin(d);
+    EXPECT_EQ(engine::Audio::getInstance().lastEffect().id, before) << "no sound on day 7";
+    EXPECT_EQ(settings().getInt("gqv_coin", 0), 430);
+
+    setClock(kNov15At1000 + 600);
+    HelloWorld* again = rebuildMenu();
+    EXPECT_TRUE(hasTick(again->dailyBonus->boxes[6]));
+    EXPECT_FALSE(again->dailyBonus->isShown());
+}
+
+TEST_F(DailyBonus, theDailyButtonOpensItAlsoWhenItIsNotDueAndOkClosesIt) {
+    HelloWorld* m = menuAt(kNov15At1000, kNov15Midnight + 60, 0);
+    ASSERT_FALSE(m->dailyBonus->isShown());
+    harness->tapNode(findName(m, "btnDaily"));
+    EXPECT_TRUE(m->dailyBonus->isShown());
+    harness->wait(1.1);
+    tapTodayCoin(m->dailyBonus);
+    EXPECT_EQ(settings().getInt("gqv_coin", 200), 200) << "already collected today";
+    harness->wait(2.1);
+    EXPECT_TRUE(m->dailyBonus->isShown()) << "a collected coin takes no tap";
+
+    harness->tapNode(findName(m->dailyBonus, "btnOk"));
+    EXPECT_FALSE(m->dailyBonus->isShown());
+    harness->wait(0.25);
+    EXPECT_FALSE(m->dailyBonus->isVisible());
+}
+
+TEST_F(DailyBonus, theFlyInShowsAPlainNumberUntilTheNextCoinNotice) {
+    settings().setInt("gqv_coin", 1230);
+    HelloWorld* m = rebuildMenu();
+    EXPECT_EQ(m->lbCoin->getString(), "1,230");
+    m->onEffectGetDailyBonus(engine::Vec2(200, 800), 20);
+    EXPECT_EQ(settings().getInt("gqv_coin", 0), 1250);
+    engine::Node* coin = findName(m, "flyCoin");
+    ASSERT_NE(coin, nullptr);
+    EXPECT_NE(findText(coin, "+20"), nullptr);
+    harness->wait(1.6);
+    EXPECT_EQ(m->lbCoin->getString(), "1250");
+    engine::NotificationCenter::getInstance().post("event_update_coin");
+    EXPECT_EQ(m->lbCoin->getString(), "1,250");
+}
