@@ -150,6 +150,12 @@ void GameScene::initUI(int fontSize) {
     puzzleNodes_.push_back(wordBar.get());
 
     engine::RefPtr<engine::Button> help = makeButton("res/help.png", [this] {
+        // A won level (input stays locked until the next one) has nothing left to hint; under
+        // the result overlay the button would otherwise still sell hints that strip the solved row.
+        if (inputLocked) {
+            engine::log("hints: the level is solved, the hint dialog stays closed");
+            return;
+        }
         if (dialogHelp) dialogHelp->show();
     });
     help->setPosition(650, 260);
@@ -477,6 +483,8 @@ bool GameScene::takeBackLastLetter() {
 void GameScene::installKeyboard() {
     keyboard_ = engine::KeyboardListener::create();
     keyboard_->onKeyPressed = [this](const std::string& key) {
+        // A full-screen ad pauses the game and covers it; like touches, keys do not reach it then.
+        if (engine::Director::getInstance().isPaused()) return;
         if (key.size() == 1 && std::isalnum(static_cast<unsigned char>(key[0]))) {
             typeLetter(std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])))));
         } else if (key == "Backspace") {
@@ -490,6 +498,7 @@ void GameScene::installKeyboard() {
     keyboard_->onTextInput = [this](const std::string& text) {
         // A real keyboard already sends key presses; typed text only comes from scripts then.
         if (engine::Director::getInstance().eventDispatcher().isTextInputWanted()) return;
+        if (engine::Director::getInstance().isPaused()) return;
         for (char ch : text)
             if (std::isalnum(static_cast<unsigned char>(ch)))
                 typeLetter(std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(ch)))));

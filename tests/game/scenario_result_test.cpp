@@ -228,3 +228,29 @@ TEST_F(Result, topBarButtonsKeepTheirProportionsOnWindowsOfAnyAspect) {
         platform::resetPlugins();
     }
 }
+
+TEST_F(Result, aSolvedLevelSellsNoHintsAndAnInterstitialKeepsKeysFromTheGame) {
+    boot();
+    // Under a full-screen ad the game is paused: typed letters do not reach the puzzle.
+    plugins.ads->listener()->adViewWillPresentScreen("interestial");
+    harness->text("HOT");
+    harness->key("D");
+    EXPECT_EQ(rowText(), "......");
+    plugins.ads->listener()->adViewDidDismissScreen("interestial");
+    harness->text("HOT");
+    EXPECT_EQ(rowText(), "HOT...");
+
+    harness->text("DOG");
+    harness->wait(2.6);
+    ASSERT_TRUE(scene()->resultLayer->isVisible());
+    // The overlay takes no touches, so the hint button beneath it still hears a tap.
+    harness->tapNode(scene()->btnHelp);
+    harness->wait(1.1);
+    EXPECT_FALSE(scene()->dialogHelp->isVisible());
+    EXPECT_EQ(rowText(), "HOTDOG");
+    EXPECT_EQ(settings().getInt("gqv_coin", 0), 220);
+    harness->tapNode(scene()->resultLayer->btnNext);
+    harness->tapNode(scene()->btnHelp);
+    harness->wait(0.1);
+    EXPECT_TRUE(scene()->dialogHelp->isShown()) << "the next level sells hints again";
+}
