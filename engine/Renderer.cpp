@@ -181,10 +181,26 @@ void Renderer::pushQuad(SDL_Texture* tex, const Vec2 corners[4], const float uv[
         batchTexture_ = tex;
     }
     float top = view_.origin.y + view_.size.height;
+    float px[4], py[4];
+    for (int i = 0; i < 4; ++i) {
+        px[i] = (corners[i].x - view_.origin.x) * sx_;
+        py[i] = (top - corners[i].y) * sy_;
+    }
+    // SDL draws an upright quad as a rectangle copy, cutting its float edges to whole pixels on
+    // its own; neighbours (the parts of a nine-slice picture) could then leave a one-pixel gap.
+    // Rounding each edge here makes neighbours share their edge pixel exactly.
+    const float e = 1e-3f;
+    if (std::fabs(py[0] - py[1]) < e && std::fabs(py[2] - py[3]) < e && std::fabs(px[0] - px[3]) < e &&
+        std::fabs(px[1] - px[2]) < e) {
+        for (int i = 0; i < 4; ++i) {
+            px[i] = std::round(px[i]);
+            py[i] = std::round(py[i]);
+        }
+    }
     for (int i = 0; i < 4; ++i) {
         QuadVertex v;
-        v.x = (corners[i].x - view_.origin.x) * sx_;
-        v.y = (top - corners[i].y) * sy_;
+        v.x = px[i];
+        v.y = py[i];
         v.r = color.r;
         v.g = color.g;
         v.b = color.b;

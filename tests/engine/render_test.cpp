@@ -173,3 +173,19 @@ TEST_F(RenderTest, AMalformedSheetLoadsNoFramesAndSaysWhy) {
     EXPECT_EQ(SpriteFrameCache::getInstance().addSpriteFramesWithFile(h.dataDir() + "absent.plist"), 0);
     EXPECT_EQ(logs.countContaining("absent.plist"), 1);
 }
+
+TEST_F(RenderTest, NeighbouringPiecesAtFractionalEdgesLeaveNoGap) {
+    ASSERT_TRUE(h.booted());
+    // Pieces meeting at uneven positions, like the stretched parts of a nine-slice panel.
+    auto white = testkit::addSolidPicture("white", 10, 10, Color4B(255, 255, 255, 255));
+    float edges[] = {100.0f, 133.3f, 166.6f, 199.9f, 250.45f, 301.7f};
+    for (int i = 0; i + 1 < 6; ++i) {
+        auto piece = Sprite::createWithTexture(white);
+        piece->setAnchorPoint(Vec2(0, 0));
+        piece->setPosition(edges[i], 600.4f);
+        piece->setScale((edges[i + 1] - edges[i]) / 10, 3.37f);
+        h.scene()->addChild(piece);
+    }
+    auto px = h.framePixels();
+    for (int x = 101; x < 301; ++x) EXPECT_EQ(framePixel(px, float(x), 615), Color4B(255, 255, 255, 255)) << x;
+}
