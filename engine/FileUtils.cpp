@@ -37,6 +37,17 @@ std::string defaultWritableDir() {
     return "glimzo-data/";
 }
 
+bool hasParentComponent(const std::string& name) {
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos) end = name.size();
+        if (end - start == 2 && name.compare(start, 2, "..") == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 bool isDirectory(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -89,6 +100,11 @@ bool FileUtils::isSafeRelativeName(const std::string& name) {
 std::string FileUtils::fullPath(const std::string& name) const {
     if (name.empty()) return name;
     if (name[0] == '/') return name;
+    // A resource name never climbs out of the resource folder, whoever wrote it.
+    if (hasParentComponent(name)) {
+        log("FileUtils: refused the resource name \"%s\" (it leaves the resource folder)", name.c_str());
+        return std::string();
+    }
     return resourceDir_ + name;
 }
 
@@ -101,16 +117,17 @@ std::string FileUtils::writablePath(const std::string& name) const {
 }
 
 bool FileUtils::fileExists(const std::string& nameOrPath) const {
-    if (nameOrPath.empty()) return false;
+    std::string path = fullPath(nameOrPath);
+    if (path.empty()) return false;
     struct stat st;
-    return stat(fullPath(nameOrPath).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::vector<unsigned char> FileUtils::readBytes(const std::string& nameOrPath, bool* ok) const {
     std::vector<unsigned char> bytes;
     if (ok) *ok = false;
-    if (nameOrPath.empty()) return bytes;
     std::string path = fullPath(nameOrPath);
+    if (path.empty()) return bytes;
     FILE* f = fopen(path.c_str(), "rb");
     if (!f) return bytes;
     struct stat st;

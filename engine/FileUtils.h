@@ -21,7 +21,9 @@ public:
     const std::string& writableDir() const;
     void setWritableDir(const std::string& dir);
 
-    // A resource name made into a path: absolute paths stay, others are looked up in the resource folder.
+    // A resource name made into a path: absolute paths stay, others are looked up in the resource
+    // folder. A relative name with a ".." component gives an empty path (and a log line), so it
+    // reads as a missing file.
     std::string fullPath(const std::string& name) const;
     // A file name inside the writable folder; empty (with a log line) when the name is unsafe.
     std::string writablePath(const std::string& name) const;

@@ -57,6 +57,23 @@ TEST_F(FileUtilsTest, namesAreLookedUpInTheResourceFolderAndAbsolutePathsStay) {
     EXPECT_TRUE(ok);
 }
 
+TEST_F(FileUtilsTest, aResourceNameThatClimbsOutOfTheResourceFolderReadsAsMissing) {
+    std::filesystem::create_directories(dir / "res");
+    std::ofstream(path("secret.txt")) << "outside";
+    files().setResourceDir(path("res"));
+    LogCapture logs;
+    for (const char* name : {"../secret.txt", "figures/../../secret.txt", "..\\secret.txt"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(files().fullPath(name), "");
+        EXPECT_FALSE(files().fileExists(name));
+        bool ok = true;
+        EXPECT_EQ(files().readText(name, &ok), "");
+        EXPECT_FALSE(ok);
+    }
+    EXPECT_GE(logs.count("leaves the resource folder"), 3);
+    EXPECT_EQ(files().fullPath("..hidden/a.png"), path("res") + "/..hidden/a.png");  // only ".." itself climbs
+}
+
 TEST_F(FileUtilsTest, readingAMissingFileGivesNothingAndSaysSo) {
     bool ok = true;
     EXPECT_TRUE(files().readBytes(path("missing.bin"), &ok).empty());
