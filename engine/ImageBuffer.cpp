@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <unistd.h>
 
 #include "engine/Log.h"
@@ -16,7 +15,6 @@
 namespace engine {
 namespace {
 
-std::once_flag gImageInit;
 std::atomic<unsigned> gTempCounter{0};
 
 unsigned readBig16(const unsigned char* p) { return (unsigned(p[0]) << 8) | p[1]; }
@@ -108,7 +106,8 @@ bool ImageBuffer::decode(const void* data, size_t size) {
         return false;
     }
     if (size > static_cast<size_t>(INT32_MAX)) return false;
-    std::call_once(gImageInit, [] { IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG); });
+    // Cheap when already done, and the host may have called IMG_Quit since the last picture.
+    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
     if (!rw) return false;
     SDL_Surface* surface = IMG_LoadTyped_RW(rw, 1, f == Format::Png ? "PNG" : "JPG");
@@ -153,7 +152,7 @@ bool ImageBuffer::save(const std::string& path, bool keepAlpha) const {
         log("ImageBuffer: cannot tell the format of %s from its extension", path.c_str());
         return false;
     }
-    std::call_once(gImageInit, [] { IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG); });
+    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
     SDL_Surface* rgba = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(pixels_.data()), width_,
                                                            height_, 32, width_ * 4, SDL_PIXELFORMAT_RGBA32);
     if (!rgba) {

@@ -1,7 +1,7 @@
 // Image buffer: a picture decoded from PNG or JPEG bytes into RGBA pixels, and saved back as PNG
 // or JPEG. The backend client uses it to check and store downloaded pictures; bytes from outside
 // are checked (format, 4096 x 4096 cap read from the header before any decoding) and a bad one
-// fails with a log line. Any thread may use its own buffers.
+// fails with a log line. Used on the main thread, where HTTP completions run.
 #pragma once
 
 #include <cstddef>
