@@ -240,3 +240,30 @@ TEST(ExactFit, AnyWindowShowsTheWholeDesignAreaStretched) {
         EXPECT_NEAR(p.y, c.design.y, 1e-3);
     }
 }
+
+TEST(WindowedHost, OpensA405By720WindowAndStillShootsTheWholeDesignArea) {
+    // Under SDL's dummy video driver a "window" needs no display.
+    char pattern[] = "/tmp/glimzo-window-XXXXXX";
+    std::string dir = std::string(mkdtemp(pattern)) + "/";
+    const char* argv[] = {"glimzo", "--data-dir", dir.c_str()};
+    {
+        AppHost host{LaunchOptions(3, argv)};
+        ASSERT_TRUE(host.boot(makeApp<testkit::BlankApp>));
+        EXPECT_FALSE(host.isHeadless());
+        EXPECT_EQ(Director::getInstance().frameSize(), Size(405, 720));
+        auto bar = ColorLayer::create(Color4B(0, 255, 0, 255), 720, 100);
+        bar->setPosition(0, 1180);
+        Director::getInstance().runningScene()->addChild(bar);
+        host.frame(1.0 / 60);
+        std::vector<uint8_t> px;
+        int w = 0, h = 0;
+        ASSERT_TRUE(host.readFramePixels(px, &w, &h));
+        EXPECT_EQ(w, 720);
+        EXPECT_EQ(h, 1280);
+        EXPECT_EQ(testkit::framePixel(px, 700, 1270), Color4B(0, 255, 0, 255));
+        EXPECT_EQ(testkit::framePixel(px, 700, 1170), Color4B(0, 0, 0, 255));
+        // A click at the window's top-left pixel lands at the design area's top-left corner.
+        EXPECT_EQ(Director::getInstance().frameToDesign(0, 0), Vec2(0, 1280));
+    }
+    std::filesystem::remove_all(dir);
+}
