@@ -74,7 +74,8 @@ engine::RefPtr<HelloWorld> HelloWorld::createScene() {
 }
 
 engine::RefPtr<engine::Button> HelloWorld::makeButton(const char* picture, const char* name,
-                                                      const engine::Vec2& position, std::function<void()> action) {
+                                                      const engine::Vec2& position,
+                                                      std::function<void()> action) {
     engine::RefPtr<engine::Button> button = engine::Button::create(picture);
     button->setName(name);
     keepAspect(button.get());
@@ -108,8 +109,8 @@ bool HelloWorld::init() {
     bar->setName("coinBar");
     bar->setAnchorPoint(engine::Vec2(1.0f, 0.5f));
     bar->setPosition(origin.x + vs.width - 40, vs.height - 60);
-    engine::RefPtr<engine::Label> coins =
-        engine::Label::createWithTTF(DataGameManager::formatCoins(DataGameManager::getInstance()->getCoin()), kFont, 50);
+    engine::RefPtr<engine::Label> coins = engine::Label::createWithTTF(
+        DataGameManager::formatCoins(DataGameManager::getInstance()->getCoin()), kFont, 50);
     coins->setName("lbCoin");
     coins->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
     coins->setPosition(125, 36);
@@ -118,12 +119,13 @@ bool HelloWorld::init() {
     lbCoin = coins.get();
     addChild(bar, 1);
 
-    addChild(makeButton("res/settings.png", "btnSettings", engine::Vec2(origin.x + 60, vs.height - 60), [this] {
-        engine::RefPtr<DialogSeting> dialog = DialogSeting::create(kDialogFrame);
-        if (!dialog) return;
-        addChild(dialog, 3);
-        dialog->show();
-    }));
+    addChild(
+        makeButton("res/settings.png", "btnSettings", engine::Vec2(origin.x + 60, vs.height - 60), [this] {
+            engine::RefPtr<DialogSeting> dialog = DialogSeting::create(kDialogFrame);
+            if (!dialog) return;
+            addChild(dialog, 3);
+            dialog->show();
+        }));
     addChild(makeButton("res/batdau.png", "btnPlay",
                         engine::Vec2(origin.x + vs.width / 2, origin.y + vs.height / 2 - 150),
                         [] { replaceWith(GameScene::create()); }));
@@ -135,11 +137,12 @@ bool HelloWorld::init() {
     addChild(makeButton("res/iconFacebook.png", "btnFacebook",
                         engine::Vec2(origin.x + vs.width / 2 - 75, origin.y + 170),
                         [] { NativeAdapter::install(platform::Config::current().facebookPageUrl); }));
-    addChild(makeButton("res/dailyBtn.png", "btnDaily", engine::Vec2(origin.x + vs.width / 2 + 75, origin.y + 170),
-                        [this] {
+    addChild(makeButton("res/dailyBtn.png", "btnDaily",
+                        engine::Vec2(origin.x + vs.width / 2 + 75, origin.y + 170), [this] {
                             if (dailyBonus) dailyBonus->show();
                         }));
-    addChild(makeButton("res/rateBtn.png", "btnRate", engine::Vec2(origin.x + vs.width / 2 + 225, origin.y + 170),
+    addChild(makeButton("res/rateBtn.png", "btnRate",
+                        engine::Vec2(origin.x + vs.width / 2 + 225, origin.y + 170),
                         [] { NativeAdapter::rate(); }));
 
     offerShare();
@@ -163,13 +166,15 @@ void HelloWorld::decideDailyBonus() {
 
 void HelloWorld::checkInstallEvent() {
     Events* event = DataGameManager::getInstance()->currentEvent.get();
-    if (!event || event->getTypeEvent() != Events::Install || event->getStateEvent() != Events::StateClicked) return;
+    if (!event || event->getTypeEvent() != Events::Install || event->getStateEvent() != Events::StateClicked)
+        return;
     if (!NativeAdapter::isAppInstalled(event->getPackage())) return;
     engine::log("isInstall");
     event->setState(Events::StateDone);
 
     char text[512];
-    std::snprintf(text, sizeof text, "You get %d coin from Event %s", event->getReward(), event->getName().c_str());
+    std::snprintf(text, sizeof text, "You get %d coin from Event %s", event->getReward(),
+                  event->getName().c_str());
     engine::RefPtr<Dialog> dialog = makeNotice("Info", text);
     if (!dialog) return;
     dialog->createBtnOneRenderer(
@@ -212,7 +217,8 @@ void HelloWorld::offerShare() {
     dialog->setName("shareDialog");
     dialog->setTitleText("Share Game");
     dialog->setContentText("If you love to play game, please Share and get 200 coin!");
-    dialog->createBtnOneRenderer("Share", [this] { onShare(); }, 1.4f, 10, 25);
+    dialog->createBtnOneRenderer(
+        "Share", [this] { onShare(); }, 1.4f, 10, 25);
     dialog->createBtnX();
     addChild(dialog, 2);
     shareDialog = dialog.get();
@@ -235,7 +241,8 @@ void HelloWorld::onEffectGetDailyBonus(const engine::Vec2& position, int amount)
     coin->setPosition(position);
     addChild(coin, 2);
 
-    engine::RefPtr<engine::Label> label = engine::Label::createWithTTF("+" + std::to_string(amount), kFont, 80);
+    engine::RefPtr<engine::Label> label =
+        engine::Label::createWithTTF("+" + std::to_string(amount), kFont, 80);
     label->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
     const engine::Size cs = coin->contentSize();
     label->setPosition(cs.width + 40, cs.height * 0.5f);
@@ -270,7 +277,8 @@ void HelloWorld::onBackKey() {
         engine::RefPtr<Dialog> dialog = makeNotice("Quit", "Do you want to quit the game?");
         if (!dialog) return;
         dialog->setName("quitDialog");
-        dialog->createBtnOneRenderer("Yes", [] { engine::Director::getInstance().requestQuit(); }, 1.4f, 10, 25);
+        dialog->createBtnOneRenderer(
+            "Yes", [] { engine::Director::getInstance().requestQuit(); }, 1.4f, 10, 25);
         dialog->createBtnTwoRenderer("No", nullptr, 1.4f, 10, 25);
         addChild(dialog, 4);
         quitDialog = dialog.get();

@@ -53,8 +53,8 @@ protected:
     bool init();
 
 private:
-    engine::RefPtr<engine::Button> makeButton(const char* picture, const char* name, const engine::Vec2& position,
-                                              std::function<void()> action);
+    engine::RefPtr<engine::Button> makeButton(const char* picture, const char* name,
+                                              const engine::Vec2& position, std::function<void()> action);
     void decideDailyBonus();
     void runEntryAds();
     void offerShare();

@@ -23,7 +23,9 @@ engine::RefPtr<ItemChapter> ItemChapter::create(const std::string& picture, int 
     return item;
 }
 
-const char* ItemChapter::pictureFor(int chapter, int maxChapOpen) { return chapter <= maxChapOpen ? kOpen : kLocked; }
+const char* ItemChapter::pictureFor(int chapter, int maxChapOpen) {
+    return chapter <= maxChapOpen ? kOpen : kLocked;
+}
 
 int ItemChapter::levelCount(int chapter) {
     return chapter == kLastChapter ? kLevelsInLastChapter : kLevelsPerChapter;

@@ -45,7 +45,9 @@ engine::RefPtr<LevelScene> LevelScene::create() {
     return layer;
 }
 
-int LevelScene::jumpIndex(int curChap, int curLevel, int first) { return curChap + curLevel % 25 + 3 - first; }
+int LevelScene::jumpIndex(int curChap, int curLevel, int first) {
+    return curChap + curLevel % 25 + 3 - first;
+}
 
 bool LevelScene::init() {
     engine::Director& director = engine::Director::getInstance();
@@ -67,8 +69,9 @@ bool LevelScene::init() {
     list->setDirection(engine::ListDirection::Vertical);
     list->setScrollBarEnabled(false);
     list->setContentSize(kListSize);
-    list->addEventListener(
-        [this](engine::ListView* sender, engine::ListViewEventType type) { onSelectedItemEvent(sender, type); });
+    list->addEventListener([this](engine::ListView* sender, engine::ListViewEventType type) {
+        onSelectedItemEvent(sender, type);
+    });
     // Touches go on to what lies below the list.
     list->setSwallowTouches(false);
     list->setBounceEnabled(true);
@@ -108,7 +111,8 @@ bool LevelScene::init() {
     const int curLevel = store.getInt(StoreKeys::kCurLevel, 1);
     const int index = jumpIndex(curChap, curLevel, firstChapter);
     // An index outside the list leaves it where it is.
-    if (index >= 0) listView->jumpToItem(static_cast<size_t>(index), engine::Vec2(0, 0), engine::Vec2(0.5f, 0.5f));
+    if (index >= 0)
+        listView->jumpToItem(static_cast<size_t>(index), engine::Vec2(0, 0), engine::Vec2(0.5f, 0.5f));
 
     Trelmo::GI()->showBanner();
     return true;

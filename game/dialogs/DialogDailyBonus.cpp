@@ -125,7 +125,8 @@ bool DialogDailyBonus::initRenderer(const std::string& framePath) {
     ribbon->addChild(title);
     frame->addChild(ribbon);
 
-    engine::RefPtr<engine::Label> reminder = engine::Label::createWithTTF("Don't forget Daily Bonus", kFont, 40);
+    engine::RefPtr<engine::Label> reminder =
+        engine::Label::createWithTTF("Don't forget Daily Bonus", kFont, 40);
     reminder->setPosition(309, 820);
     frame->addChild(reminder);
 

@@ -103,8 +103,8 @@ bool DialogSeting::initRenderer(const std::string& framePath) {
     } else if (screen == ScreenMenu) {
         addTextButton("Invite Friend", panel.height - 500, [] {
             if (!NativeAdapter::isConnectInternet()) {
-                NativeAdapter::showAlert("No internet. Please connect internet and try again.", "Information", "",
-                                         true);
+                NativeAdapter::showAlert("No internet. Please connect internet and try again.", "Information",
+                                         "", true);
                 return;
             }
             ZorvFacebookListener::getInstance()->inviteFriends();

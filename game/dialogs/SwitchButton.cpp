@@ -2,7 +2,8 @@
 
 #include "engine/Director.h"
 
-engine::RefPtr<SwitchButton> SwitchButton::create(const std::string& onPicture, const std::string& offPicture) {
+engine::RefPtr<SwitchButton> SwitchButton::create(const std::string& onPicture,
+                                                  const std::string& offPicture) {
     engine::RefPtr<SwitchButton> button(new SwitchButton());
     button->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
     if (!button->setTexture(onPicture)) return nullptr;

@@ -79,7 +79,8 @@ TEST_F(DailyBonus, theLastCollectionDecidesTheDayShownAndWhetherTheMenuOffersIt)
         EXPECT_EQ(d->isClaimable(), c.offered) << c.what;
         EXPECT_EQ(todayIndex(d), c.today) << c.what;
         EXPECT_EQ(settings().getInt("timeDaily", -1), c.today) << c.what;
-        EXPECT_EQ(settings().getDouble("timeBonus", 0), c.collected) << c.what << ": an advance never moves it";
+        EXPECT_EQ(settings().getDouble("timeBonus", 0), c.collected)
+            << c.what << ": an advance never moves it";
         for (int i = 0; i < 6; ++i) {
             if (i == c.today) continue;
             EXPECT_EQ(hasTick(d->boxes[i]), i < c.today) << c.what << " box " << i;

@@ -34,12 +34,14 @@ protected:
     }
     ItemChapter* chapter(int number) const {
         for (size_t i = 0; i < list()->itemCount(); ++i)
-            if (auto* c = dynamic_cast<ItemChapter*>(list()->getItem(i)); c && c->chapterNumber == number) return c;
+            if (auto* c = dynamic_cast<ItemChapter*>(list()->getItem(i)); c && c->chapterNumber == number)
+                return c;
         return nullptr;
     }
     ItemLevel* row(int number) const {
         for (size_t i = 0; i < list()->itemCount(); ++i)
-            if (auto* l = dynamic_cast<ItemLevel*>(list()->getItem(i)); l && l->levelNumber == number) return l;
+            if (auto* l = dynamic_cast<ItemLevel*>(list()->getItem(i)); l && l->levelNumber == number)
+                return l;
         return nullptr;
     }
     // Brings item `index` into view and taps it.
@@ -165,9 +167,7 @@ TEST_F(LevelSelect, theMouseWheelAndADragScrollTheList) {
 TEST_F(LevelSelect, choosingALevelStoresItsChapterAndOpensThePuzzle) {
     settings().setInt("maxLevelOpen", 40);
     settings().setInt("maxChapOpen", 2);
-    const struct {
-        int level, chapter;
-    } cases[] = {{30, 2}, {25, 1}, {26, 2}, {1, 1}};
+    const struct { int level, chapter; } cases[] = {{30, 2}, {25, 1}, {26, 2}, {1, 1}};
     for (const auto& c : cases) {
         settings().setInt("curChap", c.chapter);
         settings().setInt("curLevel", 1);
@@ -192,8 +192,10 @@ TEST_F(LevelSelect, backReturnsWhereTheScreenWasOpenedFromAndHomeToTheMenu) {
         const char* button;
         bool toPuzzle;
     } cases[] = {
-        {ScreenMenu, "btnBack", false}, {ScreenGame, "btnBack", true},
-        {ScreenGame, "btnHome", false}, {ScreenGame, "Escape", true},
+        {ScreenMenu, "btnBack", false},
+        {ScreenGame, "btnBack", true},
+        {ScreenGame, "btnHome", false},
+        {ScreenGame, "Escape", true},
     };
     for (const auto& c : cases) {
         open(c.from);

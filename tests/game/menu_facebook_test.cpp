@@ -31,7 +31,8 @@ TEST_F(MenuFacebook, theMenusShareWaitsForTheLoginAndOpensWithItsTexts) {
     EXPECT_EQ(share[3], "Awesome! Glimzo is great puzzle game.");
     EXPECT_EQ(ZorvFacebookListener::typeShare, 0);
     ASSERT_EQ(log().count("api"), 1u) << "no real email yet: the profile is asked for";
-    EXPECT_EQ(log().last("api")->args, (std::vector<std::string>{"me", "GET", "fields=name,email,picture", "me"}));
+    EXPECT_EQ(log().last("api")->args,
+              (std::vector<std::string>{"me", "GET", "fields=name,email,picture", "me"}));
 
     registered()->onLogin(true, "");
     EXPECT_EQ(log().count("dialog"), 1u) << "nothing waits any more";
@@ -58,7 +59,8 @@ TEST_F(MenuFacebook, invitableFriendsAreInvitedAllAtOnceById) {
     registered()->onRequestInvitableFriends({{"id1", "Ann", "", "", ""}, {"id2", "Bo", "", "", ""}});
     registered()->onRequestInvitableFriends({});
     ASSERT_EQ(log().count("inviteFriendsWithInviteIds"), 2u);
-    EXPECT_EQ(log().calls()[0].args, (std::vector<std::string>{"id1,id2", "Quizmerra", "It's fantastic game. Play Now!"}));
+    EXPECT_EQ(log().calls()[0].args,
+              (std::vector<std::string>{"id1,id2", "Quizmerra", "It's fantastic game. Play Now!"}));
     EXPECT_EQ(log().calls()[1].args.at(0), "");
 }
 

@@ -31,7 +31,7 @@ TEST_F(MenuScene, laysOutTheBalanceAndTheButtonsAtTheirPlaces) {
         const char* name;
         float x, y;
     } places[] = {
-        {"btnSettings", 60, 1220}, {"btnPlay", 360, 490},  {"btnFacebook", 285, 170},
+        {"btnSettings", 60, 1220}, {"btnPlay", 360, 490}, {"btnFacebook", 285, 170},
         {"btnDaily", 435, 170},    {"btnRate", 585, 170},
     };
     for (const auto& p : places) {
@@ -90,7 +90,8 @@ TEST_F(MenuScene, sharingPaysTwoHundredAtOnceAndTheOfferNeverComesBack) {
     m->dailyBonus->hide();
     ASSERT_NE(m->shareDialog, nullptr);
     EXPECT_EQ(m->shareDialog->titleLabel->getString(), "Share Game");
-    EXPECT_EQ(m->shareDialog->contentLabel->getString(), "If you love to play game, please Share and get 200 coin!");
+    EXPECT_EQ(m->shareDialog->contentLabel->getString(),
+              "If you love to play game, please Share and get 200 coin!");
 
     // Closing it pays nothing; the next menu offers it again.
     harness->tapNode(m->shareDialog->btnX);
@@ -105,7 +106,8 @@ TEST_F(MenuScene, sharingPaysTwoHundredAtOnceAndTheOfferNeverComesBack) {
     EXPECT_EQ(m->lbCoin->getString(), "400") << "the coin notice refreshed the label";
     EXPECT_TRUE(settings().getBool("keyShare", false));
     EXPECT_FALSE(m->shareDialog->isShown());
-    EXPECT_EQ(plugins.facebook->log.count("requestReadPermissions"), 1u) << "logged out: the login comes first";
+    EXPECT_EQ(plugins.facebook->log.count("requestReadPermissions"), 1u)
+        << "logged out: the login comes first";
     EXPECT_EQ(ZorvFacebookListener::title, "Glimzo - Guessing Word Form Picture");
     EXPECT_EQ(ZorvFacebookListener::content, "Awesome! Glimzo is great puzzle game.");
     EXPECT_EQ(ZorvFacebookListener::link, DataGameManager::getInstance()->getLinkShare());
@@ -184,5 +186,6 @@ TEST_F(MenuScene, theCoinLabelFollowsTheNoticeOnlyWhileTheMenuIsOnStage) {
     show(LevelScene::createScene(10));
     DataGameManager::getInstance()->changeCoin(1);
     engine::NotificationCenter::getInstance().post("event_update_coin");
-    EXPECT_EQ(m->lbCoin->getString(), DataGameManager::formatCoins(123456)) << "an off-stage menu hears nothing";
+    EXPECT_EQ(m->lbCoin->getString(), DataGameManager::formatCoins(123456))
+        << "an off-stage menu hears nothing";
 }

@@ -130,7 +130,8 @@ TEST_F(SettingsDialog, inviteFriendNeedsTheNetworkAndThenGoesToFacebook) {
     harness->tapNode(findText(d, "Invite Friend"));
     ASSERT_EQ(host->log.count("showAlert"), 1u);
     EXPECT_EQ(host->log.last("showAlert")->args,
-              (std::vector<std::string>{"No internet. Please connect internet and try again.", "Information", "", "1"}));
+              (std::vector<std::string>{"No internet. Please connect internet and try again.", "Information",
+                                        "", "1"}));
     EXPECT_EQ(plugins.facebook->log.calls().size(), 0u);
 
     host->setOnline(true);
