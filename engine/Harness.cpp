@@ -1,8 +1,5 @@
 #include "engine/Harness.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
-
 #include <cstdlib>
 #include <filesystem>
 
