@@ -492,6 +492,15 @@ void GameScene::installKeyboard() {
         } else if (key == "Return" || key == "Keypad Enter") {
             if (resultLayer && resultLayer->isVisible()) resultLayer->pressNext();
         } else if (key == "Escape") {
+            // A dialog on the screen closes first; only a bare puzzle screen is left by Escape.
+            const auto& nodes = children();
+            for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+                auto* dialog = dynamic_cast<Dialog*>(it->get());
+                if (dialog && dialog->isShown()) {
+                    dialog->hide();
+                    return;
+                }
+            }
             goBack();
         }
     };
