@@ -197,3 +197,17 @@ TEST_F(SettingsDialog, closingStopsTouchesAtOnceAndSlidesThePanelOut) {
     EXPECT_FLOAT_EQ(d->frame->positionX(), -360);
     EXPECT_EQ(d->parent(), harness->scene()) << "it stays in its scene";
 }
+
+TEST_F(SettingsDialog, escapeOnThePuzzleScreenClosesTheDialogBeforeLeaving) {
+    GameScene* game = show(GameScene::create());
+    game->openSettings();
+    auto* d = dynamic_cast<DialogSeting*>(findName(game, "DialogSeting"));
+    ASSERT_NE(d, nullptr);
+    harness->key("Escape");
+    EXPECT_FALSE(d->isShown());
+    waitFade();
+    EXPECT_EQ(harness->scene(), game) << "the first Escape only closed the dialog";
+    harness->key("Escape");
+    waitFade();
+    EXPECT_NE(dynamic_cast<HelloWorld*>(harness->scene()), nullptr);
+}
