@@ -4,9 +4,10 @@
 // draw calls straight through SDL. Prints both times, their ratio (goal: at most 1.15) and the
 // heap allocations per steady frame (goal: 0).
 //
-//   frame_bench [frames [shot.png]]     (default 300 frames; the PNG shows the screen drawn)
+//   frame_bench [frames [shot.png]]   (default 300, rounded up to whole seconds; the PNG shows the screen)
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Action.h"
 #include "engine/Director.h"
 #include "engine/Harness.h"
 #include "engine/Label.h"
@@ -117,7 +119,7 @@ public:
             add(button, x, i <= 5 ? 265 : 165, 1);
         }
         const char* texts[] = {"LV 12", "1,250", "apple", "ant", "A small insect", "Chapter 1"};
-        float ys[] = {1220, 1220, 610, 610, 570, 1100};
+        float ys[] = {1220, 1220, 610, 610, 540, 1090};
         float xs[] = {240, 480, 180, 540, 360, 360};
         for (int i = 0; i < 6; ++i) {
             auto label = Label::createWithTTF(texts[i], "fonts/arial.ttf", 50);
@@ -125,13 +127,22 @@ public:
             add(label, xs[i], ys[i], 2);
         }
         auto panel = NineSliceSprite::create("res/bg_dialog.png");
-        panel->setContentSize(Size(560, 220));
+        panel->setContentSize(Size(560, 130));
         panel->setAnchorPoint(Vec2(0.5f, 0.5f));
         panel->setOpacity(200);
-        add(panel, 360, 1000, 3);
+        add(panel, 360, 1090, 1);
+        // Something always moving, so timers and actions are part of every measured frame.
+        auto spinner = Sprite::createWithTexture(picture("res/loadingicon.png", 64, 64, Color4B(255, 255, 255, 255)));
+        add(spinner, 600, 1090, 4);
+        // One cycle is exactly one second (60 frames): the recorded cycle shows the same states as
+        // every timed one.
+        spinner->runAction(RepeatForever::create(Sequence::create(
+            {RotateBy::create(0.6f, 180), FadeTo::create(0.2f, 150), FadeTo::create(0.2f, 255)})));
+        scene->schedule([this](float) { ++ticks; }, 0, "bench-ticks");
         Director::getInstance().runWithScene(scene);
         return true;
     }
+    int ticks = 0;
     void applicationDidEnterBackground() override {}
     void applicationWillEnterForeground() override {}
 };
@@ -158,6 +169,7 @@ double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
 int main(int argc, char** argv) {
     int frames = argc > 1 ? std::atoi(argv[1]) : 300;
     if (frames <= 0) frames = 300;
+    frames = (frames + 59) / 60 * 60;  // whole animation cycles
     const char* res = std::getenv("GLIMZO_RESOURCES");
     std::string resources = res ? res : GLIMZO_SOURCE_DIR "/Resources";
     Harness harness(makeApp<BenchApp>, {"--resources", resources});
@@ -177,21 +189,20 @@ int main(int argc, char** argv) {
         SDL_RenderFlush(sdl);
     };
 
-    // Warm up (textures uploaded, labels rendered, buffers grown), then record one frame.
-    for (int i = 0; i < 30; ++i) engineFrame();
-    std::vector<Recorded> calls;
-    renderer->setBatchObserver(&record, &calls);
-    engineFrame();
+    // Warm up (textures uploaded, labels rendered, buffers grown), then record one animation
+    // cycle of draw calls to replay.
+    for (int i = 0; i < 60; ++i) engineFrame();
+    std::vector<std::vector<Recorded>> cycle(60);
+    int quads = 0;
+    for (int i = 0; i < 60; ++i) {
+        renderer->setBatchObserver(&record, &cycle[i]);
+        engineFrame();
+        quads += renderer->quadsThisFrame();
+    }
     renderer->setBatchObserver(nullptr, nullptr);
-    int quads = renderer->quadsThisFrame();
-
-    long long allocBefore = gAllocations.load();
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < frames; ++i) engineFrame();
-    auto t1 = std::chrono::steady_clock::now();
-    long long allocations = gAllocations.load() - allocBefore;
-
-    auto rawFrame = [&] {
+    size_t batches = 0;
+    for (auto& f : cycle) batches += f.size();
+    auto rawFrame = [&](const std::vector<Recorded>& calls) {
         SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
         SDL_RenderClear(sdl);
         for (const auto& c : calls)
@@ -199,18 +210,35 @@ int main(int argc, char** argv) {
                                int(c.indices.size()));
         SDL_RenderFlush(sdl);
     };
-    for (int i = 0; i < 30; ++i) rawFrame();
-    auto t2 = std::chrono::steady_clock::now();
-    for (int i = 0; i < frames; ++i) rawFrame();
-    auto t3 = std::chrono::steady_clock::now();
 
-    double engineTime = seconds(t0, t1), rawTime = seconds(t2, t3);
-    double ratio = rawTime > 0 ? engineTime / rawTime : 0;
+    // Rounds of one cycle each, engine then raw, so that load from elsewhere on the machine
+    // falls on both alike; the median round decides.
+    int rounds = frames / 60;
+    double engineTime = 0, rawTime = 0;
+    long long allocations = 0;
+    std::vector<double> ratios;
+    for (int r = 0; r < rounds; ++r) {
+        long long before = gAllocations.load();
+        auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < 60; ++i) engineFrame();
+        auto t1 = std::chrono::steady_clock::now();
+        allocations += gAllocations.load() - before;
+        for (int i = 0; i < 60; ++i) rawFrame(cycle[i]);
+        auto t2 = std::chrono::steady_clock::now();
+        double e = seconds(t0, t1), w = seconds(t1, t2);
+        engineTime += e;
+        rawTime += w;
+        ratios.push_back(w > 0 ? e / w : 0);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    double ratio = ratios.empty() ? 0 : ratios[ratios.size() / 2];
     double perFrame = double(allocations) / frames;
-    std::printf("frames: %d, quads per frame: %d, draw calls per frame: %zu\n", frames, quads, calls.size());
+    std::printf("frames: %d, quads per frame: %.1f, draw calls per frame: %.1f\n", frames, quads / 60.0,
+                batches / 60.0);
     std::printf("engine: %.3f s (%.3f ms/frame)\n", engineTime, engineTime * 1000 / frames);
     std::printf("raw SDL: %.3f s (%.3f ms/frame)\n", rawTime, rawTime * 1000 / frames);
-    std::printf("ratio engine/raw: %.3f (goal <= 1.15) %s\n", ratio, ratio <= 1.15 ? "ok" : "MISSED");
+    std::printf("ratio engine/raw: %.3f, median of %d rounds (goal <= 1.15) %s\n", ratio, rounds,
+                ratio <= 1.15 ? "ok" : "MISSED");
     std::printf("heap allocations per steady frame: %.2f (goal 0) %s\n", perFrame, perFrame == 0 ? "ok" : "MISSED");
     if (argc > 2 && !harness.screenshot(argv[2])) std::fprintf(stderr, "frame_bench: cannot write %s\n", argv[2]);
     return 0;
