@@ -151,13 +151,26 @@ struct Recorded {
     SDL_Texture* texture;
     std::vector<SDL_Vertex> vertices;
     std::vector<int> indices;
+    bool copy = false;  // a plain copy: src, dst and colour below
+    SDL_Rect src{};
+    SDL_FRect dst{};
+    Color4B color;
 };
 
 void record(const Renderer::BatchRecord& b, void* user) {
     auto* out = static_cast<std::vector<Recorded>*>(user);
+    if (b.copySrc) {
+        Recorded r{b.texture, {}, {}, false, {}, {}, Color4B()};
+        r.copy = true;
+        r.src = *static_cast<const SDL_Rect*>(b.copySrc);
+        r.dst = *static_cast<const SDL_FRect*>(b.copyDst);
+        r.color = b.copyColor;
+        out->push_back(std::move(r));
+        return;
+    }
     const auto* v = static_cast<const SDL_Vertex*>(b.vertices);
     out->push_back(Recorded{b.texture, std::vector<SDL_Vertex>(v, v + b.vertexCount),
-                            std::vector<int>(b.indices, b.indices + b.indexCount)});
+                            std::vector<int>(b.indices, b.indices + b.indexCount), false, {}, {}, Color4B()});
 }
 
 double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
@@ -205,9 +218,18 @@ int main(int argc, char** argv) {
     auto rawFrame = [&](const std::vector<Recorded>& calls) {
         SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
         SDL_RenderClear(sdl);
-        for (const auto& c : calls)
+        for (const auto& c : calls) {
+            if (c.copy) {
+                SDL_SetTextureColorMod(c.texture, c.color.r, c.color.g, c.color.b);
+                SDL_SetTextureAlphaMod(c.texture, c.color.a);
+                SDL_RenderCopyF(sdl, c.texture, &c.src, &c.dst);
+                SDL_SetTextureColorMod(c.texture, 255, 255, 255);
+                SDL_SetTextureAlphaMod(c.texture, 255);
+                continue;
+            }
             SDL_RenderGeometry(sdl, c.texture, c.vertices.data(), int(c.vertices.size()), c.indices.data(),
                                int(c.indices.size()));
+        }
         SDL_RenderFlush(sdl);
     };
 

@@ -65,6 +65,9 @@ SDL_Texture* Texture::sdlTexture() {
         return nullptr;
     }
     SDL_SetTextureBlendMode(sdlTexture_, SDL_BLENDMODE_BLEND);
+    // Pictures are often drawn scaled (puzzle pictures at 2.2, the design area over any window):
+    // filter them smoothly instead of repeating pixels.
+    SDL_SetTextureScaleMode(sdlTexture_, SDL_ScaleModeLinear);
     return sdlTexture_;
 }
 
@@ -137,6 +140,8 @@ Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl) {
     gCurrent = this;
     ++gGeneration;
     vertices_.reserve(1024);
+    SDL_RendererInfo info;
+    if (sdl_ && SDL_GetRendererInfo(sdl_, &info) == 0) software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     int w = 0, h = 0;
     if (sdl_) SDL_GetRendererOutputSize(sdl_, &w, &h);
     setView(Rect(0, 0, 720, 1280), w, h);
@@ -231,7 +236,7 @@ void Renderer::flush() {
     const auto* verts = reinterpret_cast<const SDL_Vertex*>(vertices_.data());
     int nv = int(vertices_.size()), ni = int(quads * 6);
     SDL_RenderGeometry(sdl_, batchTexture_, verts, nv, indices_.data(), ni);
-    if (observer_) observer_(BatchRecord{batchTexture_, verts, nv, indices_.data(), ni}, observerUser_);
+    if (observer_) observer_(BatchRecord{batchTexture_, verts, nv, indices_.data(), ni, nullptr, nullptr, Color4B()}, observerUser_);
     ++batches_;
     vertices_.clear();
 }
@@ -257,7 +262,41 @@ void Renderer::drawTexture(Texture* texture, const Rect& src, const Rect& dst, c
         float q[8] = {u0, v0, u0, v1, u1, v1, u1, v0};
         std::memcpy(uv, q, sizeof uv);
     }
+    if (!srcRotated && software_ && drawMagnifiedCopy(tex, src, corners, color)) return;
     pushQuad(tex, corners, uv, color);
+}
+
+bool Renderer::drawMagnifiedCopy(SDL_Texture* tex, const Rect& src, const Vec2 corners[4], const Color4B& color) {
+    // SDL's software renderer samples triangles with the nearest pixel, so a picture drawn
+    // larger than it is (the puzzle pictures, at 2.2) comes out blocky. Its plain copy filters
+    // linearly, so an upright, enlarged picture goes that way instead of into the batch.
+    if (!(corners[0].y == corners[1].y && corners[2].y == corners[3].y && corners[0].x == corners[3].x &&
+          corners[1].x == corners[2].x && corners[1].x > corners[0].x && corners[3].y > corners[0].y))
+        return false;
+    float top = view_.origin.y + view_.size.height;
+    float x0 = std::round((corners[0].x - view_.origin.x) * sx_), x1 = std::round((corners[1].x - view_.origin.x) * sx_);
+    float y0 = std::round((top - corners[3].y) * sy_), y1 = std::round((top - corners[0].y) * sy_);
+    const float magnified = 1.2f;
+    if (x1 - x0 <= src.size.width * magnified && y1 - y0 <= src.size.height * magnified) return false;
+    flush();
+    SDL_Rect from{int(std::lround(src.minX())), int(std::lround(src.minY())), int(std::lround(src.size.width)),
+                  int(std::lround(src.size.height))};
+    SDL_FRect to{x0, y0, x1 - x0, y1 - y0};
+    SDL_SetTextureColorMod(tex, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(tex, color.a);
+    SDL_RenderCopyF(sdl_, tex, &from, &to);
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
+    if (observer_) {
+        BatchRecord record{tex, nullptr, 0, nullptr, 0, nullptr, nullptr, Color4B()};
+        record.copySrc = &from;
+        record.copyDst = &to;
+        record.copyColor = color;
+        observer_(record, observerUser_);
+    }
+    ++quads_;
+    ++batches_;
+    return true;
 }
 
 void Renderer::drawSolidRect(const Rect& dst, const AffineTransform& world, const Color4B& color) {

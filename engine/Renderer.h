@@ -118,6 +118,11 @@ public:
         int vertexCount;
         const int* indices;
         int indexCount;
+        // A plain copy instead of geometry (enlarged pictures on the software renderer): the
+        // source SDL_Rect, the destination SDL_FRect and the tint; null for geometry batches.
+        const void* copySrc = nullptr;
+        const void* copyDst = nullptr;
+        Color4B copyColor;
     };
     using BatchObserver = void (*)(const BatchRecord& batch, void* user);
     void setBatchObserver(BatchObserver observer, void* user);
@@ -130,9 +135,11 @@ private:
         float u, v;
     };
     void pushQuad(SDL_Texture* tex, const Vec2 corners[4], const float uv[8], const Color4B& color);
+    bool drawMagnifiedCopy(SDL_Texture* tex, const Rect& src, const Vec2 corners[4], const Color4B& color);
     void applyClip();
 
     SDL_Renderer* sdl_;
+    bool software_ = false;  // SDL's software renderer: see drawMagnifiedCopy
     Rect view_;
     int pixelW_ = 0, pixelH_ = 0;
     float sx_ = 1, sy_ = 1;
