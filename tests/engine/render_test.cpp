@@ -189,3 +189,28 @@ TEST_F(RenderTest, NeighbouringPiecesAtFractionalEdgesLeaveNoGap) {
     auto px = h.framePixels();
     for (int x = 101; x < 301; ++x) EXPECT_EQ(framePixel(px, float(x), 615), Color4B(255, 255, 255, 255)) << x;
 }
+
+TEST_F(RenderTest, AnEnlargedPictureIsFilteredSmoothlyAndKeepsItsTint) {
+    ASSERT_TRUE(h.booted());
+    // Two pixels, black and white, drawn 100 times as wide: a filtered picture shades between
+    // them, a nearest-pixel one jumps from black to white in the middle.
+    const uint8_t rgba[] = {0, 0, 0, 255, 255, 255, 255, 255};
+    auto pair = Sprite::createWithTexture(Texture::createFromRGBA(2, 1, rgba));
+    pair->setPosition(360, 640);
+    pair->setScale(100, 40);
+    h.scene()->addChild(pair);
+    auto tinted = Sprite::createWithTexture(testkit::addSolidPicture("white-dot", 2, 2, Color4B(255, 255, 255, 255)));
+    tinted->setPosition(360, 300);
+    tinted->setScale(30);
+    tinted->setColor(Color3B(255, 0, 0));
+    h.scene()->addChild(tinted);
+    auto px = h.framePixels();
+    int shades = 0;
+    for (int x = 320; x < 400; x += 4) {
+        Color4B c = framePixel(px, float(x), 640);
+        if (c.r > 20 && c.r < 235) ++shades;
+    }
+    EXPECT_GT(shades, 5) << "no shades between the two pixels: the picture was not filtered";
+    EXPECT_EQ(framePixel(px, 360, 300), Color4B(255, 0, 0, 255));
+    EXPECT_EQ(framePixel(px, 160, 640), kBlack);  // outside the picture
+}
