@@ -851,10 +851,12 @@ def daily_pieces():
         img = paste(img, coin_image(46), dx, dy)
     save(img, "res/DailyGift/day7.png")
 
-    # Day tag under the "Day 7" text, in black on a light label.
+    # Day tag under the "Day 7" text, in black on a light label. The box places the text
+    # 10 points above the tag's centre, so the tag's face sits in the upper part of its
+    # 130 x 64 picture (face centre 22 px from the top) with the lip and shadow below it.
     w, h = 130, 64
-    save(candy(w, h, rr_at(22), (255, 236, 130), SUN_DARK, lip=5, pad=3, outline_w=3),
-         "res/DailyGift/day.png")
+    tag = candy(w, 50, rr_at(20), (255, 236, 130), SUN_DARK, lip=5, pad=3, outline_w=3)
+    save(paste(blank(w, h), tag, w / 2, 25), "res/DailyGift/day.png")
 
     # Tick on a collected day.
     d = 64
