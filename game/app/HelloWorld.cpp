@@ -309,6 +309,8 @@ void HelloWorld::onEnter() {
     if (!keyboard_) {
         keyboard_ = engine::KeyboardListener::create();
         keyboard_->onKeyPressed = [this](const std::string& key) {
+            // A full-screen ad pauses the game and covers the menu; its keys are not the menu's.
+            if (engine::Director::getInstance().isPaused()) return;
             if (key == "Escape" || key == "AC Back") onBackKey();
         };
         engine::Director::getInstance().eventDispatcher().addListener(keyboard_, this);

@@ -124,6 +124,9 @@ void LevelScene::onEnter() {
     keyboard_ = engine::KeyboardListener::create();
     keyboard_->onKeyPressed = [this](const std::string& key) {
         if (key != "Escape" && key != "AC Back") return;
+        // The interstitial this screen may open on pauses the game; Escape then is the ad's,
+        // and must not change the screen hidden beneath it.
+        if (engine::Director::getInstance().isPaused()) return;
         // A dialog on the screen closes first; otherwise Escape is the back button.
         if (HelloWorld::hideTopDialog(this)) return;
         goBack();

@@ -212,3 +212,27 @@ TEST_F(LevelSelect, backReturnsWhereTheScreenWasOpenedFromAndHomeToTheMenu) {
         }
     }
 }
+
+TEST_F(LevelSelect, escapeUnderAFullScreenAdLeavesTheScreenBeneathAsItWas) {
+    // The selection often opens under an interstitial; Escape pressed to get rid of the ad
+    // must not move the player off the screen they chose, nor ask the menu's quit question.
+    open(ScreenGame);
+    plugins.ads->listener()->adViewWillPresentScreen("interestial");
+    harness->key("Escape");
+    waitFade();
+    EXPECT_NE(layer(), nullptr) << "the selection stays under the ad";
+    plugins.ads->listener()->adViewDidDismissScreen("interestial");
+    harness->key("Escape");
+    waitFade();
+    EXPECT_NE(dynamic_cast<GameScene*>(harness->scene()), nullptr) << "with the ad gone Escape is back";
+
+    HelloWorld* m = rebuildMenu();
+    m->dailyBonus->hide(0);
+    plugins.ads->listener()->adViewWillPresentScreen("interestial");
+    harness->key("Escape");
+    EXPECT_TRUE(m->quitDialog == nullptr || !m->quitDialog->isShown());
+    plugins.ads->listener()->adViewDidDismissScreen("interestial");
+    harness->key("Escape");
+    ASSERT_NE(m->quitDialog, nullptr);
+    EXPECT_TRUE(m->quitDialog->isShown());
+}
