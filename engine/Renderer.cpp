@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
@@ -20,12 +21,51 @@ constexpr size_t kMaxQuadsPerBatch = 4096;
 
 // --- Texture
 
+namespace {
+// Pictures store fully transparent pixels as black. Filtered drawing blends those into the edge
+// of what is drawn, which leaves a dark fringe round a picture shown enlarged. Giving each
+// transparent pixel the colour of its visible neighbours (alpha stays 0) removes the fringe.
+void bleedIntoTransparentPixels(SDL_Surface* s) {
+    const int w = s->w, h = s->h;
+    const size_t pitch = size_t(s->pitch);
+    std::vector<uint8_t> src(static_cast<uint8_t*>(s->pixels), static_cast<uint8_t*>(s->pixels) + pitch * h);
+    auto* dst = static_cast<uint8_t*>(s->pixels);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = &src[y * pitch + size_t(x) * 4];
+            if (p[3] != 0) continue;
+            unsigned r = 0, g = 0, b = 0, weight = 0;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                    const uint8_t* q = &src[ny * pitch + size_t(nx) * 4];
+                    r += q[0] * q[3];
+                    g += q[1] * q[3];
+                    b += q[2] * q[3];
+                    weight += q[3];
+                }
+            }
+            if (weight == 0) continue;
+            uint8_t* o = &dst[y * pitch + size_t(x) * 4];
+            o[0] = uint8_t(r / weight);
+            o[1] = uint8_t(g / weight);
+            o[2] = uint8_t(b / weight);
+        }
+    }
+}
+}  // namespace
+
 RefPtr<Texture> Texture::createFromSurface(SDL_Surface* surface) {
     if (!surface || surface->w <= 0 || surface->h <= 0) return nullptr;
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
     if (!rgba) {
         log("texture: cannot convert a %dx%d picture: %s", surface->w, surface->h, SDL_GetError());
         return nullptr;
+    }
+    if (SDL_LockSurface(rgba) == 0) {
+        bleedIntoTransparentPixels(rgba);
+        SDL_UnlockSurface(rgba);
     }
     RefPtr<Texture> t(new Texture());
     t->surface_ = rgba;

@@ -2,6 +2,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "support/EngineTestKit.h"
@@ -213,4 +214,30 @@ TEST_F(RenderTest, AnEnlargedPictureIsFilteredSmoothlyAndKeepsItsTint) {
     EXPECT_GT(shades, 5) << "no shades between the two pixels: the picture was not filtered";
     EXPECT_EQ(framePixel(px, 360, 300), Color4B(255, 0, 0, 255));
     EXPECT_EQ(framePixel(px, 160, 640), kBlack);  // outside the picture
+}
+
+TEST_F(RenderTest, AnEnlargedPictureGetsNoDarkFringeFromItsTransparentPixels) {
+    ASSERT_TRUE(h.booted());
+    // A white pixel beside a transparent one stored as black (as picture files store them),
+    // drawn large over a white background: the blend at the edge must stay white, not grey.
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 2, 1, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(s, nullptr);
+    const uint8_t rgba[] = {255, 255, 255, 255, 0, 0, 0, 0};
+    std::memcpy(s->pixels, rgba, sizeof rgba);
+    auto picture = Texture::createFromSurface(s);
+    SDL_FreeSurface(s);
+    auto back = Sprite::createWithTexture(testkit::addSolidPicture("white-back", 4, 4, Color4B(255, 255, 255, 255)));
+    back->setPosition(360, 640);
+    back->setScale(100);
+    h.scene()->addChild(back);
+    auto edge = Sprite::createWithTexture(picture);
+    edge->setPosition(360, 640);
+    edge->setScale(100, 40);
+    h.scene()->addChild(edge);
+    auto px = h.framePixels();
+    for (int x = 280; x < 440; x += 4) {
+        Color4B c = framePixel(px, float(x), 640);
+        EXPECT_GT(c.r, 245) << x;
+        EXPECT_GT(c.g, 245) << x;
+    }
 }
