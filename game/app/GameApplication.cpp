@@ -128,17 +128,18 @@ void GameApplication::adViewWillLeaveApplication(const std::string& name) {
 
 void GameApplication::reward(const std::string& name, const std::string& currency, double amount) {
     engine::log("admob reward %s: %s %f", name.c_str(), currency.c_str(), amount);
-    auto pay = [] {
-        DataGameManager::getInstance()->changeCoin(kVideoReward);
-        engine::NotificationCenter::getInstance().post(kEventUpdateCoin);
-    };
-    engine::Scene* scene = engine::Director::getInstance().runningScene();
-    if (!scene) {
-        // Nothing to run the delay on; paying now beats losing a watched video.
-        pay();
-        return;
-    }
-    // Paid through the scene's action queue, not inside the plug-in's callback.
-    scene->runAction(
-        engine::Sequence::create({engine::DelayTime::create(kRewardDelay), engine::CallFunc::create(pay)}));
+    // The half-second wait runs on a bare node of the director's overlays rather than on the
+    // running scene: a scene replaced in that half second (the player leaving the result overlay,
+    // or a fade already under way) would drop its actions, and the watched video with them.
+    engine::RefPtr<engine::Node> timer = engine::Node::create();
+    timer->setName("videoRewardTimer");
+    timer->setVisible(false);
+    engine::Node* node = timer.get();
+    engine::Director::getInstance().addOverlay(timer);
+    node->runAction(engine::Sequence::create(
+        {engine::DelayTime::create(kRewardDelay), engine::CallFunc::create([node] {
+             DataGameManager::getInstance()->changeCoin(kVideoReward);
+             engine::NotificationCenter::getInstance().post(kEventUpdateCoin);
+             engine::Director::getInstance().removeOverlay(node);
+         })}));
 }

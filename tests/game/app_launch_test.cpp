@@ -8,6 +8,7 @@
 #include "engine/NotificationCenter.h"
 #include "engine/SettingsStore.h"
 #include "game/app/GameApplication.h"
+#include "game/app/HelloWorld.h"
 #include "game/state/DataGameManager.h"
 #include "platform/RecordingPlugins.h"
 
@@ -133,7 +134,39 @@ TEST_F(Launch, aWatchedVideoPaysTwentyCoinsHalfASecondLaterAndTellsTheLabels) {
     harness->wait(0.2);
     EXPECT_EQ(settings().getInt("gqv_coin", 0), 220);
     EXPECT_EQ(posts, 1);
+    harness->wait(1.0);
+    EXPECT_EQ(settings().getInt("gqv_coin", 0), 220) << "paid once";
     engine::NotificationCenter::getInstance().removeAllObservers(this);
+}
+
+TEST_F(Launch, aWatchedVideoIsPaidEvenWhenTheSceneIsReplacedDuringTheWait) {
+    engine::Director& d = engine::Director::getInstance();
+    // Leaving the screen right after the video, with and without a fade, and a video ending
+    // while a fade is already under way: the scene that was running loses its actions.
+    struct Case {
+        const char* name;
+        bool fade;
+        bool rewardDuringFade;
+    };
+    int expected = 200;
+    for (Case c : {Case{"plain replace", false, false}, Case{"fade", true, false},
+                   Case{"reward during fade", true, true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.rewardDuringFade) {
+            d.replaceScene(HelloWorld::createScene(), 0.5f, engine::Color3B(0, 255, 255));
+            harness->wait(0.1);
+            app()->reward("adreward", "coins", 1);
+        } else {
+            app()->reward("adreward", "coins", 1);
+            if (c.fade)
+                d.replaceScene(HelloWorld::createScene(), 0.5f, engine::Color3B(0, 255, 255));
+            else
+                d.replaceScene(HelloWorld::createScene());
+        }
+        harness->wait(1.0);
+        expected += 20;
+        EXPECT_EQ(settings().getInt("gqv_coin", 0), expected);
+    }
 }
 
 struct AudioCase {
