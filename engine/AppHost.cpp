@@ -245,10 +245,22 @@ void AppHost::tap(const Vec2& location) {
     touch(EventDispatcher::Phase::Ended, location);
 }
 
+std::string AppHost::canonicalKeyName(const std::string& name) {
+    SDL_Keycode code = SDL_GetKeyFromName(name.c_str());
+    if (code == SDLK_UNKNOWN) return "";
+    return SDL_GetKeyName(code);
+}
+
 void AppHost::key(const std::string& name) {
     if (!booted_) return;
-    Director::getInstance().eventDispatcher().dispatchKeyPressed(name);
-    Director::getInstance().eventDispatcher().dispatchKeyReleased(name);
+    // Listeners compare SDL's spelling, so a script's "escape" must reach them as "Escape".
+    std::string canonical = canonicalKeyName(name);
+    if (canonical.empty()) {
+        log("host: no key is named \"%s\"", name.c_str());
+        return;
+    }
+    Director::getInstance().eventDispatcher().dispatchKeyPressed(canonical);
+    Director::getInstance().eventDispatcher().dispatchKeyReleased(canonical);
 }
 
 void AppHost::text(const std::string& utf8) {

@@ -47,8 +47,12 @@ public:
     // Input in design coordinates, origin bottom-left.
     void touch(EventDispatcher::Phase phase, const Vec2& location);
     void tap(const Vec2& location);
+    // A press and release of the key named as SDL names it; names are matched without regard to
+    // case ("escape" is "Escape"), and an unknown name presses nothing (logged).
     void key(const std::string& name);
     void text(const std::string& utf8);
+    // SDL's own spelling of a key name (what windowed play delivers), or "" for no such key.
+    static std::string canonicalKeyName(const std::string& name);
     // The lifecycle steps (minimise / restore on desktop).
     void enterBackground();
     void enterForeground();

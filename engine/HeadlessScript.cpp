@@ -76,6 +76,9 @@ std::string parseLine(const std::string& raw, Command& cmd) {
         }
         if (cmd.argument.empty())
             return n + (n == "key" ? " needs a key name" : n == "text" ? " needs the text to type" : " needs a file name");
+        // A misspelt key would otherwise press nothing and the run would still succeed.
+        if (n == "key" && AppHost::canonicalKeyName(cmd.argument).empty())
+            return "no key is named '" + cmd.argument + "' (SDL key names: Return, Escape, Backspace, A, ...)";
         return "";
     }
     if (n == "background" || n == "foreground" || n == "quit") {

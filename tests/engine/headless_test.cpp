@@ -114,6 +114,7 @@ TEST(HeadlessBinary, ABadLineStopsTheRunNamingItsLineNumber) {
         {"wait", "one number"},
         {"quit now", "no arguments"},
         {"shot", "file name"},
+        {"key Escpae", "no key is named 'Escpae'"},
     };
     for (const auto& c : cases) {
         BinaryRun run;
@@ -216,6 +217,19 @@ TEST(HeadlessHarness, EachFramePumpsPostedWorkBeforeTimersAndActions) {
     postToMainThread([&] { order.push_back("posted"); });
     h.frame();
     EXPECT_EQ(order, (std::vector<std::string>{"posted", "timer", "action"}));
+}
+
+TEST(HeadlessHarness, KeyNamesInAnyCaseArriveInSdlSpellingAndUnknownOnesPressNothing) {
+    Harness h(makeApp<testkit::BlankApp>);
+    ASSERT_TRUE(h.booted());
+    std::vector<std::string> pressed;
+    auto keys = KeyboardListener::create();
+    keys->onKeyPressed = [&](const std::string& k) { pressed.push_back(k); };
+    Director::getInstance().eventDispatcher().addListener(keys, h.scene());
+    testkit::LogCapture log;
+    for (const char* name : {"escape", "RETURN", "backspace", "a", "keypad enter", "NoSuchKey"}) h.key(name);
+    EXPECT_EQ(pressed, (std::vector<std::string>{"Escape", "Return", "Backspace", "A", "Keypad Enter"}));
+    EXPECT_EQ(log.countContaining("\"NoSuchKey\""), 1);
 }
 
 TEST(ExactFit, AnyWindowShowsTheWholeDesignAreaStretched) {
