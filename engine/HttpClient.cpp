@@ -60,7 +60,13 @@ struct Transfer {
     std::string host;
     CURL* easy = nullptr;
     std::vector<char> body;
+    // The client's limits when the request was sent, so a later change never reaches it and the
+    // worker reads no setting the main thread may be writing.
     size_t maxBody = kMaxBodyBytes;
+    long connectTimeoutMs = kConnectTimeoutMs;
+    long transferTimeoutMs = kTransferTimeoutMs;
+    long lowSpeedBytes = kLowSpeedBytes;
+    long lowSpeedSeconds = kLowSpeedSeconds;
     bool tooLarge = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 };
@@ -82,7 +88,8 @@ struct HttpClient::Impl {
     HttpClient* owner = nullptr;
     std::atomic<bool> alive{true};
 
-    mutable std::mutex mutex;  // guards everything below up to `worker`
+    // Guards everything below up to `worker`; the limits are copied into each request it sends.
+    mutable std::mutex mutex;
     std::deque<Transfer*> queued;
     bool stopping = false;
     long connectTimeoutMs = kConnectTimeoutMs;
@@ -111,10 +118,10 @@ struct HttpClient::Impl {
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs);
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, transferTimeoutMs);
-        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, lowSpeedBytes);
-        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, lowSpeedSeconds);
+        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, t->connectTimeoutMs);
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, t->transferTimeoutMs);
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, t->lowSpeedBytes);
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, t->lowSpeedSeconds);
         // Refuses early when the server announces a larger body; the write callback catches the rest.
         curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->maxBody));
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBodyBytes);
@@ -277,6 +284,10 @@ unsigned long long HttpClient::send(const HttpRequest& request, Completion compl
         }
         t->id = impl_->nextId++;
         t->maxBody = impl_->maxBody;
+        t->connectTimeoutMs = impl_->connectTimeoutMs;
+        t->transferTimeoutMs = impl_->transferTimeoutMs;
+        t->lowSpeedBytes = impl_->lowSpeedBytes;
+        t->lowSpeedSeconds = impl_->lowSpeedSeconds;
         {
             std::lock_guard<std::mutex> clock(impl_->completionMutex);
             impl_->completions[t->id] = std::move(completion);

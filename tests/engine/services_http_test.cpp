@@ -175,7 +175,11 @@ TEST_F(HttpClientTest, aRefusedConnectionFailsWithAnErrorText) {
 TEST_F(HttpClientTest, aServerSlowerThanTheTimeOutFails) {
     client->setTransferTimeoutMs(300);
     auto start = Clock::now();
-    auto seen = fetch(srv.url("/slow"));
+    auto seen = std::make_shared<Seen>();
+    get(srv.url("/slow"), "t", seen);
+    // A request keeps the limits it was sent with.
+    client->setTransferTimeoutMs(60000);
+    ASSERT_TRUE(pumpUntil([&] { return seen->called; }));
     double took = std::chrono::duration<double>(Clock::now() - start).count();
     EXPECT_FALSE(seen->response.succeeded);
     EXPECT_NE(seen->response.errorText.find("imed out"), std::string::npos) << seen->response.errorText;
