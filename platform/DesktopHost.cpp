@@ -8,7 +8,12 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
@@ -61,6 +66,54 @@ std::string trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
+// Looks up `hp` and gives up at `deadline`. A name lookup can hang for many seconds on a broken
+// resolver, and the game asks from its main thread, so a name (not a numeric address) is looked up
+// on a thread of its own that is left to finish alone once the caller stops waiting.
+addrinfo* resolveBefore(const HostPort& hp, std::chrono::steady_clock::time_point deadline) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(hp.host.c_str(), hp.port.c_str(), &hints, &found) == 0) return found;
+
+    struct Lookup {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        bool abandoned = false;
+        addrinfo* result = nullptr;
+    };
+    auto lookup = std::make_shared<Lookup>();
+    try {
+        std::thread([lookup, hp] {
+            addrinfo hints{};
+            hints.ai_family = AF_UNSPEC;
+            hints.ai_socktype = SOCK_STREAM;
+            addrinfo* result = nullptr;
+            if (::getaddrinfo(hp.host.c_str(), hp.port.c_str(), &hints, &result) != 0) result = nullptr;
+            std::lock_guard<std::mutex> lock(lookup->mutex);
+            if (lookup->abandoned) {
+                if (result) ::freeaddrinfo(result);
+                return;
+            }
+            lookup->result = result;
+            lookup->finished = true;
+            lookup->done.notify_one();
+        }).detach();
+    } catch (const std::system_error&) {
+        engine::log("host: cannot start a name lookup for %s; reporting offline", hp.host.c_str());
+        return nullptr;
+    }
+    std::unique_lock<std::mutex> lock(lookup->mutex);
+    if (!lookup->done.wait_until(lock, deadline, [&] { return lookup->finished; })) {
+        lookup->abandoned = true;
+        engine::log("host: looking up %s took too long; reporting offline", hp.host.c_str());
+        return nullptr;
+    }
+    return lookup->result;
+}
+
 const std::string& argText(const HostArgs& args, size_t i) {
     static const std::string empty;
     const std::string* s = i < args.size() ? std::get_if<std::string>(&args[i]) : nullptr;
@@ -76,11 +129,8 @@ bool DesktopHost::canReach(const std::string& url, int timeoutMs) {
         return false;
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(hp.host.c_str(), hp.port.c_str(), &hints, &found) != 0 || !found) return false;
+    addrinfo* found = resolveBefore(hp, deadline);
+    if (!found) return false;
     bool reached = false;
     for (addrinfo* a = found; a && !reached; a = a->ai_next) {
         int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);

@@ -46,6 +46,8 @@ TEST_F(DesktopHostTest, internetIsAvailableWhenTheBackendHostAcceptsAConnection)
     int open = listenOnLoopback();
     EXPECT_TRUE(DesktopHost::canReach("http://127.0.0.1:" + std::to_string(open) + "/api"));
     EXPECT_TRUE(DesktopHost::canReach("http://user@127.0.0.1:" + std::to_string(open)));
+    // A host name is looked up first (on its own thread, so a hanging resolver cannot hold the game).
+    EXPECT_TRUE(DesktopHost::canReach("http://localhost:" + std::to_string(open) + "/"));
 
     configure([&](platform::Config& c) { c.backendUrl = "http://127.0.0.1:" + std::to_string(open); });
     DesktopHost::install();
