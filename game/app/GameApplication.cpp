@@ -66,6 +66,10 @@ bool GameApplication::applicationDidFinishLaunching() {
     if (!director.hasView()) {
         director.setViewTitle(kViewName);
         director.setHasView(true);
+    } else if (director.viewTitle().empty()) {
+        // The desktop host opens its window before launch (it needs the context attributes
+        // first) and leaves it unnamed; the view is kept, and given the game's name.
+        director.setViewTitle(kViewName);
     }
     director.setAnimationInterval(kFrameInterval);
     director.setDesignResolution(kDesignSize, engine::ResolutionPolicy::ExactFit);

@@ -72,6 +72,7 @@ TEST_F(Launch, setsUpTheStretchedDesignViewAndLoadsTheState) {
     EXPECT_EQ(d.visibleSize(), engine::Size(720, 1280));
     EXPECT_EQ(d.visibleOrigin(), engine::Vec2(0, 0));
     EXPECT_TRUE(d.hasView());
+    EXPECT_EQ(d.viewTitle(), "Glimzo");
     EXPECT_NE(d.runningScene(), nullptr);
     // initData ran: the generated identity is stored.
     EXPECT_EQ(settings().getString("email", "").rfind("zorvstudio", 0), 0u);
