@@ -19,6 +19,22 @@ std::string withSlash(std::string dir) {
     return dir;
 }
 
+// A folder made absolute against the working folder. Paths built on the two folders must stay
+// absolute: a relative one would read as a resource name and be looked up in the resource folder.
+std::string absoluteFolder(const std::string& dir) {
+    if (dir.empty() || dir[0] == '/') return withSlash(dir);
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) {
+        log("FileUtils: cannot tell the working folder (%s); keeping \"%s\" as given", strerror(errno),
+            dir.c_str());
+        return withSlash(dir);
+    }
+    std::string base = withSlash(cwd);
+    std::string rest = dir;
+    while (rest.rfind("./", 0) == 0) rest.erase(0, 2);
+    return withSlash(base + rest);
+}
+
 std::string executableDir() {
     char buf[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -63,7 +79,7 @@ FileUtils& FileUtils::getInstance() {
 FileUtils::FileUtils() {
     const char* env = getenv("GLIMZO_RESOURCES");
     if (env && env[0]) {
-        resourceDir_ = withSlash(env);
+        resourceDir_ = absoluteFolder(env);
     } else {
         resourceDir_ = executableDir() + "Resources/";
     }
@@ -71,17 +87,17 @@ FileUtils::FileUtils() {
 
 const std::string& FileUtils::resourceDir() const { return resourceDir_; }
 
-void FileUtils::setResourceDir(const std::string& dir) { resourceDir_ = withSlash(dir); }
+void FileUtils::setResourceDir(const std::string& dir) { resourceDir_ = absoluteFolder(dir); }
 
 const std::string& FileUtils::writableDir() const {
-    if (writableDir_.empty()) writableDir_ = defaultWritableDir();
+    if (writableDir_.empty()) writableDir_ = absoluteFolder(defaultWritableDir());
     if (!isDirectory(writableDir_) && !createDirectories(writableDir_)) {
         log("FileUtils: cannot create the writable folder %s: %s", writableDir_.c_str(), strerror(errno));
     }
     return writableDir_;
 }
 
-void FileUtils::setWritableDir(const std::string& dir) { writableDir_ = withSlash(dir); }
+void FileUtils::setWritableDir(const std::string& dir) { writableDir_ = absoluteFolder(dir); }
 
 bool FileUtils::isSafeRelativeName(const std::string& name) {
     if (name.empty() || name[0] == '/' || name.find('\0') != std::string::npos) return false;

@@ -11,13 +11,15 @@ class FileUtils {
 public:
     static FileUtils& getInstance();
 
-    // The resource folder, ending in '/'. Default: "Resources/" beside the executable, or the
-    // GLIMZO_RESOURCES environment variable; `--resources` sets it.
+    // The resource folder, an absolute path ending in '/' (a relative one given is taken from the
+    // working folder). Default: "Resources/" beside the executable, or the GLIMZO_RESOURCES
+    // environment variable; `--resources` sets it.
     const std::string& resourceDir() const;
     void setResourceDir(const std::string& dir);
 
-    // The writable folder, ending in '/', created on demand. Default: $XDG_DATA_HOME/glimzo or
-    // ~/.local/share/glimzo; `--data-dir` sets it.
+    // The writable folder, an absolute path ending in '/' (a relative one given is taken from the
+    // working folder), created on demand. Default: $XDG_DATA_HOME/glimzo or ~/.local/share/glimzo;
+    // `--data-dir` sets it.
     const std::string& writableDir() const;
     void setWritableDir(const std::string& dir);
 

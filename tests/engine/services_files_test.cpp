@@ -135,6 +135,23 @@ TEST_F(FileUtilsTest, theWritableFolderFollowsXdgDataHomeAndIsCreatedOnDemand) {
     EXPECT_EQ(files().writablePath("../ad_12.jpg"), "");
 }
 
+TEST_F(FileUtilsTest, relativeFoldersAreTakenFromTheWorkingFolderSoTheirFilesAreFoundAgain) {
+    // `--data-dir data` and `--resources res` given on the command line, run from `dir`.
+    std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    files().setWritableDir("./data");
+    files().setResourceDir("res");
+    std::filesystem::current_path(cwd);
+
+    EXPECT_EQ(files().writableDir(), path("data") + "/");
+    EXPECT_EQ(files().resourceDir(), path("res") + "/");
+    // A file kept in the writable folder is there for the next look, not sought among resources.
+    const std::string kept = files().writablePath("device-id.txt");
+    ASSERT_TRUE(files().writeFileAtomically(kept, "id\n", 3));
+    EXPECT_TRUE(files().fileExists(kept));
+    EXPECT_EQ(files().readText(kept), "id\n");
+}
+
 TEST_F(FileUtilsTest, createDirectoriesMakesEveryLevelAndRefusesAFileInTheWay) {
     EXPECT_TRUE(files().createDirectories(path("a/b/c")));
     EXPECT_TRUE(std::filesystem::is_directory(path("a/b/c")));
