@@ -1,5 +1,7 @@
 #include "platform/DesktopPush.h"
 
+#include <unistd.h>
+
 #include <random>
 
 #include "engine/Director.h"
@@ -50,9 +52,18 @@ std::string trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
+// The file named on the command line, relative to the working folder; the engine's file helpers
+// would take a relative name for a resource.
+std::string fromWorkingFolder(const std::string& file) {
+    if (file.empty() || file[0] == '/') return file;
+    char cwd[4096];
+    if (!::getcwd(cwd, sizeof cwd)) return file;
+    return std::string(cwd) + "/" + file;
+}
+
 }  // namespace
 
-DesktopPush::DesktopPush(std::string notificationFile) : notificationFile_(std::move(notificationFile)) {}
+DesktopPush::DesktopPush(std::string notificationFile) : notificationFile_(fromWorkingFolder(notificationFile)) {}
 
 void DesktopPush::init() {
     // The launch order starts the plug-in twice; the second start changes nothing.

@@ -13,7 +13,8 @@ namespace platform {
 
 class DesktopPush : public PushPlugin {
 public:
-    // `notificationFile`: a JSON notification to deliver as opened (empty: none).
+    // `notificationFile`: a JSON notification to deliver as opened (empty: none); a relative path
+    // is taken from the working folder.
     explicit DesktopPush(std::string notificationFile = "");
 
     void init() override;

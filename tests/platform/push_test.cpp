@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "engine/Scene.h"
 #include "platform/DesktopPush.h"
@@ -73,6 +74,19 @@ TEST_F(PushTest, aNotificationFileIsDeliveredAsOpenedOnceTheFirstSceneRuns) {
     ASSERT_EQ(events.log.count("opened"), 1u);
     EXPECT_EQ(events.log.last("opened")->args[0], json);
     EXPECT_FALSE(push.hasPendingNotification());
+
+    // `--notification note.json` names a file in the working folder, not among the resources.
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(::chdir(dir_.c_str()), 0);
+    DesktopPush relative("note.json");
+    ASSERT_EQ(::chdir(cwd), 0);
+    PushEvents later;
+    relative.setListener(&later);
+    relative.init();
+    pump(0.1);
+    ASSERT_EQ(later.log.count("opened"), 1u);
+    EXPECT_EQ(later.log.last("opened")->args[0], json);
 }
 
 TEST_F(PushTest, anUnreadableOrNonJsonNotificationFileDeliversNothing) {
