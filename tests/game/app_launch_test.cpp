@@ -177,6 +177,8 @@ struct AudioCase {
     bool musicPlaying;
 };
 
+void PrintTo(const AudioCase& c, std::ostream* os) { *os << c.name; }
+
 class LaunchAudio : public ::testing::TestWithParam<AudioCase> {};
 
 TEST_P(LaunchAudio, musicStartsQuietlyAndTheStoredPreferencesApply) {

@@ -16,6 +16,9 @@ struct CoinCase {
     const char* text;
 };
 
+// Readable case names in test listings (the default prints the struct's raw bytes).
+void PrintTo(const CoinCase& c, std::ostream* os) { *os << c.count << " gives " << c.text; }
+
 class FormatCoins : public ::testing::TestWithParam<CoinCase> {};
 
 TEST_P(FormatCoins, givesTheLabelTextAtEveryEdge) {
