@@ -51,6 +51,16 @@ AppHost::~AppHost() { shutdown(); }
 
 void AppHost::setupServices() {
     LaunchOptions::setCurrent(options_);
+    // The folders and the log file come first, so that every complaint about an option below
+    // also reaches glimzo.log and not only standard error.
+    FileUtils& files = FileUtils::getInstance();
+    if (options_.has("resources")) files.setResourceDir(withSlash(options_.get("resources")));
+    if (options_.has("data-dir")) files.setWritableDir(withSlash(options_.get("data-dir")));
+    std::string data = files.writableDir();
+    bool folderMade = files.createDirectories(data);
+    setLogFile(data + "glimzo.log");
+    if (!folderMade) log("host: cannot create the writable folder \"%s\"", data.c_str());
+
     Clock& clock = Clock::getInstance();
     clock.reset();
     if (options_.has("tz")) Clock::setTimeZone(options_.get("tz"));
@@ -74,12 +84,6 @@ void AppHost::setupServices() {
         seedRandom(std::random_device{}());
     }
 
-    FileUtils& files = FileUtils::getInstance();
-    if (options_.has("resources")) files.setResourceDir(withSlash(options_.get("resources")));
-    if (options_.has("data-dir")) files.setWritableDir(withSlash(options_.get("data-dir")));
-    std::string data = files.writableDir();
-    if (!files.createDirectories(data)) log("host: cannot create the writable folder \"%s\"", data.c_str());
-    setLogFile(data + "glimzo.log");
     if (!SettingsStore::getInstance().open(data + "settings.db"))
         log("host: cannot open the settings store in \"%s\"", data.c_str());
     servicesUp_ = true;

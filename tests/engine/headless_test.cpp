@@ -232,6 +232,22 @@ TEST(HeadlessHarness, KeyNamesInAnyCaseArriveInSdlSpellingAndUnknownOnesPressNot
     EXPECT_EQ(log.countContaining("\"NoSuchKey\""), 1);
 }
 
+TEST(HeadlessHarness, ABadOptionIsNamedInTheLogFileAndTheRunGoesOn) {
+    struct Case {
+        const char* name;
+        const char* value;
+    } cases[] = {{"--seed", "abc"}, {"--clock", "-5"}, {"--window", "0x5"}};
+    for (const auto& c : cases) {
+        std::string log;
+        {
+            Harness h(makeApp<testkit::BlankApp>, {c.name, c.value});
+            EXPECT_TRUE(h.booted()) << c.name;
+            log = readFile(h.dataDir() + "glimzo.log");
+        }
+        EXPECT_NE(log.find(std::string(c.name) + " needs"), std::string::npos) << c.name << ": " << log;
+    }
+}
+
 TEST(ExactFit, AnyWindowShowsTheWholeDesignAreaStretched) {
     Harness h(makeApp<testkit::BlankApp>, {"--window", "1000x1000"});
     ASSERT_TRUE(h.booted());
