@@ -4,6 +4,8 @@
 #include "tests/game/play_fixture.h"
 
 #include "engine/Label.h"
+#include "engine/NotificationCenter.h"
+#include "game/state/DataGameManager.h"
 #include "game/state/LevelManager.h"
 
 namespace {
@@ -111,6 +113,25 @@ TEST_F(PuzzleRoad, levelTwentyFourStaysInChapterOne) {
     EXPECT_EQ(settings().getInt("curChap", 0), 1);
     EXPECT_EQ(settings().getInt("curLevel", 0), 25);
     EXPECT_EQ(settings().getInt("maxChapOpen", 1), 1);
+}
+
+TEST_F(PuzzleRoad, theScreenMarksItselfCurrentAndFollowsCoinChangesOnlyWhileOnTheStage) {
+    boot();
+    engine::RefPtr<GameScene> s(scene());
+    EXPECT_EQ(DataGameManager::getInstance()->currentScreen, ScreenGame);
+    EXPECT_TRUE(DataGameManager::getInstance()->isPlaying);
+
+    settings().setInt("gqv_coin", 777);
+    engine::NotificationCenter::getInstance().post(kEventUpdateCoin);
+    EXPECT_EQ(labelText(s->lbCoin), "777");
+
+    engine::Director::getInstance().replaceScene(engine::Scene::create());
+    harness->frame();
+    ASSERT_NE(harness->scene(), s.get());
+    EXPECT_FALSE(DataGameManager::getInstance()->isPlaying);
+    settings().setInt("gqv_coin", 900);
+    engine::NotificationCenter::getInstance().post(kEventUpdateCoin);
+    EXPECT_EQ(labelText(s->lbCoin), "777") << "a screen off the stage no longer listens";
 }
 
 TEST_F(PuzzleRoad, aFullWrongRowWaitsAndSlotTapsGiveLettersBack) {
