@@ -23,6 +23,9 @@ constexpr const char* kMaxChapOpen = "maxChapOpen";
 constexpr const char* kMaxLevelOpen = "maxLevelOpen";
 constexpr const char* kTimeBonus = "timeBonus";
 constexpr const char* kTimeDaily = "timeDaily";
+// The local midnight of the day on which the daily ladder last moved on, so that it moves at
+// most once per calendar day however often the menu is built.
+constexpr const char* kTimeDailyStep = "timeDailyStep";
 constexpr const char* kShare = "keyShare";
 constexpr const char* kNumOpen = "numOPEN";
 constexpr const char* kSound = "sound";
