@@ -5,6 +5,7 @@
 #include "engine/Action.h"
 #include "engine/Clock.h"
 #include "engine/Director.h"
+#include "engine/Log.h"
 #include "engine/NotificationCenter.h"
 #include "engine/SettingsStore.h"
 #include "game/app/HelloWorld.h"
@@ -23,9 +24,6 @@ const char* const kTick = "res/DailyGift/okSign.png";
 const char* const kOkButton = "res/DailyGift/btnOk.png";
 const char* const kCoin = "res/coin.png";
 const char* const kBonusSound = "sound/bonus.mp3";
-// The local midnight of the day whose ladder step has been taken. Without it every build of
-// the dialog on a day with nothing collected would move the ladder on again.
-const char* const kStepDay = "timeDailyStep";
 const int kPulseTag = 71;
 const int kHideTag = 72;
 const int kDays = 7;
@@ -134,15 +132,19 @@ bool DialogDailyBonus::initRenderer(const std::string& framePath) {
     const int64_t now = engine::Clock::getInstance().now();
     todayMidnight = localMidnight(now);
     int day = store.getInt(StoreKeys::kTimeDaily, 0);
-    if (day < 0 || day >= kDays) day = ((day % kDays) + kDays) % kDays;
+    if (day < 0 || day >= kDays) {
+        const int stored = day;
+        day = ((day % kDays) + kDays) % kDays;
+        engine::log("daily bonus: stored timeDaily %d is outside 0..6; using day index %d", stored, day);
+    }
     double last = store.getDouble(StoreKeys::kTimeBonus, 0.0);
     if (last != 0 && last < todayMidnight) {
         // The ladder moves one step on the first build of a day after the last collection;
         // later builds of the same day find the step taken and keep the day.
-        if (store.getDouble(kStepDay, 0.0) < todayMidnight) {
+        if (store.getDouble(StoreKeys::kTimeDailyStep, 0.0) < todayMidnight) {
             day = (day + 1) % kDays;
             store.setInt(StoreKeys::kTimeDaily, day);
-            store.setDouble(kStepDay, todayMidnight);
+            store.setDouble(StoreKeys::kTimeDailyStep, todayMidnight);
         }
         last = todayMidnight;
     }

@@ -69,6 +69,7 @@ TEST_F(DailyBonus, theLastCollectionDecidesTheDayShownAndWhetherTheMenuOffersIt)
         {"collected three days before", kNov15Midnight + 3600, 2, kNov18At1200, true, 3},
         {"day 7 collected yesterday", kNov14At2359, 6, kNov15At1000, true, 0},
         {"collected just before midnight, first menu after it", kNov14At2359, 3, kNov15Midnight + 1, true, 4},
+        {"a stored day past the ladder's end", kNov14At2359, 9, kNov15At1000, true, 3},
     };
     for (const Case& c : cases) {
         boot();
