@@ -1,8 +1,7 @@
-// The puzzle screen: the two pictures of the current level with a caption slot under each, the
-// answer row, the pool of letter buttons, the meaning line and a top bar (level badge, coins,
-// settings, back, ask-a-friend). It lays out each level from the chapter files, stores progress
-// and coins on a win, shows the result overlay, and brings the next level onto the same scene.
-// The main menu and the level selection make it; the quiz-pack mode derives from it.
+// The puzzle screen: two pictures with their captions, the answer row, the letter pool, the
+// meaning line and the top bar. It lays out each level from the chapter files, stores progress and
+// coins on a win, shows the result overlay and brings the next level onto the same scene. The main
+// menu and the level selection make it; the quiz-pack mode derives from it.
 #pragma once
 
 #include <memory>
@@ -37,7 +36,9 @@ public:
     // The result overlay's "NEXT": the next level on this scene.
     virtual void onNext();
 
+    // On the stage: follows "event_update_coin" and marks the game as playing.
     void onEnter() override;
+    // Off the stage: drops its observers and clears the playing mark.
     void onExit() override;
 
     // Shows the result overlay for the won level with the coins just credited.

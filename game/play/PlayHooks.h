@@ -1,8 +1,7 @@
-// Where the puzzle screens lead to screens that other units build: the main menu (back button,
-// Escape, the quiz pack's FINISH), the chapter and level selection (level badge) and the settings
-// dialog (settings button). Those units set the hooks when they exist (at start-up or in their
-// own static set-up); while a hook is empty the button keeps the player on the puzzle screen and
-// logs one line, so nothing is lost or broken.
+// Where the puzzle screens lead to screens other units build: the main menu (back, Escape, the
+// quiz pack's FINISH), the level selection (level badge) and the settings dialog. Those units set
+// the hooks at start-up; while a hook is empty the button keeps the player on the puzzle screen
+// and logs one line, so nothing is lost or broken.
 #pragma once
 
 #include <functional>
