@@ -71,13 +71,13 @@ RefPtr<Texture> picture(const std::string& name, int w, int h, Color4B c) {
 
 RefPtr<Sprite> letterSprite(char letter) {
     std::string frame = std::string(1, letter) + ".png";
-    if (SpriteFrameCache::getInstance().getSpriteFrame(frame)) return Sprite::createWithSpriteFrameName(frame);
+    if (SpriteSheetCache::getInstance().getSpriteFrame(frame)) return Sprite::createFromFrame(frame);
     return Sprite::createWithTexture(picture(std::string("bench-letter-") + letter, 48, 56, Color4B(30, 30, 30, 255)));
 }
 
 class BenchApp : public Application {
 public:
-    bool applicationDidFinishLaunching() override {
+    bool onLaunched() override {
         auto scene = Scene::create();
         auto add = [&](RefPtr<Node> n, float x, float y, int z = 0) {
             n->setPosition(x, y);
@@ -86,7 +86,7 @@ public:
         };
         add(Sprite::createWithTexture(picture("res/background_play.png", 720, 1280, Color4B(80, 160, 220, 255))),
             360, 640);
-        SpriteFrameCache::getInstance().addSpriteFramesWithFile("res/sprites.plist", "res/sprites.png");
+        SpriteSheetCache::getInstance().loadSheet("res/sprites.plist", "res/sprites.png");
         const char* figures[] = {"figures/apple.png", "figures/ant.png"};
         for (int i = 0; i < 2; ++i) {
             auto frame = Sprite::createWithTexture(picture("res/frame_pic.png", 320, 320, Color4B(240, 220, 170, 255)));
@@ -99,8 +99,8 @@ public:
         add(Sprite::createWithTexture(picture("res/word_bar.png", 700, 120, Color4B(60, 60, 90, 255))), 360, 400);
         const char* word = "MANHOLES";
         for (int i = 0; i < 8; ++i) {
-            auto slot = SpriteFrameCache::getInstance().getSpriteFrame("24.png")
-                            ? Sprite::createWithSpriteFrameName("24.png")
+            auto slot = SpriteSheetCache::getInstance().getSpriteFrame("24.png")
+                            ? Sprite::createFromFrame("24.png")
                             : Sprite::createWithTexture(picture("bench-slot", 70, 80, Color4B(250, 250, 250, 255)));
             slot->setScale(0.7f);
             auto letter = letterSprite(word[i]);
@@ -122,8 +122,8 @@ public:
         float ys[] = {1220, 1220, 610, 610, 540, 1090};
         float xs[] = {240, 480, 180, 540, 360, 360};
         for (int i = 0; i < 6; ++i) {
-            auto label = Label::createWithTTF(texts[i], "fonts/arial.ttf", 50);
-            label->enableOutline(Color4B(0, 0, 0, 255), 2);
+            auto label = Label::createTrueType(texts[i], "fonts/arial.ttf", 50);
+            label->setOutline(Color4B(0, 0, 0, 255), 2);
             add(label, xs[i], ys[i], 2);
         }
         auto panel = NineSliceSprite::create("res/bg_dialog.png");
@@ -139,12 +139,12 @@ public:
         spinner->runAction(RepeatForever::create(Sequence::create(
             {RotateBy::create(0.6f, 180), FadeTo::create(0.2f, 150), FadeTo::create(0.2f, 255)})));
         scene->schedule([this](float) { ++ticks; }, 0, "bench-ticks");
-        Director::getInstance().runWithScene(scene);
+        Director::getInstance().runScene(scene);
         return true;
     }
     int ticks = 0;
-    void applicationDidEnterBackground() override {}
-    void applicationWillEnterForeground() override {}
+    void onEnterBackground() override {}
+    void onEnterForeground() override {}
 };
 
 struct Recorded {

@@ -15,15 +15,15 @@ void Action::startWithTarget(Node* target) { target_ = target; }
 
 void Action::stop() { target_ = nullptr; }
 
-// --- FiniteTimeAction
+// --- TimedAction
 
-void FiniteTimeAction::startWithTarget(Node* target) {
+void TimedAction::startWithTarget(Node* target) {
     Action::startWithTarget(target);
     elapsed_ = 0;
     firstStep_ = true;
 }
 
-void FiniteTimeAction::step(double dt) {
+void TimedAction::step(double dt) {
     if (!target_) return;
     firstStep_ = false;
     elapsed_ += dt;
@@ -31,14 +31,14 @@ void FiniteTimeAction::step(double dt) {
     update(std::max(0.0, t));
 }
 
-bool FiniteTimeAction::isDone() const { return !firstStep_ && elapsed_ + kEpsilon >= duration_; }
+bool TimedAction::isDone() const { return !firstStep_ && elapsed_ + kEpsilon >= duration_; }
 
 // --- Interval actions
 
 RefPtr<MoveTo> MoveTo::create(float d, const Vec2& p) { return RefPtr<MoveTo>(new MoveTo(d, p)); }
 
 void MoveTo::startWithTarget(Node* target) {
-    FiniteTimeAction::startWithTarget(target);
+    TimedAction::startWithTarget(target);
     start_ = target->position();
 }
 
@@ -57,7 +57,7 @@ RefPtr<ScaleTo> ScaleTo::create(float d, float s) { return RefPtr<ScaleTo>(new S
 RefPtr<ScaleTo> ScaleTo::create(float d, float sx, float sy) { return RefPtr<ScaleTo>(new ScaleTo(d, sx, sy)); }
 
 void ScaleTo::startWithTarget(Node* target) {
-    FiniteTimeAction::startWithTarget(target);
+    TimedAction::startWithTarget(target);
     startX_ = target->scaleX();
     startY_ = target->scaleY();
 }
@@ -77,7 +77,7 @@ void ScaleBy::startWithTarget(Node* target) {
 RefPtr<RotateBy> RotateBy::create(float d, float deg) { return RefPtr<RotateBy>(new RotateBy(d, deg)); }
 
 void RotateBy::startWithTarget(Node* target) {
-    FiniteTimeAction::startWithTarget(target);
+    TimedAction::startWithTarget(target);
     start_ = target->rotation();
 }
 
@@ -88,7 +88,7 @@ void RotateBy::update(double t) {
 RefPtr<RotateTo> RotateTo::create(float d, float deg) { return RefPtr<RotateTo>(new RotateTo(d, deg)); }
 
 void RotateTo::startWithTarget(Node* target) {
-    FiniteTimeAction::startWithTarget(target);
+    TimedAction::startWithTarget(target);
     start_ = target->rotation();
 }
 
@@ -99,7 +99,7 @@ void RotateTo::update(double t) {
 RefPtr<FadeTo> FadeTo::create(float d, uint8_t o) { return RefPtr<FadeTo>(new FadeTo(d, o)); }
 
 void FadeTo::startWithTarget(Node* target) {
-    FiniteTimeAction::startWithTarget(target);
+    TimedAction::startWithTarget(target);
     start_ = target->opacity();
 }
 
@@ -111,13 +111,13 @@ void FadeTo::update(double t) {
 
 RefPtr<FadeIn> FadeIn::create(float d) { return RefPtr<FadeIn>(new FadeIn(d)); }
 RefPtr<FadeOut> FadeOut::create(float d) { return RefPtr<FadeOut>(new FadeOut(d)); }
-RefPtr<DelayTime> DelayTime::create(float d) { return RefPtr<DelayTime>(new DelayTime(d)); }
+RefPtr<Delay> Delay::create(float d) { return RefPtr<Delay>(new Delay(d)); }
 
 // --- Instants
 
-RefPtr<CallFunc> CallFunc::create(std::function<void()> fn) { return RefPtr<CallFunc>(new CallFunc(std::move(fn))); }
+RefPtr<RunCallback> RunCallback::create(std::function<void()> fn) { return RefPtr<RunCallback>(new RunCallback(std::move(fn))); }
 
-void CallFunc::update(double t) {
+void RunCallback::update(double t) {
     if (t >= 1 && fn_) fn_();
 }
 
@@ -131,32 +131,32 @@ void Hide::update(double t) {
     if (t >= 1 && target_) target_->setVisible(false);
 }
 
-RefPtr<RemoveSelf> RemoveSelf::create() { return RefPtr<RemoveSelf>(new RemoveSelf()); }
-void RemoveSelf::update(double t) {
+RefPtr<RemoveNode> RemoveNode::create() { return RefPtr<RemoveNode>(new RemoveNode()); }
+void RemoveNode::update(double t) {
     if (t >= 1 && target_) target_->removeFromParent(true);
 }
 
 // --- Sequence
 
 namespace {
-double sumDurations(const std::vector<RefPtr<FiniteTimeAction>>& v) {
+double sumDurations(const std::vector<RefPtr<TimedAction>>& v) {
     double s = 0;
     for (auto& a : v) s += a->duration();
     return s;
 }
-double maxDuration(const std::vector<RefPtr<FiniteTimeAction>>& v) {
+double maxDuration(const std::vector<RefPtr<TimedAction>>& v) {
     double s = 0;
     for (auto& a : v) s = std::max(s, a->duration());
     return s;
 }
-std::vector<RefPtr<FiniteTimeAction>> withoutNulls(std::vector<RefPtr<FiniteTimeAction>> v) {
-    v.erase(std::remove_if(v.begin(), v.end(), [](const RefPtr<FiniteTimeAction>& a) { return !a; }), v.end());
+std::vector<RefPtr<TimedAction>> withoutNulls(std::vector<RefPtr<TimedAction>> v) {
+    v.erase(std::remove_if(v.begin(), v.end(), [](const RefPtr<TimedAction>& a) { return !a; }), v.end());
     return v;
 }
 }  // namespace
 
-Sequence::Sequence(const std::vector<RefPtr<FiniteTimeAction>>& actions)
-    : FiniteTimeAction(sumDurations(actions)), actions_(actions) {
+Sequence::Sequence(const std::vector<RefPtr<TimedAction>>& actions)
+    : TimedAction(sumDurations(actions)), actions_(actions) {
     double start = 0;
     for (auto& a : actions_) {
         starts_.push_back(start);
@@ -164,16 +164,16 @@ Sequence::Sequence(const std::vector<RefPtr<FiniteTimeAction>>& actions)
     }
 }
 
-RefPtr<Sequence> Sequence::create(std::initializer_list<RefPtr<FiniteTimeAction>> actions) {
-    return create(std::vector<RefPtr<FiniteTimeAction>>(actions));
+RefPtr<Sequence> Sequence::create(std::initializer_list<RefPtr<TimedAction>> actions) {
+    return create(std::vector<RefPtr<TimedAction>>(actions));
 }
 
-RefPtr<Sequence> Sequence::create(const std::vector<RefPtr<FiniteTimeAction>>& actions) {
+RefPtr<Sequence> Sequence::create(const std::vector<RefPtr<TimedAction>>& actions) {
     return RefPtr<Sequence>(new Sequence(withoutNulls(actions)));
 }
 
 void Sequence::startWithTarget(Node* target) {
-    FiniteTimeAction::startWithTarget(target);
+    TimedAction::startWithTarget(target);
     current_ = 0;
     currentStarted_ = false;
 }
@@ -181,7 +181,7 @@ void Sequence::startWithTarget(Node* target) {
 void Sequence::update(double t) {
     double now = t >= 1 ? duration_ : t * duration_;
     while (target_ && current_ < actions_.size()) {
-        FiniteTimeAction* a = actions_[current_].get();
+        TimedAction* a = actions_[current_].get();
         double start = starts_[current_], d = a->duration();
         if (!currentStarted_) {
             if (t < 1 && now + kEpsilon < start) break;
@@ -203,27 +203,27 @@ void Sequence::update(double t) {
 void Sequence::stop() {
     if (currentStarted_ && current_ < actions_.size()) actions_[current_]->stop();
     currentStarted_ = false;
-    FiniteTimeAction::stop();
+    TimedAction::stop();
 }
 
-// --- Spawn
+// --- Together
 
-Spawn::Spawn(const std::vector<RefPtr<FiniteTimeAction>>& actions)
-    : FiniteTimeAction(maxDuration(actions)), actions_(actions), finished_(actions.size(), false) {}
+Together::Together(const std::vector<RefPtr<TimedAction>>& actions)
+    : TimedAction(maxDuration(actions)), actions_(actions), finished_(actions.size(), false) {}
 
-RefPtr<Spawn> Spawn::create(std::initializer_list<RefPtr<FiniteTimeAction>> actions) {
-    return RefPtr<Spawn>(new Spawn(withoutNulls(std::vector<RefPtr<FiniteTimeAction>>(actions))));
+RefPtr<Together> Together::create(std::initializer_list<RefPtr<TimedAction>> actions) {
+    return RefPtr<Together>(new Together(withoutNulls(std::vector<RefPtr<TimedAction>>(actions))));
 }
 
-void Spawn::startWithTarget(Node* target) {
-    FiniteTimeAction::startWithTarget(target);
+void Together::startWithTarget(Node* target) {
+    TimedAction::startWithTarget(target);
     for (size_t i = 0; i < actions_.size(); ++i) {
         finished_[i] = false;
         actions_[i]->startWithTarget(target);
     }
 }
 
-void Spawn::update(double t) {
+void Together::update(double t) {
     double now = t >= 1 ? duration_ : t * duration_;
     for (size_t i = 0; i < actions_.size() && target_; ++i) {
         if (finished_[i]) continue;
@@ -237,24 +237,24 @@ void Spawn::update(double t) {
     }
 }
 
-void Spawn::stop() {
+void Together::stop() {
     for (size_t i = 0; i < actions_.size(); ++i)
         if (!finished_[i]) actions_[i]->stop();
-    FiniteTimeAction::stop();
+    TimedAction::stop();
 }
 
 // --- Repeat
 
-Repeat::Repeat(RefPtr<FiniteTimeAction> a, unsigned times)
-    : FiniteTimeAction(a ? a->duration() * times : 0), inner_(std::move(a)), times_(times) {}
+Repeat::Repeat(RefPtr<TimedAction> a, unsigned times)
+    : TimedAction(a ? a->duration() * times : 0), inner_(std::move(a)), times_(times) {}
 
-RefPtr<Repeat> Repeat::create(RefPtr<FiniteTimeAction> action, unsigned times) {
+RefPtr<Repeat> Repeat::create(RefPtr<TimedAction> action, unsigned times) {
     unsigned n = action ? times : 0;
     return RefPtr<Repeat>(new Repeat(std::move(action), n));
 }
 
 void Repeat::startWithTarget(Node* target) {
-    FiniteTimeAction::startWithTarget(target);
+    TimedAction::startWithTarget(target);
     done_ = 0;
     if (inner_ && times_ > 0) inner_->startWithTarget(target);
 }
@@ -274,12 +274,12 @@ void Repeat::update(double t) {
 
 void Repeat::stop() {
     if (inner_ && done_ < times_) inner_->stop();
-    FiniteTimeAction::stop();
+    TimedAction::stop();
 }
 
 // --- RepeatForever
 
-RefPtr<RepeatForever> RepeatForever::create(RefPtr<FiniteTimeAction> action) {
+RefPtr<RepeatForever> RepeatForever::create(RefPtr<TimedAction> action) {
     if (!action) return nullptr;
     return RefPtr<RepeatForever>(new RepeatForever(std::move(action)));
 }
@@ -318,9 +318,9 @@ void RepeatForever::stop() {
 
 // --- EaseBackOut
 
-EaseBackOut::EaseBackOut(RefPtr<FiniteTimeAction> a) : FiniteTimeAction(a ? a->duration() : 0), inner_(std::move(a)) {}
+EaseBackOut::EaseBackOut(RefPtr<TimedAction> a) : TimedAction(a ? a->duration() : 0), inner_(std::move(a)) {}
 
-RefPtr<EaseBackOut> EaseBackOut::create(RefPtr<FiniteTimeAction> action) {
+RefPtr<EaseBackOut> EaseBackOut::create(RefPtr<TimedAction> action) {
     if (!action) return nullptr;
     return RefPtr<EaseBackOut>(new EaseBackOut(std::move(action)));
 }
@@ -334,7 +334,7 @@ double EaseBackOut::curve(double t) {
 }
 
 void EaseBackOut::startWithTarget(Node* target) {
-    FiniteTimeAction::startWithTarget(target);
+    TimedAction::startWithTarget(target);
     inner_->startWithTarget(target);
 }
 
@@ -342,7 +342,7 @@ void EaseBackOut::update(double t) { inner_->update(curve(t)); }
 
 void EaseBackOut::stop() {
     inner_->stop();
-    FiniteTimeAction::stop();
+    TimedAction::stop();
 }
 
 }  // namespace engine

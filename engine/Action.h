@@ -31,7 +31,7 @@ protected:
 };
 
 // An action with a duration, driven through update(t) with t from 0 to 1.
-class FiniteTimeAction : public Action {
+class TimedAction : public Action {
 public:
     double duration() const { return duration_; }
     void startWithTarget(Node* target) override;
@@ -41,20 +41,20 @@ public:
     virtual void update(double t) = 0;
 
 protected:
-    explicit FiniteTimeAction(double duration) : duration_(duration < 0 ? 0 : duration) {}
+    explicit TimedAction(double duration) : duration_(duration < 0 ? 0 : duration) {}
     double duration_;
     double elapsed_ = 0;
     bool firstStep_ = true;
 };
 
-class MoveTo : public FiniteTimeAction {
+class MoveTo : public TimedAction {
 public:
     static RefPtr<MoveTo> create(float duration, const Vec2& position);
     void startWithTarget(Node* target) override;
     void update(double t) override;
 
 protected:
-    MoveTo(float d, const Vec2& p) : FiniteTimeAction(d), end_(p) {}
+    MoveTo(float d, const Vec2& p) : TimedAction(d), end_(p) {}
     Vec2 start_, end_;
 };
 
@@ -68,7 +68,7 @@ private:
     Vec2 delta_;
 };
 
-class ScaleTo : public FiniteTimeAction {
+class ScaleTo : public TimedAction {
 public:
     static RefPtr<ScaleTo> create(float duration, float scale);
     static RefPtr<ScaleTo> create(float duration, float scaleX, float scaleY);
@@ -76,7 +76,7 @@ public:
     void update(double t) override;
 
 protected:
-    ScaleTo(float d, float sx, float sy) : FiniteTimeAction(d), endX_(sx), endY_(sy) {}
+    ScaleTo(float d, float sx, float sy) : TimedAction(d), endX_(sx), endY_(sy) {}
     float startX_ = 1, startY_ = 1, endX_, endY_;
 };
 
@@ -90,7 +90,7 @@ private:
     float factor_;
 };
 
-class RotateBy : public FiniteTimeAction {
+class RotateBy : public TimedAction {
 public:
     // Degrees, positive clockwise.
     static RefPtr<RotateBy> create(float duration, float degrees);
@@ -98,29 +98,29 @@ public:
     void update(double t) override;
 
 private:
-    RotateBy(float d, float deg) : FiniteTimeAction(d), delta_(deg) {}
+    RotateBy(float d, float deg) : TimedAction(d), delta_(deg) {}
     float start_ = 0, delta_;
 };
 
-class RotateTo : public FiniteTimeAction {
+class RotateTo : public TimedAction {
 public:
     static RefPtr<RotateTo> create(float duration, float degrees);
     void startWithTarget(Node* target) override;
     void update(double t) override;
 
 private:
-    RotateTo(float d, float deg) : FiniteTimeAction(d), end_(deg) {}
+    RotateTo(float d, float deg) : TimedAction(d), end_(deg) {}
     float start_ = 0, end_;
 };
 
-class FadeTo : public FiniteTimeAction {
+class FadeTo : public TimedAction {
 public:
     static RefPtr<FadeTo> create(float duration, uint8_t opacity);
     void startWithTarget(Node* target) override;
     void update(double t) override;
 
 protected:
-    FadeTo(float d, uint8_t o) : FiniteTimeAction(d), end_(o) {}
+    FadeTo(float d, uint8_t o) : TimedAction(d), end_(o) {}
     uint8_t start_ = 255, end_;
 };
 
@@ -142,116 +142,116 @@ private:
     explicit FadeOut(float d) : FadeTo(d, 0) {}
 };
 
-class DelayTime : public FiniteTimeAction {
+class Delay : public TimedAction {
 public:
-    static RefPtr<DelayTime> create(float duration);
+    static RefPtr<Delay> create(float duration);
     void update(double) override {}
 
 private:
-    explicit DelayTime(float d) : FiniteTimeAction(d) {}
+    explicit Delay(float d) : TimedAction(d) {}
 };
 
 // Instants: run once when reached.
-class CallFunc : public FiniteTimeAction {
+class RunCallback : public TimedAction {
 public:
-    static RefPtr<CallFunc> create(std::function<void()> fn);
+    static RefPtr<RunCallback> create(std::function<void()> fn);
     void update(double t) override;
 
 private:
-    explicit CallFunc(std::function<void()> fn) : FiniteTimeAction(0), fn_(std::move(fn)) {}
+    explicit RunCallback(std::function<void()> fn) : TimedAction(0), fn_(std::move(fn)) {}
     std::function<void()> fn_;
 };
 
-class Show : public FiniteTimeAction {
+class Show : public TimedAction {
 public:
     static RefPtr<Show> create();
     void update(double t) override;
 
 private:
-    Show() : FiniteTimeAction(0) {}
+    Show() : TimedAction(0) {}
 };
 
-class Hide : public FiniteTimeAction {
+class Hide : public TimedAction {
 public:
     static RefPtr<Hide> create();
     void update(double t) override;
 
 private:
-    Hide() : FiniteTimeAction(0) {}
+    Hide() : TimedAction(0) {}
 };
 
 // Removes the node from its parent with clean-up.
-class RemoveSelf : public FiniteTimeAction {
+class RemoveNode : public TimedAction {
 public:
-    static RefPtr<RemoveSelf> create();
+    static RefPtr<RemoveNode> create();
     void update(double t) override;
 
 private:
-    RemoveSelf() : FiniteTimeAction(0) {}
+    RemoveNode() : TimedAction(0) {}
 };
 
 // One after another; the duration is the sum, and time left over by one carries into the next.
-class Sequence : public FiniteTimeAction {
+class Sequence : public TimedAction {
 public:
-    static RefPtr<Sequence> create(std::initializer_list<RefPtr<FiniteTimeAction>> actions);
-    static RefPtr<Sequence> create(const std::vector<RefPtr<FiniteTimeAction>>& actions);
+    static RefPtr<Sequence> create(std::initializer_list<RefPtr<TimedAction>> actions);
+    static RefPtr<Sequence> create(const std::vector<RefPtr<TimedAction>>& actions);
     void startWithTarget(Node* target) override;
     void update(double t) override;
     void stop() override;
 
 private:
-    explicit Sequence(const std::vector<RefPtr<FiniteTimeAction>>& actions);
-    std::vector<RefPtr<FiniteTimeAction>> actions_;
+    explicit Sequence(const std::vector<RefPtr<TimedAction>>& actions);
+    std::vector<RefPtr<TimedAction>> actions_;
     std::vector<double> starts_;
     size_t current_ = 0;  // index of the first action not yet finished
     bool currentStarted_ = false;
 };
 
 // All at once; the duration is the longest.
-class Spawn : public FiniteTimeAction {
+class Together : public TimedAction {
 public:
-    static RefPtr<Spawn> create(std::initializer_list<RefPtr<FiniteTimeAction>> actions);
+    static RefPtr<Together> create(std::initializer_list<RefPtr<TimedAction>> actions);
     void startWithTarget(Node* target) override;
     void update(double t) override;
     void stop() override;
 
 private:
-    explicit Spawn(const std::vector<RefPtr<FiniteTimeAction>>& actions);
-    std::vector<RefPtr<FiniteTimeAction>> actions_;
+    explicit Together(const std::vector<RefPtr<TimedAction>>& actions);
+    std::vector<RefPtr<TimedAction>> actions_;
     std::vector<bool> finished_;
 };
 
-class Repeat : public FiniteTimeAction {
+class Repeat : public TimedAction {
 public:
-    static RefPtr<Repeat> create(RefPtr<FiniteTimeAction> action, unsigned times);
+    static RefPtr<Repeat> create(RefPtr<TimedAction> action, unsigned times);
     void startWithTarget(Node* target) override;
     void update(double t) override;
     void stop() override;
 
 private:
-    Repeat(RefPtr<FiniteTimeAction> a, unsigned times);
-    RefPtr<FiniteTimeAction> inner_;
+    Repeat(RefPtr<TimedAction> a, unsigned times);
+    RefPtr<TimedAction> inner_;
     unsigned times_, done_ = 0;
 };
 
 class RepeatForever : public Action {
 public:
-    static RefPtr<RepeatForever> create(RefPtr<FiniteTimeAction> action);
+    static RefPtr<RepeatForever> create(RefPtr<TimedAction> action);
     void startWithTarget(Node* target) override;
     void step(double dt) override;
     bool isDone() const override { return false; }
     void stop() override;
 
 private:
-    explicit RepeatForever(RefPtr<FiniteTimeAction> a) : inner_(std::move(a)) {}
-    RefPtr<FiniteTimeAction> inner_;
+    explicit RepeatForever(RefPtr<TimedAction> a) : inner_(std::move(a)) {}
+    RefPtr<TimedAction> inner_;
     double elapsed_ = 0;
 };
 
 // Runs the inner action along a curve that overshoots the target and settles back on it.
-class EaseBackOut : public FiniteTimeAction {
+class EaseBackOut : public TimedAction {
 public:
-    static RefPtr<EaseBackOut> create(RefPtr<FiniteTimeAction> action);
+    static RefPtr<EaseBackOut> create(RefPtr<TimedAction> action);
     void startWithTarget(Node* target) override;
     void update(double t) override;
     void stop() override;
@@ -259,8 +259,8 @@ public:
     static double curve(double t);
 
 private:
-    explicit EaseBackOut(RefPtr<FiniteTimeAction> a);
-    RefPtr<FiniteTimeAction> inner_;
+    explicit EaseBackOut(RefPtr<TimedAction> a);
+    RefPtr<TimedAction> inner_;
 };
 
 }  // namespace engine

@@ -115,7 +115,7 @@ bool AppHost::setupVideo() {
         sdl = SDL_CreateSoftwareRenderer(surface);
     } else {
         ContextAttributes attrs;
-        if (app_) app_->initContextAttributes(attrs);
+        if (app_) app_->requestContextAttributes(attrs);
         SDL_GL_SetAttribute(SDL_GL_RED_SIZE, attrs.red);
         SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, attrs.green);
         SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, attrs.blue);
@@ -157,7 +157,7 @@ bool AppHost::boot(const AppFactory& factory) {
     }
     if (!setupVideo()) return false;
     booted_ = true;
-    if (!app_->applicationDidFinishLaunching()) {
+    if (!app_->onLaunched()) {
         log("host: the application did not finish launching");
         return false;
     }
@@ -274,13 +274,13 @@ void AppHost::text(const std::string& utf8) {
 void AppHost::enterBackground() {
     if (!booted_ || background_ || !app_) return;
     background_ = true;
-    app_->applicationDidEnterBackground();
+    app_->onEnterBackground();
 }
 
 void AppHost::enterForeground() {
     if (!booted_ || !background_ || !app_) return;
     background_ = false;
-    app_->applicationWillEnterForeground();
+    app_->onEnterForeground();
 }
 
 bool AppHost::readFramePixels(std::vector<uint8_t>& rgba, int* width, int* height) {
@@ -488,7 +488,7 @@ int AppHost::runWindowLoop() {
         // A stall (a debugger, a dragged window) must not fast-forward the game.
         if (dt > 0.25) dt = 0.25;
         frame(dt);
-        double interval = director.animationInterval() > 0 ? director.animationInterval() : 1.0 / 60.0;
+        double interval = director.frameInterval() > 0 ? director.frameInterval() : 1.0 / 60.0;
         auto next = start + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(interval));
         std::this_thread::sleep_until(next);
     }

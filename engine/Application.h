@@ -20,13 +20,13 @@ public:
     static Application* getInstance();
 
     // Before the view exists: the context the game wants.
-    virtual void initContextAttributes(ContextAttributes& attributes) { (void)attributes; }
+    virtual void requestContextAttributes(ContextAttributes& attributes) { (void)attributes; }
     // The process has finished launching: build the first scene. False aborts the run.
-    virtual bool applicationDidFinishLaunching() = 0;
+    virtual bool onLaunched() = 0;
     // Minimised (desktop) or quitting: stop drawing, save what must survive.
-    virtual void applicationDidEnterBackground() = 0;
+    virtual void onEnterBackground() = 0;
     // Restored from the background.
-    virtual void applicationWillEnterForeground() = 0;
+    virtual void onEnterForeground() = 0;
 
     const LaunchOptions& launchOptions() const { return LaunchOptions::current(); }
 };

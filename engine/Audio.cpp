@@ -182,7 +182,7 @@ void Audio::preloadBackgroundMusic(const std::string& file) {
     if (!impl_->music) log("Audio: cannot decode music %s: %s", file.c_str(), Mix_GetError());
 }
 
-void Audio::playBackgroundMusic(const std::string& file, bool loop) {
+void Audio::playMusic(const std::string& file, bool loop) {
     std::string path = impl_->locate(file);
     if (path.empty()) return;
     impl_->ensureDevice();

@@ -27,7 +27,7 @@ public:
     // Loads the track without playing it, so the first play starts at once.
     void preloadBackgroundMusic(const std::string& file);
     // Starts `file` from the beginning (replacing any track), looping forever when `loop`.
-    void playBackgroundMusic(const std::string& file, bool loop = false);
+    void playMusic(const std::string& file, bool loop = false);
     // Stops the track; `releaseData` also frees it.
     void stopBackgroundMusic(bool releaseData = false);
     // Pauses a playing track; resuming continues from the same place.

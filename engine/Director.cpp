@@ -14,7 +14,7 @@ Director& Director::getInstance() {
     return *instance;
 }
 
-void Director::runWithScene(RefPtr<Scene> scene) {
+void Director::runScene(RefPtr<Scene> scene) {
     if (!scene) return;
     if (running_ || transition_ || pending_) {
         replaceScene(std::move(scene));
@@ -48,7 +48,7 @@ Scene* Director::runningScene() const {
     return running_.get();
 }
 
-void Director::setDesignResolution(const Size& size, ResolutionPolicy) {
+void Director::setDesignResolution(const Size& size, FitPolicy) {
     if (size.width > 0 && size.height > 0) designSize_ = size;
 }
 
@@ -147,7 +147,7 @@ void Director::reset() {
     actions_.removeAll();
     dispatcher_.removeAll();
     NotificationCenter::getInstance().removeAll();
-    SpriteFrameCache::getInstance().removeAll();
+    SpriteSheetCache::getInstance().removeAll();
     TextureCache::getInstance().removeAll();
     designSize_ = Size(720, 1280);
     frameSize_ = Size(720, 1280);

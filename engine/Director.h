@@ -15,7 +15,7 @@ namespace engine {
 
 class Renderer;
 
-enum class ResolutionPolicy {
+enum class FitPolicy {
     ExactFit,  // the whole design area stretched over the whole frame, aspect not kept
 };
 
@@ -24,7 +24,7 @@ public:
     static Director& getInstance();
 
     // The first scene (acts as replaceScene when one already runs).
-    void runWithScene(RefPtr<Scene> scene);
+    void runScene(RefPtr<Scene> scene);
     // Replaces the running scene at the start of the next frame; safe from any callback.
     void replaceScene(RefPtr<Scene> scene);
     // Replaces it through a fade of `seconds` through `color`.
@@ -34,7 +34,7 @@ public:
     bool isInTransition() const { return transition_ != nullptr; }
 
     // Design area and view.
-    void setDesignResolution(const Size& size, ResolutionPolicy policy);
+    void setDesignResolution(const Size& size, FitPolicy policy);
     Size designSize() const { return designSize_; }
     Size visibleSize() const { return designSize_; }
     Vec2 visibleOrigin() const { return Vec2(0, 0); }
@@ -50,8 +50,8 @@ public:
     const std::string& viewTitle() const { return viewTitle_; }
 
     // Frame pacing.
-    void setAnimationInterval(float seconds) { interval_ = seconds; }
-    float animationInterval() const { return interval_; }
+    void setFrameInterval(float seconds) { interval_ = seconds; }
+    float frameInterval() const { return interval_; }
     // Stops drawing and the frame loop (background) / starts them again.
     void stopAnimation() { animating_ = false; }
     void startAnimation() { animating_ = true; }
@@ -75,7 +75,7 @@ public:
 
     EventDispatcher& eventDispatcher() { return dispatcher_; }
     Scheduler& scheduler() { return scheduler_; }
-    ActionManager& actionManager() { return actions_; }
+    ActionRunner& actionRunner() { return actions_; }
 
     // One frame: pending scene changes, timers and actions advanced by `dt`, then drawing
     // (when a renderer is given). The host drains the main-thread queue before calling it.
@@ -100,7 +100,7 @@ private:
     std::vector<RefPtr<Node>> overlays_;
     EventDispatcher dispatcher_;
     Scheduler scheduler_;
-    ActionManager actions_;
+    ActionRunner actions_;
     Size designSize_{720, 1280};
     Size frameSize_{720, 1280};
     std::string viewTitle_;

@@ -168,7 +168,7 @@ void EventDispatcher::dispatchTouch(Phase phase, int touchId, const Vec2& locati
             auto began = l->onTouchBegan;
             if (began(active.touch)) {
                 active.claimed.push_back(l);
-                if (l->isSwallowTouches()) break;
+                if (l->swallowsTouches()) break;
             }
         }
         if (!active.claimed.empty()) touches_.push_back(std::move(active));

@@ -61,8 +61,8 @@ public:
     std::function<void(const Touch&)> onTouchMoved;
     std::function<void(const Touch&)> onTouchEnded;
     std::function<void(const Touch&)> onTouchCancelled;
-    void setSwallowTouches(bool on) { swallow_ = on; }
-    bool isSwallowTouches() const { return swallow_; }
+    void setSwallowsTouches(bool on) { swallow_ = on; }
+    bool swallowsTouches() const { return swallow_; }
 
 private:
     bool swallow_ = false;

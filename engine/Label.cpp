@@ -82,12 +82,12 @@ RefPtr<Label> Label::make(const std::string& text, const std::string& font, bool
     return label;
 }
 
-RefPtr<Label> Label::createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
+RefPtr<Label> Label::createTrueType(const std::string& text, const std::string& fontFile, float fontSize,
                                    const Size& dimensions, TextAlignment hAlign, VerticalAlignment vAlign) {
     return make(text, fontFile, false, fontSize, dimensions, hAlign, vAlign);
 }
 
-RefPtr<Label> Label::createWithSystemFont(const std::string& text, const std::string& fontName,
+RefPtr<Label> Label::createSystemFont(const std::string& text, const std::string& fontName,
                                           float fontSize, const Size& dimensions, TextAlignment hAlign,
                                           VerticalAlignment vAlign) {
     return make(text, fontName, true, fontSize, dimensions, hAlign, vAlign);
@@ -136,7 +136,7 @@ void Label::setTextColor(const Color4B& color) {
     styleChanged();
 }
 
-void Label::enableOutline(const Color4B& color, int width) {
+void Label::setOutline(const Color4B& color, int width) {
     width = std::max(0, width);
     if (color == style_.outlineColor && width == style_.outlineWidth) return;
     style_.outlineColor = color;

@@ -18,13 +18,13 @@ class Label : public Node {
 public:
     // A label with a font file (a resource name or an absolute path). A font that cannot be
     // opened logs one line naming the file; the label then draws nothing. Never null.
-    static RefPtr<Label> createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
+    static RefPtr<Label> createTrueType(const std::string& text, const std::string& fontFile, float fontSize,
                                        const Size& dimensions = Size(),
                                        TextAlignment hAlign = TextAlignment::Left,
                                        VerticalAlignment vAlign = VerticalAlignment::Top);
     // A label with the system font; `fontName` picks nothing but is kept (a name that is itself
     // a font file that exists is used as that file).
-    static RefPtr<Label> createWithSystemFont(const std::string& text, const std::string& fontName,
+    static RefPtr<Label> createSystemFont(const std::string& text, const std::string& fontName,
                                               float fontSize, const Size& dimensions = Size(),
                                               TextAlignment hAlign = TextAlignment::Left,
                                               VerticalAlignment vAlign = VerticalAlignment::Top);
@@ -41,8 +41,8 @@ public:
     void setTextColor(const Color4B& color);
     const Color4B& textColor() const { return style_.textColor; }
     // An outline of `width` pixels around every glyph; width 0 turns it off.
-    void enableOutline(const Color4B& color, int width);
-    void disableOutline() { enableOutline(style_.outlineColor, 0); }
+    void setOutline(const Color4B& color, int width);
+    void disableOutline() { setOutline(style_.outlineColor, 0); }
     // A fixed box: width > 0 wraps lines at it and aligns inside it; height > 0 fixes the height
     // (0 follows the text) and the text is aligned vertically inside.
     void setDimensions(const Size& dimensions);

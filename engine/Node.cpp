@@ -22,7 +22,7 @@ Node::~Node() {
     // Children may outlive us (someone else holds them): they must not point back here.
     for (auto& c : children_) c->parent_ = nullptr;
     Director& d = Director::getInstance();
-    d.actionManager().removeAllFor(this);
+    d.actionRunner().removeAllFor(this);
     d.scheduler().unscheduleAll(this);
     d.eventDispatcher().removeListenersFor(this);
 }
@@ -96,16 +96,16 @@ AffineTransform Node::nodeToWorldTransform() const {
 
 AffineTransform Node::worldToNodeTransform() const { return nodeToWorldTransform().inverted(); }
 
-Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const { return worldToNodeTransform().apply(worldPoint); }
+Vec2 Node::worldToNodeSpace(const Vec2& worldPoint) const { return worldToNodeTransform().apply(worldPoint); }
 
-Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const { return nodeToWorldTransform().apply(nodePoint); }
+Vec2 Node::nodeToWorldSpace(const Vec2& nodePoint) const { return nodeToWorldTransform().apply(nodePoint); }
 
-Vec2 Node::convertToNodeSpaceAR(const Vec2& worldPoint) const {
-    return convertToNodeSpace(worldPoint) - Vec2(anchor_.x * contentSize_.width, anchor_.y * contentSize_.height);
+Vec2 Node::worldToAnchorSpace(const Vec2& worldPoint) const {
+    return worldToNodeSpace(worldPoint) - Vec2(anchor_.x * contentSize_.width, anchor_.y * contentSize_.height);
 }
 
-Vec2 Node::convertToWorldSpaceAR(const Vec2& nodePoint) const {
-    return convertToWorldSpace(nodePoint + Vec2(anchor_.x * contentSize_.width, anchor_.y * contentSize_.height));
+Vec2 Node::anchorSpaceToWorld(const Vec2& nodePoint) const {
+    return nodeToWorldSpace(nodePoint + Vec2(anchor_.x * contentSize_.width, anchor_.y * contentSize_.height));
 }
 
 Rect Node::boundingBox() const {
@@ -117,7 +117,7 @@ Rect Node::worldBoundingBox() const {
 }
 
 bool Node::hitTest(const Vec2& worldPoint) const {
-    Vec2 p = convertToNodeSpace(worldPoint);
+    Vec2 p = worldToNodeSpace(worldPoint);
     return Rect(0, 0, contentSize_.width, contentSize_.height).containsPoint(p);
 }
 
@@ -196,9 +196,9 @@ void Node::removeChild(Node* child, bool doCleanup) {
         }
 }
 
-void Node::removeChildByTag(int tag, bool doCleanup) { removeChild(getChildByTag(tag), doCleanup); }
+void Node::removeChildWithTag(int tag, bool doCleanup) { removeChild(childWithTag(tag), doCleanup); }
 
-void Node::removeChildByName(const std::string& name, bool doCleanup) { removeChild(getChildByName(name), doCleanup); }
+void Node::removeChildWithName(const std::string& name, bool doCleanup) { removeChild(childWithName(name), doCleanup); }
 
 void Node::removeAllChildren(bool doCleanup) {
     std::vector<RefPtr<Node>> old;
@@ -214,13 +214,13 @@ void Node::removeFromParent(bool doCleanup) {
     if (parent_) parent_->removeChild(this, doCleanup);
 }
 
-Node* Node::getChildByTag(int tag) const {
+Node* Node::childWithTag(int tag) const {
     for (auto& c : children_)
         if (c->tag_ == tag) return c.get();
     return nullptr;
 }
 
-Node* Node::getChildByName(const std::string& name) const {
+Node* Node::childWithName(const std::string& name) const {
     for (auto& c : children_)
         if (c->name_ == name) return c.get();
     return nullptr;
@@ -272,7 +272,7 @@ void Node::onExit() {
 
 void Node::cleanup() {
     Director& d = Director::getInstance();
-    d.actionManager().removeAllFor(this);
+    d.actionRunner().removeAllFor(this);
     d.scheduler().unscheduleAll(this);
     d.eventDispatcher().removeListenersFor(this);
     std::vector<RefPtr<Node>> snapshot = children_;
@@ -281,25 +281,25 @@ void Node::cleanup() {
 
 Action* Node::runAction(RefPtr<Action> action) {
     if (!action) return nullptr;
-    Director::getInstance().actionManager().add(action.get(), this);
+    Director::getInstance().actionRunner().add(action.get(), this);
     return action.get();
 }
 
-void Node::stopAllActions() { Director::getInstance().actionManager().removeAllFor(this); }
+void Node::stopAllActions() { Director::getInstance().actionRunner().removeAllFor(this); }
 
 void Node::stopAction(Action* action) {
-    if (action && action->target() == this) Director::getInstance().actionManager().remove(action);
+    if (action && action->target() == this) Director::getInstance().actionRunner().remove(action);
 }
 
-void Node::stopActionByTag(int tag) { Director::getInstance().actionManager().removeByTag(tag, this); }
+void Node::stopActionWithTag(int tag) { Director::getInstance().actionRunner().removeByTag(tag, this); }
 
-Action* Node::getActionByTag(int tag) const { return Director::getInstance().actionManager().getByTag(tag, this); }
+Action* Node::actionWithTag(int tag) const { return Director::getInstance().actionRunner().getByTag(tag, this); }
 
-size_t Node::numberOfRunningActions() const { return Director::getInstance().actionManager().countFor(this); }
+size_t Node::runningActionCount() const { return Director::getInstance().actionRunner().countFor(this); }
 
-void Node::scheduleUpdate() { Director::getInstance().scheduler().scheduleUpdate(this); }
+void Node::startUpdates() { Director::getInstance().scheduler().startUpdates(this); }
 
-void Node::unscheduleUpdate() { Director::getInstance().scheduler().unscheduleUpdate(this); }
+void Node::stopUpdates() { Director::getInstance().scheduler().stopUpdates(this); }
 
 void Node::update(float) {}
 
@@ -307,7 +307,7 @@ void Node::schedule(std::function<void(float)> fn, float interval, const std::st
     Director::getInstance().scheduler().schedule(this, key, std::move(fn), interval, repeat, delay);
 }
 
-void Node::scheduleOnce(std::function<void(float)> fn, float delay, const std::string& key) {
+void Node::runLater(std::function<void(float)> fn, float delay, const std::string& key) {
     Director::getInstance().scheduler().schedule(this, key, std::move(fn), 0, 0, delay);
 }
 
@@ -317,7 +317,7 @@ bool Node::isScheduled(const std::string& key) const {
     return Director::getInstance().scheduler().isScheduled(this, key);
 }
 
-void Node::unscheduleAllCallbacks() { Director::getInstance().scheduler().unscheduleAll(this); }
+void Node::cancelAllTimers() { Director::getInstance().scheduler().unscheduleAll(this); }
 
 void Node::visit(Renderer& renderer, const AffineTransform& parentWorld, uint8_t parentOpacity) {
     if (!visible_) return;

@@ -55,11 +55,11 @@ public:
     // Maps this node's coordinates into the root's (the scene's: design coordinates).
     AffineTransform nodeToWorldTransform() const;
     AffineTransform worldToNodeTransform() const;
-    Vec2 convertToNodeSpace(const Vec2& worldPoint) const;
-    Vec2 convertToWorldSpace(const Vec2& nodePoint) const;
+    Vec2 worldToNodeSpace(const Vec2& worldPoint) const;
+    Vec2 nodeToWorldSpace(const Vec2& nodePoint) const;
     // The same, measured from the anchor point instead of the bottom-left corner.
-    Vec2 convertToNodeSpaceAR(const Vec2& worldPoint) const;
-    Vec2 convertToWorldSpaceAR(const Vec2& nodePoint) const;
+    Vec2 worldToAnchorSpace(const Vec2& worldPoint) const;
+    Vec2 anchorSpaceToWorld(const Vec2& nodePoint) const;
     // The box around the content in the parent's coordinates.
     Rect boundingBox() const;
     // The box around the content in world (design) coordinates.
@@ -83,8 +83,8 @@ public:
     uint8_t opacity() const { return opacity_; }
     virtual void setOpacity(uint8_t o) { opacity_ = o; }
     // When enabled, children are drawn with this node's opacity multiplied into theirs.
-    bool isCascadeOpacityEnabled() const { return cascadeOpacity_; }
-    void setCascadeOpacityEnabled(bool on) { cascadeOpacity_ = on; }
+    bool opacityCascades() const { return cascadeOpacity_; }
+    void setOpacityCascades(bool on) { cascadeOpacity_ = on; }
     // The opacity this node is drawn with: its own times that of each cascading ancestor chain.
     uint8_t displayedOpacity() const;
     const Color3B& color() const { return color_; }
@@ -97,12 +97,12 @@ public:
     void addChild(Node* child, int zOrder, const std::string& name);
     // Cleanup stops the child's actions, timers and listeners (recursively).
     void removeChild(Node* child, bool cleanup = true);
-    void removeChildByTag(int tag, bool cleanup = true);
-    void removeChildByName(const std::string& name, bool cleanup = true);
+    void removeChildWithTag(int tag, bool cleanup = true);
+    void removeChildWithName(const std::string& name, bool cleanup = true);
     void removeAllChildren(bool cleanup = true);
     void removeFromParent(bool cleanup = true);
-    Node* getChildByTag(int tag) const;
-    Node* getChildByName(const std::string& name) const;
+    Node* childWithTag(int tag) const;
+    Node* childWithName(const std::string& name) const;
     // Children in drawing order (sorted by z-order, then arrival).
     const std::vector<RefPtr<Node>>& children() const;
     size_t childCount() const { return children_.size(); }
@@ -121,15 +121,15 @@ public:
     Action* runAction(RefPtr<Action> action);
     void stopAllActions();
     void stopAction(Action* action);
-    void stopActionByTag(int tag);
-    Action* getActionByTag(int tag) const;
-    size_t numberOfRunningActions() const;
+    void stopActionWithTag(int tag);
+    Action* actionWithTag(int tag) const;
+    size_t runningActionCount() const;
 
     // --- Timers (run only while on the stage; they go with the node).
     // Calls update(dt) every frame.
-    void scheduleUpdate();
-    void unscheduleUpdate();
-    // Per-frame hook for scheduleUpdate.
+    void startUpdates();
+    void stopUpdates();
+    // Per-frame hook for startUpdates.
     virtual void update(float dt);
     // Calls `fn` every `interval` seconds (0: every frame), `repeat` extra times after the first
     // (-1: forever); the first call comes after `delay`, or after one interval when the delay is
@@ -137,10 +137,10 @@ public:
     void schedule(std::function<void(float)> fn, float interval, const std::string& key, int repeat = -1,
                   float delay = 0);
     // Calls `fn` once after `delay` seconds.
-    void scheduleOnce(std::function<void(float)> fn, float delay, const std::string& key);
+    void runLater(std::function<void(float)> fn, float delay, const std::string& key);
     void unschedule(const std::string& key);
     bool isScheduled(const std::string& key) const;
-    void unscheduleAllCallbacks();
+    void cancelAllTimers();
 
     // --- Drawing.
     // Draws this node and its children; `parentWorld` maps the parent's space to the target's.

@@ -61,7 +61,7 @@ void ParticleBurst::reset() {
 
 void ParticleBurst::onEnter() {
     Node::onEnter();
-    scheduleUpdate();
+    startUpdates();
 }
 
 void ParticleBurst::emitOne() {

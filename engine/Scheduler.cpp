@@ -18,11 +18,11 @@ bool Scheduler::shouldRun(const Node* target) const {
     return !d.isPaused() || d.isInOverlay(target);
 }
 
-void Scheduler::scheduleUpdate(Node* target) {
+void Scheduler::startUpdates(Node* target) {
     schedule(target, std::string(), [target](float dt) { target->update(dt); }, 0, -1, 0);
 }
 
-void Scheduler::unscheduleUpdate(Node* target) { unschedule(target, std::string()); }
+void Scheduler::stopUpdates(Node* target) { unschedule(target, std::string()); }
 
 void Scheduler::schedule(Node* target, const std::string& key, std::function<void(float)> fn, float interval,
                          int repeat, float delay) {
@@ -111,13 +111,13 @@ bool actionShouldRun(const Node* target) {
     return !d.isPaused() || d.isInOverlay(target);
 }
 
-void ActionManager::add(Action* action, Node* target) {
+void ActionRunner::add(Action* action, Node* target) {
     if (!action || !target) return;
     action->startWithTarget(target);
     (ticking_ ? added_ : entries_).push_back(Entry{RefPtr<Action>(action), target});
 }
 
-void ActionManager::remove(Action* action) {
+void ActionRunner::remove(Action* action) {
     for (auto* list : {&entries_, &added_})
         for (auto& e : *list)
             if (e.action.get() == action && e.target) {
@@ -127,7 +127,7 @@ void ActionManager::remove(Action* action) {
     if (!ticking_) compact();
 }
 
-void ActionManager::removeAllFor(Node* target) {
+void ActionRunner::removeAllFor(Node* target) {
     for (auto* list : {&entries_, &added_})
         for (auto& e : *list)
             if (e.target == target) {
@@ -137,7 +137,7 @@ void ActionManager::removeAllFor(Node* target) {
     if (!ticking_) compact();
 }
 
-void ActionManager::removeByTag(int tag, Node* target) {
+void ActionRunner::removeByTag(int tag, Node* target) {
     for (auto* list : {&entries_, &added_})
         for (auto& e : *list)
             if (e.target == target && e.action->tag() == tag) {
@@ -148,14 +148,14 @@ void ActionManager::removeByTag(int tag, Node* target) {
             }
 }
 
-Action* ActionManager::getByTag(int tag, const Node* target) const {
+Action* ActionRunner::getByTag(int tag, const Node* target) const {
     for (auto* list : {&entries_, &added_})
         for (auto& e : *list)
             if (e.target == target && e.action->tag() == tag) return e.action.get();
     return nullptr;
 }
 
-size_t ActionManager::countFor(const Node* target) const {
+size_t ActionRunner::countFor(const Node* target) const {
     size_t n = 0;
     for (auto* list : {&entries_, &added_})
         for (auto& e : *list)
@@ -163,7 +163,7 @@ size_t ActionManager::countFor(const Node* target) const {
     return n;
 }
 
-void ActionManager::removeAll() {
+void ActionRunner::removeAll() {
     for (auto* list : {&entries_, &added_})
         for (auto& e : *list)
             if (e.target) {
@@ -173,7 +173,7 @@ void ActionManager::removeAll() {
     if (!ticking_) compact();
 }
 
-void ActionManager::compact() {
+void ActionRunner::compact() {
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.target; }),
                    entries_.end());
     for (auto& e : added_)
@@ -181,7 +181,7 @@ void ActionManager::compact() {
     added_.clear();
 }
 
-void ActionManager::tick(double dt) {
+void ActionRunner::tick(double dt) {
     ticking_ = true;
     for (size_t i = 0; i < entries_.size(); ++i) {
         Node* target = entries_[i].target;

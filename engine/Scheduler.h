@@ -17,8 +17,8 @@ namespace engine {
 class Scheduler {
 public:
     // Calls target->update(dt) every frame.
-    void scheduleUpdate(Node* target);
-    void unscheduleUpdate(Node* target);
+    void startUpdates(Node* target);
+    void stopUpdates(Node* target);
     // Keyed timer: `repeat` extra calls after the first (-1 forever); `interval` 0 means every frame.
     void schedule(Node* target, const std::string& key, std::function<void(float)> fn, float interval,
                   int repeat, float delay);
@@ -48,7 +48,7 @@ private:
     bool ticking_ = false;
 };
 
-class ActionManager {
+class ActionRunner {
 public:
     void add(Action* action, Node* target);
     void remove(Action* action);

@@ -86,12 +86,12 @@ std::string directoryOf(const std::string& path) {
 
 }  // namespace
 
-SpriteFrameCache& SpriteFrameCache::getInstance() {
-    static SpriteFrameCache* instance = new SpriteFrameCache();
+SpriteSheetCache& SpriteSheetCache::getInstance() {
+    static SpriteSheetCache* instance = new SpriteSheetCache();
     return *instance;
 }
 
-int SpriteFrameCache::addSpriteFramesWithFile(const std::string& plistFile, const std::string& textureFile) {
+int SpriteSheetCache::loadSheet(const std::string& plistFile, const std::string& textureFile) {
     bool ok = false;
     std::string xml = FileUtils::getInstance().readText(plistFile, &ok);
     if (!ok) {
@@ -124,7 +124,7 @@ int SpriteFrameCache::addSpriteFramesWithFile(const std::string& plistFile, cons
     return addSpriteFramesWithXml(xml, texture, plistFile);
 }
 
-int SpriteFrameCache::addSpriteFramesWithXml(const std::string& xml, RefPtr<Texture> texture, const std::string& what) {
+int SpriteSheetCache::addSpriteFramesWithXml(const std::string& xml, RefPtr<Texture> texture, const std::string& what) {
     pugi::xml_document doc;
     pugi::xml_parse_result parsed = doc.load_string(xml.c_str());
     if (!parsed) {
@@ -193,16 +193,16 @@ int SpriteFrameCache::addSpriteFramesWithXml(const std::string& xml, RefPtr<Text
     return static_cast<int>(parsedFrames.size());
 }
 
-SpriteFrame* SpriteFrameCache::getSpriteFrame(const std::string& name) const {
+SpriteFrame* SpriteSheetCache::getSpriteFrame(const std::string& name) const {
     auto it = frames_.find(name);
     return it == frames_.end() ? nullptr : it->second.get();
 }
 
-void SpriteFrameCache::addSpriteFrame(const std::string& name, RefPtr<SpriteFrame> frame) {
+void SpriteSheetCache::addSpriteFrame(const std::string& name, RefPtr<SpriteFrame> frame) {
     if (frame) frames_[name] = std::move(frame);
 }
 
-void SpriteFrameCache::removeAll() { frames_.clear(); }
+void SpriteSheetCache::removeAll() { frames_.clear(); }
 
 // --- Sprite
 
@@ -231,7 +231,7 @@ RefPtr<Sprite> Sprite::createWithTexture(RefPtr<Texture> texture, const Rect& re
     return s;
 }
 
-RefPtr<Sprite> Sprite::createWithSpriteFrameName(const std::string& name) {
+RefPtr<Sprite> Sprite::createFromFrame(const std::string& name) {
     auto s = create();
     s->setSpriteFrame(name);
     return s;
@@ -282,7 +282,7 @@ void Sprite::setSpriteFrame(RefPtr<SpriteFrame> frame) {
 }
 
 bool Sprite::setSpriteFrame(const std::string& name) {
-    SpriteFrame* f = SpriteFrameCache::getInstance().getSpriteFrame(name);
+    SpriteFrame* f = SpriteSheetCache::getInstance().getSpriteFrame(name);
     if (!f) {
         log("sprite frame \"%s\" is not in the frame cache", name.c_str());
         return false;

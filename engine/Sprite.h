@@ -33,13 +33,13 @@ private:
     Size originalSize_;
 };
 
-class SpriteFrameCache {
+class SpriteSheetCache {
 public:
-    static SpriteFrameCache& getInstance();
+    static SpriteSheetCache& getInstance();
 
     // Loads a sheet. The texture is `textureFile`, or the sheet's own metadata name, or the plist
     // name with ".png". Returns how many frames were added; a malformed file logs and adds none.
-    int addSpriteFramesWithFile(const std::string& plistFile, const std::string& textureFile = "");
+    int loadSheet(const std::string& plistFile, const std::string& textureFile = "");
     // The same from XML text already in memory.
     int addSpriteFramesWithXml(const std::string& xml, RefPtr<Texture> texture, const std::string& what);
     // The frame or null (no log: callers decide).
@@ -49,7 +49,7 @@ public:
     size_t count() const { return frames_.size(); }
 
 private:
-    SpriteFrameCache() = default;
+    SpriteSheetCache() = default;
     std::map<std::string, RefPtr<SpriteFrame>> frames_;
 };
 
@@ -62,7 +62,7 @@ public:
     static RefPtr<Sprite> createWithTexture(RefPtr<Texture> texture);
     static RefPtr<Sprite> createWithTexture(RefPtr<Texture> texture, const Rect& rect);
     // From a frame of the frame cache; an unknown name logs one line and gives an empty sprite.
-    static RefPtr<Sprite> createWithSpriteFrameName(const std::string& name);
+    static RefPtr<Sprite> createFromFrame(const std::string& name);
     static RefPtr<Sprite> createWithSpriteFrame(RefPtr<SpriteFrame> frame);
 
     // Shows a whole picture; the content size becomes its size. False (and nothing shown) when

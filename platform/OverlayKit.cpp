@@ -37,10 +37,10 @@ engine::RefPtr<engine::Label> makeText(const std::string& text, float fontSize, 
                                        const engine::Vec2& centre, float width) {
     const std::string& font = overlayFont();
     auto label = font.empty()
-                     ? engine::Label::createWithSystemFont(text, "sans", fontSize, engine::Size(width, 0),
+                     ? engine::Label::createSystemFont(text, "sans", fontSize, engine::Size(width, 0),
                                                            engine::TextAlignment::Center,
                                                            engine::VerticalAlignment::Center)
-                     : engine::Label::createWithTTF(text, font, fontSize, engine::Size(width, 0),
+                     : engine::Label::createTrueType(text, font, fontSize, engine::Size(width, 0),
                                                     engine::TextAlignment::Center, engine::VerticalAlignment::Center);
     label->setTextColor(color);
     label->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
@@ -61,7 +61,7 @@ engine::RefPtr<engine::ColorLayer> makeButton(const std::string& title, const en
 void listenForTaps(engine::Node* root, bool coverAll, std::vector<engine::Node*> buttons,
                    std::function<void(int index)> onTap, std::weak_ptr<bool> alive) {
     auto listener = engine::TouchListener::create();
-    listener->setSwallowTouches(true);
+    listener->setSwallowsTouches(true);
     // The button a touch began on (-1: none); one touch at a time is enough for a modal box.
     auto pressed = std::make_shared<int>(-1);
     auto hitButton = [buttons](const engine::Vec2& p) {

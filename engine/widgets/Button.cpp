@@ -17,7 +17,7 @@ constexpr float kPressedZoom = 1.1f;
 
 Button::Button() {
     setTouchEnabled(true);
-    title_ = Label::createWithSystemFont("", "", 14);
+    title_ = Label::createSystemFont("", "", 14);
     title_->setAnchorPoint(Vec2(0.5f, 0.5f));
 }
 
@@ -79,7 +79,7 @@ Color3B Button::titleColor() const {
     return Color3B(c.r, c.g, c.b);
 }
 
-void Button::enableTitleOutline(const Color4B& color, int width) { title_->enableOutline(color, width); }
+void Button::enableTitleOutline(const Color4B& color, int width) { title_->setOutline(color, width); }
 
 Button::Look Button::currentLook() const {
     if (!isEnabled()) return Look::Disabled;

@@ -28,7 +28,7 @@ EditBox* EditBox::focused() { return g_focused; }
 
 EditBox::EditBox() {
     setTouchEnabled(true);
-    label_ = Label::createWithSystemFont("", "", fontSize_);
+    label_ = Label::createSystemFont("", "", fontSize_);
     label_->setAnchorPoint(Vec2(0, 0.5f));
 }
 
@@ -116,10 +116,10 @@ void EditBox::refreshLabel() {
     }
 }
 
-void EditBox::onOwnTouch(TouchEventType type, const Touch& touch) {
+void EditBox::onOwnTouch(WidgetTouch type, const Touch& touch) {
     (void)touch;
     // A tap, not a touch that slid off the field, gives the focus.
-    if (type == TouchEventType::Ended) beginEditing();
+    if (type == WidgetTouch::Ended) beginEditing();
 }
 
 void EditBox::beginEditing() {
@@ -178,18 +178,18 @@ void EditBox::onExit() {
 bool EditBox::accepts(const std::string& ch) const {
     if (ch.size() != 1) {
         // Letters beyond ASCII: fine for free text, never for numbers.
-        return inputMode_ != EditBoxInputMode::Numeric && inputMode_ != EditBoxInputMode::Decimal &&
-               inputMode_ != EditBoxInputMode::PhoneNumber;
+        return inputMode_ != InputKind::Numeric && inputMode_ != InputKind::Decimal &&
+               inputMode_ != InputKind::PhoneNumber;
     }
     unsigned char c = static_cast<unsigned char>(ch[0]);
     if (c < 0x20 || c == 0x7F) return false;  // control characters and line breaks: a single line
     bool digit = c >= '0' && c <= '9';
     switch (inputMode_) {
-        case EditBoxInputMode::Numeric:
+        case InputKind::Numeric:
             return digit;
-        case EditBoxInputMode::Decimal:
+        case InputKind::Decimal:
             return digit || c == '.';
-        case EditBoxInputMode::PhoneNumber:
+        case InputKind::PhoneNumber:
             return digit || c == '+' || c == '-' || c == '(' || c == ')' || c == ' ' || c == '*' || c == '#';
         default:
             return true;

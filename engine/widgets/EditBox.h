@@ -17,9 +17,9 @@ class EditBox;
 class KeyboardListener;
 
 // What the field's owner hears; every method does nothing by default.
-class EditBoxDelegate {
+class EditBoxListener {
 public:
-    virtual ~EditBoxDelegate() = default;
+    virtual ~EditBoxListener() = default;
     // The field took the focus.
     virtual void editBoxEditingDidBegin(EditBox* box) { (void)box; }
     // The field lost the focus (Return, a tap elsewhere, another field focused).
@@ -34,9 +34,9 @@ public:
 };
 
 // The label of the return key on a phone keyboard; desktop keeps it for the port.
-enum class EditBoxReturnType { Default, Done, Send, Search, Go, Next };
+enum class ReturnKey { Default, Done, Send, Search, Go, Next };
 // Which characters the field takes.
-enum class EditBoxInputMode { Any, EmailAddress, Numeric, PhoneNumber, Url, Decimal, SingleLine };
+enum class InputKind { Any, EmailAddress, Numeric, PhoneNumber, Url, Decimal, SingleLine };
 
 class EditBox : public Widget {
 public:
@@ -60,13 +60,13 @@ public:
     // At most `count` characters (UTF-8 characters, not bytes); 0 or less means no limit.
     void setMaxLength(int count);
     int getMaxLength() const { return maxLength_; }
-    void setReturnType(EditBoxReturnType type) { returnType_ = type; }
-    EditBoxReturnType getReturnType() const { return returnType_; }
-    void setInputMode(EditBoxInputMode mode) { inputMode_ = mode; }
-    EditBoxInputMode getInputMode() const { return inputMode_; }
+    void setReturnType(ReturnKey type) { returnType_ = type; }
+    ReturnKey getReturnType() const { return returnType_; }
+    void setInputMode(InputKind mode) { inputMode_ = mode; }
+    InputKind getInputMode() const { return inputMode_; }
     // The delegate is not owned; set null before it goes.
-    void setDelegate(EditBoxDelegate* delegate) { delegate_ = delegate; }
-    EditBoxDelegate* getDelegate() const { return delegate_; }
+    void setDelegate(EditBoxListener* delegate) { delegate_ = delegate; }
+    EditBoxListener* getDelegate() const { return delegate_; }
 
     // Focus. Beginning on one field ends editing on any other.
     void beginEditing();
@@ -87,7 +87,7 @@ public:
     std::string dumpKind() const override { return "EditBox"; }
 
 protected:
-    void onOwnTouch(TouchEventType type, const Touch& touch) override;
+    void onOwnTouch(WidgetTouch type, const Touch& touch) override;
 
 private:
     void insertText(const std::string& typed);
@@ -106,9 +106,9 @@ private:
     float placeholderFontSize_ = -1;  // negative: the text's size
     std::string fontName_;
     int maxLength_ = 0;
-    EditBoxReturnType returnType_ = EditBoxReturnType::Default;
-    EditBoxInputMode inputMode_ = EditBoxInputMode::Any;
-    EditBoxDelegate* delegate_ = nullptr;
+    ReturnKey returnType_ = ReturnKey::Default;
+    InputKind inputMode_ = InputKind::Any;
+    EditBoxListener* delegate_ = nullptr;
     bool editing_ = false;
     double editStart_ = 0;
     RefPtr<NineSliceSprite> background_;

@@ -35,7 +35,7 @@ ListView::ListView() {
 
 void ListView::onEnter() {
     Widget::onEnter();
-    scheduleUpdate();
+    startUpdates();
     if (!wheel_) {
         wheel_ = ScrollListener::create();
         wheel_->onScroll = [this](const Vec2& location, float, float dy) { return onWheel(location, dy); };
@@ -48,19 +48,19 @@ void ListView::setContentSize(const Size& size) {
     doLayout();
 }
 
-void ListView::setItemsMargin(float margin) {
+void ListView::setItemSpacing(float margin) {
     margin_ = margin;
     doLayout();
 }
 
-void ListView::setGravity(ListGravity gravity) {
+void ListView::setItemAlignment(ItemAlignment gravity) {
     gravity_ = gravity;
     doLayout();
 }
 
-void ListView::pushBackCustomItem(Node* item) { insertCustomItem(item, items_.size()); }
+void ListView::appendItem(Node* item) { insertItem(item, items_.size()); }
 
-void ListView::insertCustomItem(Node* item, size_t index) {
+void ListView::insertItem(Node* item, size_t index) {
     if (!item) return;
     index = std::min(index, items_.size());
     items_.insert(items_.begin() + static_cast<long>(index), RefPtr<Node>(item));
@@ -112,9 +112,9 @@ void ListView::doLayout() {
         const float w = std::fabs(item->contentSize().width * item->scaleX());
         const float h = std::fabs(item->contentSize().height * item->scaleY());
         float left = 0;
-        if (gravity_ == ListGravity::Center)
+        if (gravity_ == ItemAlignment::Center)
             left = (view.width - w) / 2;
-        else if (gravity_ == ListGravity::Right)
+        else if (gravity_ == ItemAlignment::Right)
             left = view.width - w;
         const Vec2 anchor = item->anchorPoint();
         item->setPosition(left + anchor.x * w, top - h + anchor.y * h);
@@ -183,18 +183,18 @@ void ListView::dropStaleTracking() {
     samples_.clear();
 }
 
-void ListView::onOwnTouch(TouchEventType type, const Touch& touch) { handleTouch(type, this, touch); }
+void ListView::onOwnTouch(WidgetTouch type, const Touch& touch) { handleTouch(type, this, touch); }
 
-void ListView::interceptTouchEvent(TouchEventType type, Widget* sender, const Touch& touch) {
+void ListView::interceptTouchEvent(WidgetTouch type, Widget* sender, const Touch& touch) {
     handleTouch(type, sender, touch);
     Widget::interceptTouchEvent(type, sender, touch);
 }
 
-void ListView::handleTouch(TouchEventType type, Widget* sender, const Touch& touch) {
+void ListView::handleTouch(WidgetTouch type, Widget* sender, const Touch& touch) {
     RefPtr<ListView> keep(this);
     const double now = Clock::getInstance().frameTime();
     const float y = touch.location().y;
-    if (type == TouchEventType::Began) {
+    if (type == WidgetTouch::Began) {
         dropStaleTracking();
         if (trackingId_ >= 0) return;
         trackingId_ = touch.id();
@@ -205,12 +205,12 @@ void ListView::handleTouch(TouchEventType type, Widget* sender, const Touch& tou
         samples_.assign(1, Sample{now, y});
         if (sender != this) {
             selected_ = itemIndexContaining(sender);
-            if (selected_ >= 0 && selection_) selection_(this, ListViewEventType::SelectionStart);
+            if (selected_ >= 0 && selection_) selection_(this, ListEvent::SelectionStart);
         }
         return;
     }
     if (touch.id() != trackingId_) return;
-    if (type == TouchEventType::Moved) {
+    if (type == WidgetTouch::Moved) {
         if (!dragging_ && std::fabs(y - startY_) > kDragThreshold) {
             dragging_ = true;
             const float max = maxScrollOffset();
@@ -240,8 +240,8 @@ void ListView::handleTouch(TouchEventType type, Widget* sender, const Touch& tou
         double dt = std::max(now - first.time, 1.0 / 60.0);
         velocity_ = std::clamp(static_cast<float>((y - first.y) / dt), -kMaxSpeed, kMaxSpeed);
         if (std::fabs(velocity_) < kStopSpeed) velocity_ = 0;
-    } else if (fromItem && type == TouchEventType::Ended && selected_ >= 0 && selection_) {
-        selection_(this, ListViewEventType::SelectionEnd);
+    } else if (fromItem && type == WidgetTouch::Ended && selected_ >= 0 && selection_) {
+        selection_(this, ListEvent::SelectionEnd);
     }
     samples_.clear();
 }

@@ -14,13 +14,13 @@ namespace engine {
 
 class ScrollListener;
 
-enum class ListViewEventType { SelectionStart, SelectionEnd };
+enum class ListEvent { SelectionStart, SelectionEnd };
 enum class ListDirection { Vertical };
-enum class ListGravity { Left, Center, Right };
+enum class ItemAlignment { Left, Center, Right };
 
 class ListView : public Widget {
 public:
-    using SelectionCallback = std::function<void(ListView* list, ListViewEventType type)>;
+    using SelectionCallback = std::function<void(ListView* list, ListEvent type)>;
 
     static RefPtr<ListView> create();
     ListView();
@@ -29,21 +29,21 @@ public:
     void setDirection(ListDirection direction) { direction_ = direction; }
     ListDirection direction() const { return direction_; }
     // Whether a drag may pull past the ends, springing back on release (default false).
-    void setBounceEnabled(bool on) { bounce_ = on; }
-    bool isBounceEnabled() const { return bounce_; }
+    void setBounces(bool on) { bounce_ = on; }
+    bool bounces() const { return bounce_; }
     // A thin bar at the right edge showing where the view is (default true).
     void setScrollBarEnabled(bool on) { scrollBar_ = on; }
     bool isScrollBarEnabled() const { return scrollBar_; }
     // Space between two items.
-    void setItemsMargin(float margin);
-    float itemsMargin() const { return margin_; }
+    void setItemSpacing(float margin);
+    float itemSpacing() const { return margin_; }
     // Where items stand across the list (default centre).
-    void setGravity(ListGravity gravity);
+    void setItemAlignment(ItemAlignment gravity);
 
     // Items. Any node can be an item; touch-enabled widgets among them report selections.
-    void pushBackCustomItem(Node* item);
+    void appendItem(Node* item);
     // Inserts before `index`; an index past the end appends.
-    void insertCustomItem(Node* item, size_t index);
+    void insertItem(Node* item, size_t index);
     // Removes the item at `index` with clean-up; an index past the end changes nothing.
     void removeItem(size_t index);
     void removeLastItem();
@@ -57,7 +57,7 @@ public:
     // The selection callback; a new one replaces the old.
     void addEventListener(SelectionCallback callback) { selection_ = std::move(callback); }
     // The index of the item the last selection event was about, or -1.
-    long getCurSelectedIndex() const { return selected_; }
+    long selectedIndex() const { return selected_; }
 
     // Scrolls at once so that the point `itemAnchor` of the item (fractions of its size from its
     // bottom-left) lands on the point `positionRatio` of the view (fractions from the view's
@@ -80,7 +80,7 @@ public:
     void doLayout();
 
     void setContentSize(const Size& size) override;
-    void interceptTouchEvent(TouchEventType type, Widget* sender, const Touch& touch) override;
+    void interceptTouchEvent(WidgetTouch type, Widget* sender, const Touch& touch) override;
     void update(float dt) override;
     void onEnter() override;
     void visit(Renderer& renderer, const AffineTransform& parentWorld, uint8_t parentOpacity) override;
@@ -88,10 +88,10 @@ public:
 
 protected:
     bool acceptsTouch(const Touch& touch) const override;
-    void onOwnTouch(TouchEventType type, const Touch& touch) override;
+    void onOwnTouch(WidgetTouch type, const Touch& touch) override;
 
 private:
-    void handleTouch(TouchEventType type, Widget* sender, const Touch& touch);
+    void handleTouch(WidgetTouch type, Widget* sender, const Touch& touch);
     void dragBy(float dy);
     void placeContainer();
     long itemIndexContaining(const Node* node) const;
@@ -100,7 +100,7 @@ private:
     void dropStaleTracking();
 
     ListDirection direction_ = ListDirection::Vertical;
-    ListGravity gravity_ = ListGravity::Center;
+    ItemAlignment gravity_ = ItemAlignment::Center;
     bool bounce_ = false;
     bool scrollBar_ = true;
     float margin_ = 0;

@@ -18,7 +18,7 @@ bool Picture::load(const std::string& name, TextureSource source) {
         size_ = texture->size();
         placement_ = Rect(0, 0, size_.width, size_.height);
     } else {
-        SpriteFrame* frame = SpriteFrameCache::getInstance().getSpriteFrame(name);
+        SpriteFrame* frame = SpriteSheetCache::getInstance().getSpriteFrame(name);
         if (!frame || !frame->texture()) {
             log("Widget: no sprite frame \"%s\"", name.c_str());
             return false;

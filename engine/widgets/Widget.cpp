@@ -14,7 +14,7 @@ Widget::~Widget() = default;
 void Widget::ensureListener() {
     if (!listener_) {
         listener_ = TouchListener::create();
-        listener_->setSwallowTouches(swallow_);
+        listener_->setSwallowsTouches(swallow_);
         listener_->onTouchBegan = [this](const Touch& t) { return onTouchBegan(t); };
         listener_->onTouchMoved = [this](const Touch& t) { onTouchMoved(t); };
         listener_->onTouchEnded = [this](const Touch& t) { onTouchEnded(t); };
@@ -43,9 +43,9 @@ void Widget::setEnabled(bool on) {
     onPressStateChanged();
 }
 
-void Widget::setSwallowTouches(bool on) {
+void Widget::setSwallowsTouches(bool on) {
     swallow_ = on;
-    if (listener_) listener_->setSwallowTouches(on);
+    if (listener_) listener_->setSwallowsTouches(on);
 }
 
 void Widget::onEnter() {
@@ -87,19 +87,19 @@ void Widget::setHighlighted(bool on) {
     onPressStateChanged();
 }
 
-void Widget::fire(TouchEventType type) {
+void Widget::fire(WidgetTouch type) {
     if (!callback_) return;
     // The callback may replace itself or remove this widget; both must be safe.
     TouchCallback callback = callback_;
     callback(this, type);
 }
 
-void Widget::propagate(TouchEventType type, const Touch& touch) {
+void Widget::propagate(WidgetTouch type, const Touch& touch) {
     if (!propagate_) return;
     if (Widget* up = parentWidget()) up->interceptTouchEvent(type, this, touch);
 }
 
-void Widget::interceptTouchEvent(TouchEventType type, Widget* sender, const Touch& touch) {
+void Widget::interceptTouchEvent(WidgetTouch type, Widget* sender, const Touch& touch) {
     if (Widget* up = parentWidget()) up->interceptTouchEvent(type, sender, touch);
 }
 
@@ -111,9 +111,9 @@ bool Widget::onTouchBegan(const Touch& touch) {
     touchId_ = touch.id();
     beganAt_ = movedAt_ = endedAt_ = touch.location();
     setHighlighted(true);
-    fire(TouchEventType::Began);
-    onOwnTouch(TouchEventType::Began, touch);
-    propagate(TouchEventType::Began, touch);
+    fire(WidgetTouch::Began);
+    onOwnTouch(WidgetTouch::Began, touch);
+    propagate(WidgetTouch::Began, touch);
     return true;
 }
 
@@ -123,10 +123,10 @@ void Widget::onTouchMoved(const Touch& touch) {
     movedAt_ = touch.location();
     if (live_) {
         setHighlighted(hitTestWidget(movedAt_));
-        fire(TouchEventType::Moved);
+        fire(WidgetTouch::Moved);
     }
-    onOwnTouch(TouchEventType::Moved, touch);
-    propagate(TouchEventType::Moved, touch);
+    onOwnTouch(WidgetTouch::Moved, touch);
+    propagate(WidgetTouch::Moved, touch);
 }
 
 void Widget::onTouchEnded(const Touch& touch) {
@@ -139,9 +139,9 @@ void Widget::onTouchEnded(const Touch& touch) {
     setHighlighted(false);
     // Released on the widget: ended; released elsewhere: cancelled.
     bool inside = hitTestWidget(endedAt_);
-    if (wasLive) fire(inside ? TouchEventType::Ended : TouchEventType::Cancelled);
-    onOwnTouch(inside ? TouchEventType::Ended : TouchEventType::Cancelled, touch);
-    propagate(inside ? TouchEventType::Ended : TouchEventType::Cancelled, touch);
+    if (wasLive) fire(inside ? WidgetTouch::Ended : WidgetTouch::Cancelled);
+    onOwnTouch(inside ? WidgetTouch::Ended : WidgetTouch::Cancelled, touch);
+    propagate(inside ? WidgetTouch::Ended : WidgetTouch::Cancelled, touch);
 }
 
 void Widget::onTouchCancelled(const Touch& touch) {
@@ -152,9 +152,9 @@ void Widget::onTouchCancelled(const Touch& touch) {
     bool wasLive = live_;
     live_ = false;
     setHighlighted(false);
-    if (wasLive) fire(TouchEventType::Cancelled);
-    onOwnTouch(TouchEventType::Cancelled, touch);
-    propagate(TouchEventType::Cancelled, touch);
+    if (wasLive) fire(WidgetTouch::Cancelled);
+    onOwnTouch(WidgetTouch::Cancelled, touch);
+    propagate(WidgetTouch::Cancelled, touch);
 }
 
 void Widget::cancelCurrentTouch() {
@@ -162,7 +162,7 @@ void Widget::cancelCurrentTouch() {
     RefPtr<Widget> keep(this);
     live_ = false;
     setHighlighted(false);
-    fire(TouchEventType::Cancelled);
+    fire(WidgetTouch::Cancelled);
 }
 
 }  // namespace engine

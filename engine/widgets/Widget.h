@@ -11,11 +11,11 @@
 
 namespace engine {
 
-enum class TouchEventType { Began, Moved, Ended, Cancelled };
+enum class WidgetTouch { Began, Moved, Ended, Cancelled };
 
 class Widget : public Node {
 public:
-    using TouchCallback = std::function<void(Widget* sender, TouchEventType type)>;
+    using TouchCallback = std::function<void(Widget* sender, WidgetTouch type)>;
 
     static RefPtr<Widget> create();
     Widget();
@@ -28,8 +28,8 @@ public:
     virtual void setEnabled(bool on);
     bool isEnabled() const { return enabled_; }
     // Whether a claimed touch is hidden from the listeners after this one (default true).
-    void setSwallowTouches(bool on);
-    bool isSwallowTouches() const { return swallow_; }
+    void setSwallowsTouches(bool on);
+    bool swallowsTouches() const { return swallow_; }
     // Whether touch phases are passed on to the containing widget (default true).
     void setPropagateTouchEvents(bool on) { propagate_ = on; }
     bool isPropagateTouchEvents() const { return propagate_; }
@@ -55,7 +55,7 @@ public:
 
     // Called with every touch phase of a touch claimed by `sender` (this widget or one inside it).
     // The default passes it on to the containing widget.
-    virtual void interceptTouchEvent(TouchEventType type, Widget* sender, const Touch& touch);
+    virtual void interceptTouchEvent(WidgetTouch type, Widget* sender, const Touch& touch);
 
     void onEnter() override;
     void onExit() override;
@@ -71,7 +71,7 @@ protected:
         return true;
     }
     // Every phase of a touch this widget claimed itself, after its callback ran.
-    virtual void onOwnTouch(TouchEventType type, const Touch& touch) {
+    virtual void onOwnTouch(WidgetTouch type, const Touch& touch) {
         (void)type;
         (void)touch;
     }
@@ -85,8 +85,8 @@ protected:
     void onTouchMoved(const Touch& touch);
     void onTouchEnded(const Touch& touch);
     void onTouchCancelled(const Touch& touch);
-    void propagate(TouchEventType type, const Touch& touch);
-    void fire(TouchEventType type);
+    void propagate(WidgetTouch type, const Touch& touch);
+    void fire(WidgetTouch type);
     // Forgets the touch in progress without reporting it (the widget stopped taking touches).
     void abandonTouch();
 

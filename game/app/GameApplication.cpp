@@ -35,7 +35,7 @@ GameApplication::~GameApplication() {
     if (platform::ads().listener() == this) platform::ads().setListener(nullptr);
 }
 
-void GameApplication::initContextAttributes(engine::ContextAttributes& attributes) {
+void GameApplication::requestContextAttributes(engine::ContextAttributes& attributes) {
     attributes = engine::ContextAttributes{8, 8, 8, 8, 24, 8};
 }
 
@@ -59,7 +59,7 @@ void GameApplication::startPlugins() {
     platform::ads().cache(kAdReward);
 }
 
-bool GameApplication::applicationDidFinishLaunching() {
+bool GameApplication::onLaunched() {
     startPlugins();
 
     engine::Director& director = engine::Director::getInstance();
@@ -71,8 +71,8 @@ bool GameApplication::applicationDidFinishLaunching() {
         // first) and leaves it unnamed; the view is kept, and given the game's name.
         director.setViewTitle(kViewName);
     }
-    director.setAnimationInterval(kFrameInterval);
-    director.setDesignResolution(kDesignSize, engine::ResolutionPolicy::ExactFit);
+    director.setFrameInterval(kFrameInterval);
+    director.setDesignResolution(kDesignSize, engine::FitPolicy::ExactFit);
 
     DataGameManager::getInstance()->initData();
 
@@ -80,24 +80,24 @@ bool GameApplication::applicationDidFinishLaunching() {
     engine::RefPtr<engine::Scene> scene = createFirstScene();
 
     engine::Audio& audio = engine::Audio::getInstance();
-    audio.playBackgroundMusic(kMusic, true);
+    audio.playMusic(kMusic, true);
     audio.setBackgroundMusicVolume(kMusicVolume);
     engine::SettingsStore& store = engine::SettingsStore::getInstance();
     if (!store.getBool(StoreKeys::kSound, true)) audio.setEffectsVolume(0);
     // Paused right after it starts, so the settings switch resumes it where it stands.
     if (!store.getBool(StoreKeys::kBgm, true)) audio.pauseBackgroundMusic();
 
-    director.runWithScene(scene);
+    director.runScene(scene);
     return true;
 }
 
-void GameApplication::applicationDidEnterBackground() {
+void GameApplication::onEnterBackground() {
     engine::Director::getInstance().stopAnimation();
     Events* event = DataGameManager::getInstance()->currentEvent.get();
     if (event && event->getIdEvent() != 0) event->saveJSON();
 }
 
-void GameApplication::applicationWillEnterForeground() {
+void GameApplication::onEnterForeground() {
     engine::Director::getInstance().startAnimation();
     // The promotion-event install check runs here once it exists.
 }
@@ -141,7 +141,7 @@ void GameApplication::reward(const std::string& name, const std::string& currenc
     engine::Node* node = timer.get();
     engine::Director::getInstance().addOverlay(timer);
     node->runAction(engine::Sequence::create(
-        {engine::DelayTime::create(kRewardDelay), engine::CallFunc::create([node] {
+        {engine::Delay::create(kRewardDelay), engine::RunCallback::create([node] {
              DataGameManager::getInstance()->changeCoin(kVideoReward);
              engine::NotificationCenter::getInstance().post(kEventUpdateCoin);
              engine::Director::getInstance().removeOverlay(node);

@@ -15,13 +15,13 @@ public:
     ~GameApplication() override;
 
     // 8-bit colour channels, 24-bit depth, 8-bit stencil.
-    void initContextAttributes(engine::ContextAttributes& attributes) override;
+    void requestContextAttributes(engine::ContextAttributes& attributes) override;
     // The launch sequence; always true.
-    bool applicationDidFinishLaunching() override;
+    bool onLaunched() override;
     // Stops drawing and saves the current promotion event.
-    void applicationDidEnterBackground() override;
+    void onEnterBackground() override;
     // Starts drawing again.
-    void applicationWillEnterForeground() override;
+    void onEnterForeground() override;
 
     // Ads plug-in callbacks.
     // A loaded banner is shown at once.

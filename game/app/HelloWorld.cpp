@@ -80,10 +80,10 @@ engine::RefPtr<engine::Button> HelloWorld::makeButton(const char* picture, const
     button->setName(name);
     keepAspect(button.get());
     button->setPosition(position);
-    button->addTouchEventListener([action](engine::Widget*, engine::TouchEventType type) {
-        if (type == engine::TouchEventType::Began) {
+    button->addTouchEventListener([action](engine::Widget*, engine::WidgetTouch type) {
+        if (type == engine::WidgetTouch::Began) {
             playButtonSound();
-        } else if (type == engine::TouchEventType::Ended) {
+        } else if (type == engine::WidgetTouch::Ended) {
             action();
         }
     });
@@ -109,12 +109,12 @@ bool HelloWorld::init() {
     bar->setName("coinBar");
     bar->setAnchorPoint(engine::Vec2(1.0f, 0.5f));
     bar->setPosition(origin.x + vs.width - 40, vs.height - 60);
-    engine::RefPtr<engine::Label> coins = engine::Label::createWithTTF(
+    engine::RefPtr<engine::Label> coins = engine::Label::createTrueType(
         DataGameManager::formatCoins(DataGameManager::getInstance()->getCoin()), kFont, 50);
     coins->setName("lbCoin");
     coins->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
     coins->setPosition(125, 36);
-    coins->enableOutline(engine::Color4B(0, 0, 0, 255), 2);
+    coins->setOutline(engine::Color4B(0, 0, 0, 255), 2);
     bar->addChild(coins);
     lbCoin = coins.get();
     addChild(bar, 1);
@@ -242,11 +242,11 @@ void HelloWorld::onEffectGetDailyBonus(const engine::Vec2& position, int amount)
     addChild(coin, 2);
 
     engine::RefPtr<engine::Label> label =
-        engine::Label::createWithTTF("+" + std::to_string(amount), kFont, 80);
+        engine::Label::createTrueType("+" + std::to_string(amount), kFont, 80);
     label->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
     const engine::Size cs = coin->contentSize();
     label->setPosition(cs.width + 40, cs.height * 0.5f);
-    label->enableOutline(engine::Color4B(0, 0, 0, 255), 2);
+    label->setOutline(engine::Color4B(0, 0, 0, 255), 2);
     label->setTextColor(engine::Color4B(255, 255, 255, 255));
     coin->addChild(label, 2);
 
@@ -255,7 +255,7 @@ void HelloWorld::onEffectGetDailyBonus(const engine::Vec2& position, int amount)
     engine::Sprite* flying = coin.get();
     coin->runAction(engine::Sequence::create({
         engine::EaseBackOut::create(engine::MoveTo::create(1.5f, kCoinTarget)),
-        engine::CallFunc::create([this, flying] { callBackBonus(flying); }),
+        engine::RunCallback::create([this, flying] { callBackBonus(flying); }),
     }));
 }
 

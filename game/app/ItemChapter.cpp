@@ -37,13 +37,13 @@ bool ItemChapter::init(const std::string& picture, int number) {
     loadTexture(picture);
     const engine::Size size = contentSize();
     engine::RefPtr<engine::Label> text =
-        engine::Label::createWithSystemFont("CHAPTER " + std::to_string(number), kSystemFont, kFontSize);
+        engine::Label::createSystemFont("CHAPTER " + std::to_string(number), kSystemFont, kFontSize);
     text->setTextColor(engine::Color4B(0, 0, 0, 255));
     text->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
     text->setPosition(size.width / 2, size.height / 2);
     addChild(text);
     label = text.get();
-    setCascadeOpacityEnabled(true);
+    setOpacityCascades(true);
     return true;
 }
 
@@ -51,7 +51,7 @@ void ItemChapter::appendLevels(engine::ListView* list) {
     const int first = firstLevel(chapterNumber);
     for (int i = 0; i < levelCount(chapterNumber); ++i) {
         engine::RefPtr<ItemLevel> row = ItemLevel::create(kBar, first + i);
-        if (row) list->pushBackCustomItem(row.get());
+        if (row) list->appendItem(row.get());
     }
     expanded = true;
 }
@@ -69,7 +69,7 @@ void ItemChapter::onSelectedItem(engine::ListView* list, int index) {
     const int first = firstLevel(chapterNumber);
     for (int i = 0; i < count; ++i) {
         engine::RefPtr<ItemLevel> row = ItemLevel::create(kBar, first + i);
-        if (row) list->insertCustomItem(row.get(), at + 1 + static_cast<size_t>(i));
+        if (row) list->insertItem(row.get(), at + 1 + static_cast<size_t>(i));
     }
     list->jumpToItem(at + 5, kJumpRatio, kJumpAnchor);
     expanded = true;

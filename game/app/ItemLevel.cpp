@@ -54,7 +54,7 @@ bool ItemLevel::init(const std::string& picture, int number) {
     addChild(bar);
 
     engine::RefPtr<engine::Label> text =
-        engine::Label::createWithSystemFont("Level " + std::to_string(number), kSystemFont, kFontSize);
+        engine::Label::createSystemFont("Level " + std::to_string(number), kSystemFont, kFontSize);
     text->setTextColor(engine::Color4B(0, 0, 0, 255));
     text->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
     text->setPosition(100, 68);
@@ -68,8 +68,8 @@ bool ItemLevel::init(const std::string& picture, int number) {
             engine::Button::create(solved ? kReplay : kStart, solved ? kReplayPressed : kStartPressed);
         button->setName(solved ? "replay" : "start");
         button->setPosition(458, 68);
-        button->addTouchEventListener([number](engine::Widget*, engine::TouchEventType type) {
-            if (type == engine::TouchEventType::Ended) playLevel(number);
+        button->addTouchEventListener([number](engine::Widget*, engine::WidgetTouch type) {
+            if (type == engine::WidgetTouch::Ended) playLevel(number);
         });
         bar->addChild(button);
         button_ = button.get();
@@ -80,6 +80,6 @@ bool ItemLevel::init(const std::string& picture, int number) {
             bar->addChild(mark);
         }
     }
-    setCascadeOpacityEnabled(true);
+    setOpacityCascades(true);
     return true;
 }

@@ -69,12 +69,12 @@ bool LevelScene::init() {
     list->setDirection(engine::ListDirection::Vertical);
     list->setScrollBarEnabled(false);
     list->setContentSize(kListSize);
-    list->addEventListener([this](engine::ListView* sender, engine::ListViewEventType type) {
+    list->addEventListener([this](engine::ListView* sender, engine::ListEvent type) {
         onSelectedItemEvent(sender, type);
     });
     // Touches go on to what lies below the list.
-    list->setSwallowTouches(false);
-    list->setBounceEnabled(true);
+    list->setSwallowsTouches(false);
+    list->setBounces(true);
     list->setAnchorPoint(engine::Vec2(0.5f, 1.0f));
     list->setPosition(origin.x + vs.width / 2, origin.y + vs.height - 200);
     listView = list.get();
@@ -87,7 +87,7 @@ bool LevelScene::init() {
     for (int c = firstChapter; c < firstChapter + chapterCount; ++c) {
         engine::RefPtr<ItemChapter> chapter = ItemChapter::create(ItemChapter::pictureFor(c, maxChapOpen), c);
         if (!chapter) continue;
-        listView->pushBackCustomItem(chapter.get());
+        listView->appendItem(chapter.get());
         if (c == curChap) chapter->appendLevels(listView);
     }
     addChild(listView);
@@ -95,16 +95,16 @@ bool LevelScene::init() {
     engine::RefPtr<engine::Button> back = engine::Button::create(kBack);
     back->setName("btnBack");
     back->setPosition(vs.width - 62, 1210);
-    back->addTouchEventListener([this](engine::Widget*, engine::TouchEventType type) {
-        if (type == engine::TouchEventType::Ended) goBack();
+    back->addTouchEventListener([this](engine::Widget*, engine::WidgetTouch type) {
+        if (type == engine::WidgetTouch::Ended) goBack();
     });
     addChild(back);
 
     engine::RefPtr<engine::Button> home = engine::Button::create(kHome);
     home->setName("btnHome");
     home->setPosition(62, 1210);
-    home->addTouchEventListener([this](engine::Widget*, engine::TouchEventType type) {
-        if (type == engine::TouchEventType::Ended) goHome();
+    home->addTouchEventListener([this](engine::Widget*, engine::WidgetTouch type) {
+        if (type == engine::WidgetTouch::Ended) goHome();
     });
     addChild(home);
 
@@ -134,9 +134,9 @@ void LevelScene::onEnter() {
     engine::Director::getInstance().eventDispatcher().addListener(keyboard_, this);
 }
 
-void LevelScene::onSelectedItemEvent(engine::ListView* sender, engine::ListViewEventType eventType) {
-    if (eventType != engine::ListViewEventType::SelectionEnd || !sender) return;
-    const long index = sender->getCurSelectedIndex();
+void LevelScene::onSelectedItemEvent(engine::ListView* sender, engine::ListEvent eventType) {
+    if (eventType != engine::ListEvent::SelectionEnd || !sender) return;
+    const long index = sender->selectedIndex();
     if (index < 0) return;
     if (auto* chapter = dynamic_cast<ItemChapter*>(sender->getItem(static_cast<size_t>(index))))
         chapter->onSelectedItem(sender, static_cast<int>(index));

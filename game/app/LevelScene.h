@@ -17,7 +17,7 @@ public:
     static engine::RefPtr<LevelScene> create();
 
     // The list's selection handler: a tap that ends on a chapter row folds or unfolds it.
-    void onSelectedItemEvent(engine::ListView* sender, engine::ListViewEventType eventType);
+    void onSelectedItemEvent(engine::ListView* sender, engine::ListEvent eventType);
     // The back button: to a new puzzle screen when opened from one, else to a new main menu.
     void goBack();
     // The home button: to a new main menu.

@@ -36,13 +36,13 @@ bool Dialog::initLayer() {
 
 bool Dialog::initRenderer(const std::string& framePath) {
     engine::RefPtr<engine::Label> title =
-        engine::Label::createWithTTF("", kFont, 60, engine::Size(400, 0), engine::TextAlignment::Center);
+        engine::Label::createTrueType("", kFont, 60, engine::Size(400, 0), engine::TextAlignment::Center);
     title->setLineSpacing(15);
     title->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
     titleLabel = title.get();
 
     engine::RefPtr<engine::Label> body =
-        engine::Label::createWithTTF("", kFont, 40, engine::Size(600, 0), engine::TextAlignment::Left);
+        engine::Label::createTrueType("", kFont, 40, engine::Size(600, 0), engine::TextAlignment::Left);
     body->setLineSpacing(15);
     body->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
     contentLabel = body.get();
@@ -61,7 +61,7 @@ bool Dialog::initRenderer(const std::string& framePath) {
 
     if (!touchListener) {
         touchListener = engine::TouchListener::create();
-        touchListener->setSwallowTouches(true);
+        touchListener->setSwallowsTouches(true);
         touchListener->onTouchBegan = [this](const engine::Touch& touch) { return onBoardTouchBegan(touch); };
     }
     return true;
@@ -85,8 +85,8 @@ engine::RefPtr<engine::Button> Dialog::makeTextButton(const char* text, float sc
 }
 
 void Dialog::attachTextButtonHandler(engine::Button* button, Callback* slot) {
-    button->addTouchEventListener([this, slot](engine::Widget*, engine::TouchEventType type) {
-        if (type != engine::TouchEventType::Ended) return;
+    button->addTouchEventListener([this, slot](engine::Widget*, engine::WidgetTouch type) {
+        if (type != engine::WidgetTouch::Ended) return;
         // The callback may remove the dialog; keep it alive until the handler returns.
         engine::RefPtr<Dialog> keep(this);
         Callback callback = *slot;
@@ -152,8 +152,8 @@ void Dialog::createBtnX() {
     engine::RefPtr<engine::Button> button = engine::Button::create(kCloseButton);
     const engine::Size fs = frame ? frame->contentSize() : engine::Size();
     button->setPosition(fs.width - 20, fs.height - 10);
-    button->addTouchEventListener([this](engine::Widget*, engine::TouchEventType type) {
-        if (type != engine::TouchEventType::Ended) return;
+    button->addTouchEventListener([this](engine::Widget*, engine::WidgetTouch type) {
+        if (type != engine::WidgetTouch::Ended) return;
         engine::RefPtr<Dialog> keep(this);
         hide();
     });
@@ -166,8 +166,8 @@ void Dialog::createBtnX(Callback callback) {
     engine::RefPtr<engine::Button> button = engine::Button::create(kCloseButton);
     const engine::Size fs = frame ? frame->contentSize() : engine::Size();
     button->setPosition(fs.width - 20, fs.height - 10);
-    button->addTouchEventListener([this](engine::Widget*, engine::TouchEventType type) {
-        if (type != engine::TouchEventType::Ended) return;
+    button->addTouchEventListener([this](engine::Widget*, engine::WidgetTouch type) {
+        if (type != engine::WidgetTouch::Ended) return;
         engine::RefPtr<Dialog> keep(this);
         Callback callback = onBtnX;
         if (callback) callback();

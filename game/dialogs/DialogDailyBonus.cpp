@@ -49,7 +49,7 @@ engine::RefPtr<BoxBonus> BoxBonus::create(bool isToday) {
 
 bool BoxBonus::init(bool isToday) {
     setAnchorPoint(engine::Vec2(0.5f, 0.5f));
-    engine::RefPtr<engine::Label> amount = engine::Label::createWithTTF("", kFont, 40);
+    engine::RefPtr<engine::Label> amount = engine::Label::createTrueType("", kFont, 40);
     amount->setPosition(75, 45);
     amount->setTextColor(engine::Color4B(255, 255, 255, 255));
     coinLabel = amount.get();
@@ -61,7 +61,7 @@ bool BoxBonus::init(bool isToday) {
 
     setTexture(isToday ? kBoxToday : kBoxDay);
 
-    engine::RefPtr<engine::Label> day = engine::Label::createWithTTF("", kFont, 30);
+    engine::RefPtr<engine::Label> day = engine::Label::createTrueType("", kFont, 30);
     day->setPosition(75, 175);
     day->setTextColor(engine::Color4B(0, 0, 0, 255));
     addChild(day, 1);
@@ -124,7 +124,7 @@ bool DialogDailyBonus::initRenderer(const std::string& framePath) {
     frame->addChild(ribbon);
 
     engine::RefPtr<engine::Label> reminder =
-        engine::Label::createWithTTF("Don't forget Daily Bonus", kFont, 40);
+        engine::Label::createTrueType("Don't forget Daily Bonus", kFont, 40);
     reminder->setPosition(309, 820);
     frame->addChild(reminder);
 
@@ -160,8 +160,8 @@ bool DialogDailyBonus::initRenderer(const std::string& framePath) {
             todayBox = box.get();
             if (claimable_) {
                 startPulse(box->coinButton);
-                box->coinButton->addTouchEventListener([this](engine::Widget*, engine::TouchEventType type) {
-                    if (type != engine::TouchEventType::Ended) return;
+                box->coinButton->addTouchEventListener([this](engine::Widget*, engine::WidgetTouch type) {
+                    if (type != engine::WidgetTouch::Ended) return;
                     playEffectOnce(kBonusSound);
                     onClickGift();
                 });
@@ -193,8 +193,8 @@ bool DialogDailyBonus::initRenderer(const std::string& framePath) {
         todayBox = seventh.get();
         if (claimable_) {
             startPulse(seventh->coinButton);
-            seventh->coinButton->addTouchEventListener([this](engine::Widget*, engine::TouchEventType type) {
-                if (type == engine::TouchEventType::Ended) onClickGift();
+            seventh->coinButton->addTouchEventListener([this](engine::Widget*, engine::WidgetTouch type) {
+                if (type == engine::WidgetTouch::Ended) onClickGift();
             });
         } else {
             engine::RefPtr<engine::Sprite> tick = engine::Sprite::create(kTick);
@@ -213,8 +213,8 @@ bool DialogDailyBonus::initRenderer(const std::string& framePath) {
     engine::RefPtr<engine::Button> ok = engine::Button::create(kOkButton);
     ok->setName("btnOk");
     ok->setPosition(309, 90);
-    ok->addTouchEventListener([this](engine::Widget*, engine::TouchEventType type) {
-        if (type == engine::TouchEventType::Ended) hide(0.2f);
+    ok->addTouchEventListener([this](engine::Widget*, engine::WidgetTouch type) {
+        if (type == engine::WidgetTouch::Ended) hide(0.2f);
     });
     frame->addChild(ok);
 
@@ -224,7 +224,7 @@ bool DialogDailyBonus::initRenderer(const std::string& framePath) {
 
 void DialogDailyBonus::show() {
     // A show cancels a close still waiting from the last tap.
-    stopActionByTag(kHideTag);
+    stopActionWithTag(kHideTag);
     Dialog::show();
     frame->stopAllActions();
     const engine::Size window = contentSize();
@@ -234,13 +234,13 @@ void DialogDailyBonus::show() {
 
 void DialogDailyBonus::hide(float delay) {
     if (touchListener) engine::Director::getInstance().eventDispatcher().removeListener(touchListener.get());
-    stopActionByTag(kHideTag);
-    auto finish = engine::CallFunc::create([this] {
+    stopActionWithTag(kHideTag);
+    auto finish = engine::RunCallback::create([this] {
         setVisible(false);
         frame->stopAllActions();
         park();
     });
-    auto later = engine::Sequence::create({engine::DelayTime::create(delay), finish});
+    auto later = engine::Sequence::create({engine::Delay::create(delay), finish});
     later->setTag(kHideTag);
     runAction(later);
 }
@@ -260,7 +260,7 @@ void DialogDailyBonus::onClickGift() {
             engine::NotificationCenter::getInstance().post(kEventUpdateCoin);
         }
         store.setDouble(StoreKeys::kTimeBonus, static_cast<double>(engine::Clock::getInstance().now()));
-        todayBox->coinButton->stopActionByTag(kPulseTag);
+        todayBox->coinButton->stopActionWithTag(kPulseTag);
         todayBox->coinButton->setScale(1.0f);
         engine::RefPtr<engine::Sprite> tick = engine::Sprite::create(kTick);
         tick->setName("tick");

@@ -121,8 +121,8 @@ engine::Button* DialogSeting::addTextButton(const char* title, float y, std::fun
     button->setTitleFontSize(40);
     button->setTitleText(title);
     button->setPosition(frame->contentSize().width * 0.5f, y);
-    button->addTouchEventListener([this, action](engine::Widget*, engine::TouchEventType type) {
-        if (type != engine::TouchEventType::Ended) return;
+    button->addTouchEventListener([this, action](engine::Widget*, engine::WidgetTouch type) {
+        if (type != engine::WidgetTouch::Ended) return;
         // The action may replace the scene; the dialog stays alive until the handler returns.
         engine::RefPtr<DialogSeting> keep(this);
         action();
@@ -147,8 +147,8 @@ void DialogSeting::createBtnX() {
     button->setName("btnX");
     const engine::Size panel = frame->contentSize();
     button->setPosition(panel.width - 50, panel.height - 50);
-    button->addTouchEventListener([this](engine::Widget*, engine::TouchEventType type) {
-        if (type == engine::TouchEventType::Ended) hide();
+    button->addTouchEventListener([this](engine::Widget*, engine::WidgetTouch type) {
+        if (type == engine::WidgetTouch::Ended) hide();
     });
     frame->addChild(button);
     btnX = button.get();
@@ -156,7 +156,7 @@ void DialogSeting::createBtnX() {
 
 void DialogSeting::show() {
     Dialog::show();
-    frame->stopActionByTag(kSlideTag);
+    frame->stopActionWithTag(kSlideTag);
     const engine::Size window = contentSize();
     auto slide = engine::EaseBackOut::create(
         engine::MoveTo::create(1.0f, engine::Vec2(window.width * 0.5f, window.height * 0.5f)));
@@ -166,11 +166,11 @@ void DialogSeting::show() {
 
 void DialogSeting::hide() {
     if (touchListener) engine::Director::getInstance().eventDispatcher().removeListener(touchListener.get());
-    frame->stopActionByTag(kSlideTag);
+    frame->stopActionWithTag(kSlideTag);
     const engine::Size window = contentSize();
     auto slide = engine::Sequence::create(
         {engine::MoveTo::create(0.5f, engine::Vec2(-0.5f * window.width, 0.5f * window.height)),
-         engine::CallFunc::create([this] { setVisible(false); })});
+         engine::RunCallback::create([this] { setVisible(false); })});
     slide->setTag(kSlideTag);
     frame->runAction(slide);
 }

@@ -43,8 +43,8 @@ bool ResultLayer::init(Callback next) {
     next_button->setScaleX(0.7f);
     next_button->setTitleFontSize(80);
     next_button->setName("btnNext");
-    next_button->addTouchEventListener([this](engine::Widget*, engine::TouchEventType type) {
-        if (type == engine::TouchEventType::Ended) pressNext();
+    next_button->addTouchEventListener([this](engine::Widget*, engine::WidgetTouch type) {
+        if (type == engine::WidgetTouch::Ended) pressNext();
     });
     addChild(next_button);
     btnNext = next_button.get();
@@ -55,7 +55,7 @@ bool ResultLayer::init(Callback next) {
     engine::RefPtr<engine::Sprite> icon = engine::Sprite::create("res/dialog/video_reward.png");
     icon->setPosition(100, 55);
     video->addChild(icon);
-    engine::RefPtr<engine::Label> plus = engine::Label::createWithTTF("+20", kFont, 80);
+    engine::RefPtr<engine::Label> plus = engine::Label::createTrueType("+20", kFont, 80);
     plus->setAnchorPoint(engine::Vec2(0, 0.5f));
     plus->setPosition(icon->contentSize().width * 0.5f + 100 + 10, 50);
     plus->updateTexture();
@@ -68,10 +68,10 @@ bool ResultLayer::init(Callback next) {
     video->setPosition(cx + 20, kButtonsY);
     video->setScaleX(0.7f);
     video->setName("btnVideo");
-    video->addTouchEventListener([this](engine::Widget*, engine::TouchEventType type) {
-        if (type == engine::TouchEventType::Began)
+    video->addTouchEventListener([this](engine::Widget*, engine::WidgetTouch type) {
+        if (type == engine::WidgetTouch::Began)
             playButtonSound();
-        else if (type == engine::TouchEventType::Ended)
+        else if (type == engine::WidgetTouch::Ended)
             pressVideo();
     });
     addChild(video);
@@ -93,7 +93,7 @@ bool ResultLayer::init(Callback next) {
     congratulation->setPosition(306, 90);
     ribbon->addChild(congratulation);
 
-    engine::RefPtr<engine::Label> reward = engine::Label::createWithSystemFont("+20", "Arial", 100);
+    engine::RefPtr<engine::Label> reward = engine::Label::createSystemFont("+20", "Arial", 100);
     reward->setPosition(cx - 75, o.y + 450);
     reward->setTextColor(engine::Color4B(255, 255, 255, 255));
     reward->setName("rewardLabel");
@@ -141,7 +141,7 @@ void ResultLayer::show(AnswerRow* row, int coins) {
     rewardLabel->setString("+" + std::to_string(coins));
 
     stopAllActions();
-    runAction(engine::Sequence::create({engine::DelayTime::create(1.0f), engine::CallFunc::create([this] {
+    runAction(engine::Sequence::create({engine::Delay::create(1.0f), engine::RunCallback::create([this] {
                                             setVisible(true);
                                             for (engine::Sprite* s : {light, cup, ribbon}) {
                                                 s->setVisible(true);
@@ -193,7 +193,7 @@ void ResultLayer::showFinal() {
     rewardLabel->setFontSize(70);
     rewardLabel->setString("+" + std::to_string(30 * n));
 
-    engine::RefPtr<engine::Label> score = engine::Label::createWithTTF(
+    engine::RefPtr<engine::Label> score = engine::Label::createTrueType(
         "YOU WIN " + std::to_string(n) + " / " + std::to_string(n) + " QUIZ", kFont, 60);
     score->setName("finalScore");
     if (shownRow_) {

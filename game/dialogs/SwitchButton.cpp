@@ -40,12 +40,12 @@ void SwitchButton::onPressStateChangedToOff() {
 void SwitchButton::addEvents() {
     if (listener_) return;
     listener_ = engine::TouchListener::create();
-    listener_->setSwallowTouches(true);
+    listener_->setSwallowsTouches(true);
     listener_->onTouchBegan = [this](const engine::Touch& touch) {
         // The box in the parent's space, moved into the world by its lower-left corner.
         const engine::Rect box = boundingBox();
         engine::Vec2 corner = box.origin;
-        if (parent()) corner = parent()->convertToWorldSpace(corner);
+        if (parent()) corner = parent()->nodeToWorldSpace(corner);
         const engine::Rect world(corner.x, corner.y, box.size.width, box.size.height);
         return world.containsPoint(touch.location());
     };

@@ -31,7 +31,7 @@ bool AnswerRect::init(const std::string& letter) {
     setContentSize(engine::Size(100, 100));
     setAnchorPoint(engine::Vec2(0.5f, 0.5f));
 
-    engine::RefPtr<engine::Sprite> background = engine::Sprite::createWithSpriteFrameName(kEmptyFrame);
+    engine::RefPtr<engine::Sprite> background = engine::Sprite::createFromFrame(kEmptyFrame);
     background->setPosition(50, 50);
     addChild(background);
     spBackground = background.get();
@@ -44,7 +44,7 @@ bool AnswerRect::init(const std::string& letter) {
     addChild(letterSprite, 1);
     spText = letterSprite.get();
 
-    engine::RefPtr<engine::Sprite> filled = engine::Sprite::createWithSpriteFrameName(kFilledFrame);
+    engine::RefPtr<engine::Sprite> filled = engine::Sprite::createFromFrame(kFilledFrame);
     filled->setVisible(false);
     filled->setPosition(50, 50);
     addChild(filled);
@@ -61,7 +61,7 @@ bool AnswerRect::init(const std::string& letter) {
     isRevealed = false;
 
     touchListener = engine::TouchListener::create();
-    touchListener->setSwallowTouches(true);
+    touchListener->setSwallowsTouches(true);
     touchListener->onTouchBegan = [this](const engine::Touch& touch) { return onTouchBegan(touch); };
     engine::Director::getInstance().eventDispatcher().addListener(touchListener, kSlotTouchPriority, this);
     return true;
@@ -70,7 +70,7 @@ bool AnswerRect::init(const std::string& letter) {
 bool AnswerRect::onTouchBegan(const engine::Touch& touch) {
     // The box sits in the row's coordinates; only its corner is carried into the world.
     engine::Rect area = boundingBox();
-    if (parent()) area.origin = parent()->convertToWorldSpace(area.origin);
+    if (parent()) area.origin = parent()->nodeToWorldSpace(area.origin);
     engine::log("onTouchBegan 1");
     if (!area.containsPoint(touch.location())) return false;
     if (isEmpty || isRevealed) return true;

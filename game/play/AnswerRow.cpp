@@ -111,12 +111,12 @@ void AnswerRow::onWinEffect() {
 void AnswerRow::showTextEffectSequence() {
     for (size_t k = 0; k < listAnswerRect.size(); ++k) {
         AnswerRect* slot = listAnswerRect[k];
-        slot->setCascadeOpacityEnabled(true);
+        slot->setOpacityCascades(true);
         slot->setOpacity(0);
         const int index = static_cast<int>(k);
         slot->runAction(engine::Sequence::create(
-            {engine::DelayTime::create(0.1f * static_cast<float>(k + 1)),
-             engine::CallFunc::create([this, index] { effectOnAnsRect(index); })}));
+            {engine::Delay::create(0.1f * static_cast<float>(k + 1)),
+             engine::RunCallback::create([this, index] { effectOnAnsRect(index); })}));
     }
 }
 

@@ -23,7 +23,7 @@ ButtonText::~ButtonText() {
 }
 
 bool ButtonText::init(const std::string& letter, AnswerRow* row) {
-    engine::SpriteFrame* frame = engine::SpriteFrameCache::getInstance().getSpriteFrame(kButtonFrame);
+    engine::SpriteFrame* frame = engine::SpriteSheetCache::getInstance().getSpriteFrame(kButtonFrame);
     if (!frame) {
         engine::log("letter button: frame %s is missing from the sprite sheet", kButtonFrame);
         return false;
@@ -40,7 +40,7 @@ bool ButtonText::init(const std::string& letter, AnswerRow* row) {
     spText = letterSprite.get();
 
     touchListener = engine::TouchListener::create();
-    touchListener->setSwallowTouches(true);
+    touchListener->setSwallowsTouches(true);
     touchListener->onTouchBegan = [this](const engine::Touch& touch) { return onTouchBegan(touch); };
     engine::Director::getInstance().eventDispatcher().addListener(touchListener, kButtonTouchPriority, this);
 
@@ -55,7 +55,7 @@ void ButtonText::hide() { setVisible(false); }
 bool ButtonText::onTouchBegan(const engine::Touch& touch) {
     // The box sits in the parent's coordinates; only its corner is carried into the world.
     engine::Rect area = boundingBox();
-    if (parent()) area.origin = parent()->convertToWorldSpace(area.origin);
+    if (parent()) area.origin = parent()->nodeToWorldSpace(area.origin);
     engine::log("onTouchBegan 1");
     if (!isVisible() || !area.containsPoint(touch.location())) return false;
     press();

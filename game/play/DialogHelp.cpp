@@ -71,8 +71,8 @@ void DialogHelp::createBtnX() {
     engine::RefPtr<engine::Button> button = engine::Button::create(kCloseButton);
     const engine::Size fs = frame->contentSize();
     button->setPosition(fs.width - 50, fs.height - 110);
-    button->addTouchEventListener([this](engine::Widget*, engine::TouchEventType type) {
-        if (type == engine::TouchEventType::Ended) hide();
+    button->addTouchEventListener([this](engine::Widget*, engine::WidgetTouch type) {
+        if (type == engine::WidgetTouch::Ended) hide();
     });
     frame->addChild(button);
     btnX = button.get();
@@ -93,7 +93,7 @@ void DialogHelp::hide() {
     frame->stopAllActions();
     frame->runAction(engine::Sequence::create(
         {engine::MoveTo::create(0.5f, engine::Vec2(-window.width / 2, window.height / 2)),
-         engine::CallFunc::create([this] { setVisible(false); })}));
+         engine::RunCallback::create([this] { setVisible(false); })}));
     if (touchListener) engine::Director::getInstance().eventDispatcher().removeListener(touchListener.get());
 }
 

@@ -68,8 +68,8 @@ bool GameScene::init() {
     const int chapter = store.getInt(StoreKeys::kCurChap, 1);
     const int levelNumber = store.getInt(StoreKeys::kCurLevel, 1);
 
-    engine::RefPtr<engine::Label> badgeText = engine::Label::createWithTTF(formatLevel(levelNumber), kFont, 50);
-    badgeText->enableOutline(kOutline, 2);
+    engine::RefPtr<engine::Label> badgeText = engine::Label::createTrueType(formatLevel(levelNumber), kFont, 50);
+    badgeText->setOutline(kOutline, 2);
     badgeText->setPosition(90, 36);
     badgeText->setName("lbLevel");
     badge->addChild(badgeText);
@@ -85,10 +85,10 @@ bool GameScene::init() {
 
 engine::RefPtr<engine::Button> GameScene::makeButton(const std::string& picture, std::function<void()> action) {
     engine::RefPtr<engine::Button> button = engine::Button::create(picture);
-    button->addTouchEventListener([action](engine::Widget*, engine::TouchEventType type) {
-        if (type == engine::TouchEventType::Began)
+    button->addTouchEventListener([action](engine::Widget*, engine::WidgetTouch type) {
+        if (type == engine::WidgetTouch::Began)
             playButtonSound();
-        else if (type == engine::TouchEventType::Ended && action)
+        else if (type == engine::WidgetTouch::Ended && action)
             action();
     });
     return button;
@@ -122,11 +122,11 @@ void GameScene::initUI(int fontSize) {
         puzzleNodes_.push_back(frame.get());
     }
 
-    engine::SpriteFrameCache::getInstance().addSpriteFramesWithFile("res/sprites.plist", "res/sprites.png");
+    engine::SpriteSheetCache::getInstance().loadSheet("res/sprites.plist", "res/sprites.png");
 
     auto caption = [&](float x, const char* name) {
-        engine::RefPtr<engine::Label> label = engine::Label::createWithTTF("", kFont, static_cast<float>(fontSize));
-        label->enableOutline(kOutline, 2);
+        engine::RefPtr<engine::Label> label = engine::Label::createTrueType("", kFont, static_cast<float>(fontSize));
+        label->setOutline(kOutline, 2);
         label->setPosition(x, o.y + 610);
         label->setName(name);
         addChild(label);
@@ -135,8 +135,8 @@ void GameScene::initUI(int fontSize) {
     lbFirstPhoto = caption(o.x + W / 4, "lbFirstPhoto");
     lbSecondPhoto = caption(o.x + 3 * W / 4, "lbSecondPhoto");
 
-    engine::RefPtr<engine::Label> meaning = engine::Label::createWithTTF("", kFont, 30);
-    meaning->enableOutline(kOutline, 2);
+    engine::RefPtr<engine::Label> meaning = engine::Label::createTrueType("", kFont, 30);
+    meaning->setOutline(kOutline, 2);
     meaning->setDimensions(650, 0);
     meaning->setAnchorPoint(engine::Vec2(0.5f, 1));
     meaning->setPosition(o.x + W / 2, o.y + 570);
@@ -183,8 +183,8 @@ void GameScene::initUI(int fontSize) {
 
     engine::RefPtr<engine::Sprite> coinBar = engine::Sprite::create("res/bar.png");
     coinBar->setPosition(o.x + 2 * W / 3, o.y + H - 60);
-    engine::RefPtr<engine::Label> coins = engine::Label::createWithTTF("", kFont, static_cast<float>(fontSize));
-    coins->enableOutline(kOutline, 2);
+    engine::RefPtr<engine::Label> coins = engine::Label::createTrueType("", kFont, static_cast<float>(fontSize));
+    coins->setOutline(kOutline, 2);
     coins->setPosition(125, 36);
     coins->setName("lbCoin");
     coinBar->addChild(coins);
@@ -211,8 +211,8 @@ void GameScene::initUI(int fontSize) {
     addChild(ask);
 
     engine::RefPtr<engine::Label> notice =
-        engine::Label::createWithTTF("", kFont, 46, engine::Size(600, 0), engine::TextAlignment::Center);
-    notice->enableOutline(kOutline, 2);
+        engine::Label::createTrueType("", kFont, 46, engine::Size(600, 0), engine::TextAlignment::Center);
+    notice->setOutline(kOutline, 2);
     notice->setPosition(o.x + W / 2, o.y + 700);
     notice->setVisible(false);
     notice->setName("lbNotice");
@@ -321,7 +321,7 @@ void GameScene::onWin() {
     lbCoin->setString(DataGameManager::formatCoins(DataGameManager::getInstance()->getCoin()));
 
     runAction(engine::Sequence::create(
-        {engine::DelayTime::create(1.5f), engine::CallFunc::create([this, reward] { showResultLayer(reward); })}));
+        {engine::Delay::create(1.5f), engine::RunCallback::create([this, reward] { showResultLayer(reward); })}));
 }
 
 void GameScene::showResultLayer(int coins) {
@@ -369,7 +369,7 @@ void GameScene::removeLeter(const std::string& letter) {
 
 bool GameScene::helpOneWord() {
     if (!level) return false;
-    runAction(engine::Sequence::create({engine::DelayTime::create(1.0f), engine::CallFunc::create([this] {
+    runAction(engine::Sequence::create({engine::Delay::create(1.0f), engine::RunCallback::create([this] {
                                             if (answerRow) answerRow->showTextHelp();
                                         })}));
     return true;

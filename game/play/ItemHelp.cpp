@@ -32,22 +32,22 @@ bool ItemHelp::init(const std::string& rowPicture, const std::string& name, cons
     icon->setPosition(45, size.height / 2);
     addChild(icon);
 
-    engine::RefPtr<engine::Label> label = engine::Label::createWithSystemFont(title, "Arial", 30);
+    engine::RefPtr<engine::Label> label = engine::Label::createSystemFont(title, "Arial", 30);
     label->setTextColor(engine::Color4B(255, 255, 255, 255));
-    label->enableOutline(engine::Color4B(255, 255, 255, 255), kDefaultOutline);
+    label->setOutline(engine::Color4B(255, 255, 255, 255), kDefaultOutline);
     label->setAnchorPoint(engine::Vec2(0, 0.5f));
     label->setPosition(100, size.height / 2);
     addChild(label);
     lbTitle = label.get();
-    setCascadeOpacityEnabled(true);
+    setOpacityCascades(true);
 
     engine::RefPtr<engine::Button> buy = engine::Button::create(kBuyButton);
     buy->setScale(0.7f);
     buy->setPosition(size.width - 75, size.height / 2);
-    buy->addTouchEventListener([this](engine::Widget*, engine::TouchEventType type) {
-        if (type == engine::TouchEventType::Began)
+    buy->addTouchEventListener([this](engine::Widget*, engine::WidgetTouch type) {
+        if (type == engine::WidgetTouch::Began)
             playButtonSound();
-        else if (type == engine::TouchEventType::Ended)
+        else if (type == engine::WidgetTouch::Ended)
             onBuyReleased();
     });
     addChild(buy);
@@ -56,9 +56,9 @@ bool ItemHelp::init(const std::string& rowPicture, const std::string& name, cons
     engine::RefPtr<engine::Sprite> coin = engine::Sprite::create(kCoin);
     coin->setPosition(70, 52);
     buy->addChild(coin);
-    engine::RefPtr<engine::Label> cost_label = engine::Label::createWithTTF(std::to_string(price), kFont, 50);
+    engine::RefPtr<engine::Label> cost_label = engine::Label::createTrueType(std::to_string(price), kFont, 50);
     cost_label->setTextColor(engine::Color4B(0, 0, 0, 255));
-    cost_label->enableOutline(engine::Color4B(0, 0, 0, 255), kDefaultOutline);
+    cost_label->setOutline(engine::Color4B(0, 0, 0, 255), kDefaultOutline);
     cost_label->setPosition(130, 52);
     buy->addChild(cost_label);
     return true;

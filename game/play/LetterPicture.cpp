@@ -17,8 +17,8 @@ std::string letterFrameName(const std::string& letter) { return letter + ".png";
 bool showLetter(engine::Sprite* sprite, const std::string& letter) {
     if (!sprite) return false;
     const std::string name = letterFrameName(letter);
-    engine::SpriteFrame* frame = engine::SpriteFrameCache::getInstance().getSpriteFrame(name);
-    engine::Node* fallback = sprite->getChildByName(kFallbackName);
+    engine::SpriteFrame* frame = engine::SpriteSheetCache::getInstance().getSpriteFrame(name);
+    engine::Node* fallback = sprite->childWithName(kFallbackName);
     if (frame) {
         if (fallback) sprite->removeChild(fallback);
         sprite->setSpriteFrame(engine::RefPtr<engine::SpriteFrame>(frame));
@@ -30,10 +30,10 @@ bool showLetter(engine::Sprite* sprite, const std::string& letter) {
     sprite->setContentSize(kFallbackSize);
     engine::Label* label = static_cast<engine::Label*>(fallback);
     if (!label) {
-        engine::RefPtr<engine::Label> made = engine::Label::createWithTTF(letter, kFallbackFont, kFallbackFontSize);
+        engine::RefPtr<engine::Label> made = engine::Label::createTrueType(letter, kFallbackFont, kFallbackFontSize);
         made->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
         made->setTextColor(engine::Color4B(255, 255, 255, 255));
-        made->enableOutline(engine::Color4B(0, 0, 0, 255), 3);
+        made->setOutline(engine::Color4B(0, 0, 0, 255), 3);
         sprite->addChild(made, 0, kFallbackName);
         label = made.get();
     }

@@ -22,11 +22,11 @@ TEST_F(SceneTest, SequenceDelaysAddUpExactlyAtSixtyFramesASecond) {
     int frame = 0;
     auto mark = [&] { firedAt.push_back(frame); };
     // 1.5 s (the result overlay's wait), then 1 s, then 0.1 s: 90, 150 and 156 frames.
-    n->runAction(Sequence::create({DelayTime::create(1.5f), CallFunc::create(mark), DelayTime::create(1.0f),
-                                   CallFunc::create(mark), DelayTime::create(0.1f), CallFunc::create(mark)}));
+    n->runAction(Sequence::create({Delay::create(1.5f), RunCallback::create(mark), Delay::create(1.0f),
+                                   RunCallback::create(mark), Delay::create(0.1f), RunCallback::create(mark)}));
     for (frame = 1; frame <= 200; ++frame) frames(1);
     EXPECT_EQ(firedAt, (std::vector<int>{90, 150, 156}));
-    EXPECT_EQ(n->numberOfRunningActions(), 0u);
+    EXPECT_EQ(n->runningActionCount(), 0u);
 }
 
 TEST_F(SceneTest, IntervalActionsLandExactlyOnTheirTargets) {
@@ -65,7 +65,7 @@ TEST_F(SceneTest, RepeatAndRepeatForeverRestartTheirActionEachRound) {
     auto counted = onStage(scene), spinner = onStage(scene);
     int calls = 0;
     counted->runAction(
-        Repeat::create(Sequence::create({MoveBy::create(0.25f, Vec2(10, 0)), CallFunc::create([&] { ++calls; })}), 3));
+        Repeat::create(Sequence::create({MoveBy::create(0.25f, Vec2(10, 0)), RunCallback::create([&] { ++calls; })}), 3));
     spinner->runAction(RepeatForever::create(RotateBy::create(1.0f, 360)));
     frames(15);
     EXPECT_EQ(calls, 1);
@@ -73,9 +73,9 @@ TEST_F(SceneTest, RepeatAndRepeatForeverRestartTheirActionEachRound) {
     frames(75);  // 1.5 s in all
     EXPECT_EQ(calls, 3);
     EXPECT_FLOAT_EQ(counted->positionX(), 30);  // moves add up; no extra round
-    EXPECT_EQ(counted->numberOfRunningActions(), 0u);
+    EXPECT_EQ(counted->runningActionCount(), 0u);
     EXPECT_NEAR(spinner->rotation(), 540, 1e-2);
-    EXPECT_EQ(spinner->numberOfRunningActions(), 1u);
+    EXPECT_EQ(spinner->runningActionCount(), 1u);
 }
 
 TEST_F(SceneTest, ActionsAreSteppedOnlyOnTheStageAndNotWhileTheLoopIsPaused) {
@@ -95,11 +95,11 @@ TEST_F(SceneTest, ActionsAreSteppedOnlyOnTheStageAndNotWhileTheLoopIsPaused) {
 TEST_F(SceneTest, ACallbackThatStopsItsOwnSequenceEndsItCleanly) {
     auto n = onStage(scene);
     int after = 0;
-    n->runAction(Sequence::create({CallFunc::create([&] { n->stopAllActions(); }), DelayTime::create(0.1f),
-                                   CallFunc::create([&] { ++after; })}));
+    n->runAction(Sequence::create({RunCallback::create([&] { n->stopAllActions(); }), Delay::create(0.1f),
+                                   RunCallback::create([&] { ++after; })}));
     frames(20);
     EXPECT_EQ(after, 0);
-    EXPECT_EQ(n->numberOfRunningActions(), 0u);
+    EXPECT_EQ(n->runningActionCount(), 0u);
 }
 
 TEST_F(SceneTest, TimersFireAfterTheirDelayOrIntervalAndStopAfterTheirRepeats) {
@@ -107,7 +107,7 @@ TEST_F(SceneTest, TimersFireAfterTheirDelayOrIntervalAndStopAfterTheirRepeats) {
     std::vector<std::string> log;
     int frame = 0;
     n->schedule([&](float) { log.push_back("every " + std::to_string(frame)); }, 0.5f, "every", 2);
-    n->scheduleOnce([&](float) { log.push_back("once " + std::to_string(frame)); }, 0.25f, "once");
+    n->runLater([&](float) { log.push_back("once " + std::to_string(frame)); }, 0.25f, "once");
     n->schedule([&](float) { log.push_back("late " + std::to_string(frame)); }, 1.0f, "late", 0, 1.0f);
     for (frame = 1; frame <= 120; ++frame) frames(1);
     EXPECT_EQ(log, (std::vector<std::string>{"once 15", "every 30", "every 60", "late 60", "every 90"}));

@@ -40,7 +40,7 @@ TEST_F(SceneTest, AFadeSwapsScenesAtItsMidpointOldLeavingBeforeNewEnters) {
     const auto& log = *shared;
     Director& d = Director::getInstance();
     auto first = hookScene(shared, "menu");
-    d.runWithScene(first);
+    d.runScene(first);
     frames(1);
     EXPECT_EQ(d.runningScene(), first.get());
 
@@ -84,9 +84,9 @@ TEST_F(SceneTest, ReplacingTheSceneFromItsOwnCallbackWaitsForTheNextFrame) {
     auto& log = *shared;
     Director& d = Director::getInstance();
     auto a = hookScene(shared, "a"), b = hookScene(shared, "b"), c = hookScene(shared, "c");
-    d.runWithScene(a);
+    d.runScene(a);
     frames(1);  // a replaces the placeholder
-    a->scheduleOnce(
+    a->runLater(
         [&](float) {
             d.replaceScene(b);
             d.replaceScene(c);  // the last request wins
@@ -115,7 +115,7 @@ TEST_F(SceneTest, OverlaysHearTouchesFirstAndStayLiveWhileTheLoopIsPaused) {
 
     auto ad = Layer::create();
     auto adListener = TouchListener::create();
-    adListener->setSwallowTouches(true);
+    adListener->setSwallowsTouches(true);
     adListener->onTouchBegan = [&](const Touch&) { return log.push_back("ad"), true; };
     d.addOverlay(ad);
     input().addListener(adListener, ad.get());

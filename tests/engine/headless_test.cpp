@@ -170,8 +170,8 @@ TEST(HeadlessHarness, TheSameSeedGivesTheSameRandomNumbers) {
 namespace {
 struct CountingApp : testkit::BlankApp {
     explicit CountingApp(int* c) : count(c) {}
-    void applicationDidEnterBackground() override {
-        BlankApp::applicationDidEnterBackground();
+    void onEnterBackground() override {
+        BlankApp::onEnterBackground();
         ++*count;
     }
     int* count;
@@ -213,7 +213,7 @@ TEST(HeadlessHarness, EachFramePumpsPostedWorkBeforeTimersAndActions) {
     auto n = Node::create();
     h.scene()->addChild(n);
     n->schedule([&](float) { order.push_back("timer"); }, 0, "t", 0);
-    n->runAction(CallFunc::create([&] { order.push_back("action"); }));
+    n->runAction(RunCallback::create([&] { order.push_back("action"); }));
     postToMainThread([&] { order.push_back("posted"); });
     h.frame();
     EXPECT_EQ(order, (std::vector<std::string>{"posted", "timer", "action"}));

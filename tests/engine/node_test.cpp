@@ -55,14 +55,14 @@ TEST(NodeTransform, NestedScaleAndClockwiseRotationMapCornersToTheWorld) {
     child->setRotation(90);  // clockwise: the bottom-left corner swings up to the top-left
     parent->addChild(child);
 
-    expectNear(child->convertToWorldSpace(Vec2(0, 0)), Vec2(300, 440));
-    expectNear(child->convertToWorldSpace(Vec2(20, 0)), Vec2(300, 400));
-    expectNear(child->convertToWorldSpace(Vec2(20, 20)), Vec2(340, 400));
-    expectNear(child->convertToWorldSpaceAR(Vec2(0, 0)), Vec2(320, 420));
+    expectNear(child->nodeToWorldSpace(Vec2(0, 0)), Vec2(300, 440));
+    expectNear(child->nodeToWorldSpace(Vec2(20, 0)), Vec2(300, 400));
+    expectNear(child->nodeToWorldSpace(Vec2(20, 20)), Vec2(340, 400));
+    expectNear(child->anchorSpaceToWorld(Vec2(0, 0)), Vec2(320, 420));
     // And back: world to node inverts node to world.
     for (Vec2 p : {Vec2(0, 0), Vec2(3, 17), Vec2(20, 20), Vec2(-5, 40)})
-        expectNear(child->convertToNodeSpace(child->convertToWorldSpace(p)), p);
-    expectNear(child->convertToNodeSpaceAR(Vec2(320, 420)), Vec2(0, 0));
+        expectNear(child->worldToNodeSpace(child->nodeToWorldSpace(p)), p);
+    expectNear(child->worldToAnchorSpace(Vec2(320, 420)), Vec2(0, 0));
 }
 
 TEST(NodeTransform, HitTestFollowsTheRotatedShapeNotItsBoundingBox) {
@@ -108,8 +108,8 @@ TEST(NodeChildren, EqualZOrdersKeepTheOrderOfArrival) {
     EXPECT_EQ(order(), "bdac");
     kids[1]->setLocalZOrder(1);  // b arrived before c: it goes between a and c
     EXPECT_EQ(order(), "dabc");
-    EXPECT_EQ(parent->getChildByName("c"), kids[2].get());
-    parent->removeChildByName("a");
+    EXPECT_EQ(parent->childWithName("c"), kids[2].get());
+    parent->removeChildWithName("a");
     EXPECT_EQ(order(), "dbc");
     EXPECT_EQ(kids[0]->parent(), nullptr);
 }
@@ -121,9 +121,9 @@ TEST(NodeOpacity, CascadesOnlyThroughParentsThatAskForIt) {
     a->setOpacity(128);
     c->setOpacity(200);
     EXPECT_EQ(c->displayedOpacity(), 200);
-    a->setCascadeOpacityEnabled(true);
+    a->setOpacityCascades(true);
     EXPECT_EQ(c->displayedOpacity(), 200);  // b does not cascade
-    b->setCascadeOpacityEnabled(true);
+    b->setOpacityCascades(true);
     EXPECT_EQ(b->displayedOpacity(), 128);
     EXPECT_EQ(c->displayedOpacity(), 100);  // 200 * 255/255 * 128/255
 }
@@ -173,7 +173,7 @@ TEST_F(SceneTest, RemovingWithCleanupStopsActionsAndTimersButAParkedNodeResumes)
     cleaned->removeFromParent(true);
     parked->removeFromParent(false);
     frames(30);
-    EXPECT_EQ(cleaned->numberOfRunningActions(), 0u);
+    EXPECT_EQ(cleaned->runningActionCount(), 0u);
     EXPECT_FALSE(cleaned->isScheduled("tick"));
     EXPECT_EQ(cleanedTicks, 30);
     EXPECT_EQ(parkedTicks, 30);  // off the stage: paused, not gone
@@ -198,7 +198,7 @@ TEST_F(SceneTest, ANodeCanRemoveItselfFromItsOwnCallbacks) {
         0, "bye");
     auto other = Node::create();
     scene->addChild(other);
-    other->runAction(engine::Sequence::create({engine::DelayTime::create(0.05f), engine::RemoveSelf::create()}));
+    other->runAction(engine::Sequence::create({engine::Delay::create(0.05f), engine::RemoveNode::create()}));
     frames(10);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(scene->childCount(), 0u);

@@ -129,20 +129,20 @@ TEST_F(RenderTest, ASpriteSheetGivesFramesByNameAndSkipsUnusableEntries) {
     testkit::LogCapture logs;
     testkit::addSolidPicture("sheet.png", 32, 16, kGreen);
     std::string plist = testkit::writeTempFile(h.dataDir(), "sheet.plist", kSheet);
-    auto& frames = SpriteFrameCache::getInstance();
-    EXPECT_EQ(frames.addSpriteFramesWithFile(plist, "sheet.png"), 2);
+    auto& frames = SpriteSheetCache::getInstance();
+    EXPECT_EQ(frames.loadSheet(plist, "sheet.png"), 2);
     EXPECT_EQ(logs.countContaining("huge.png"), 1);
     EXPECT_EQ(logs.countContaining("bad.png"), 1);
     SpriteFrame* b = frames.getSpriteFrame("B.png");
     ASSERT_NE(b, nullptr);
     EXPECT_TRUE(b->isRotated());
     EXPECT_EQ(b->rect(), Rect(16, 0, 8, 4));
-    auto letter = Sprite::createWithSpriteFrameName("A.png");
+    auto letter = Sprite::createFromFrame("A.png");
     EXPECT_EQ(letter->contentSize(), Size(16, 8));
     EXPECT_EQ(letter->texture(), TextureCache::getInstance().get("sheet.png").get());
 
     // A turned frame is drawn upright: 8 wide and 4 tall on screen.
-    auto turned = Sprite::createWithSpriteFrameName("B.png");
+    auto turned = Sprite::createFromFrame("B.png");
     turned->setPosition(100, 100);
     turned->setScale(10);
     h.scene()->addChild(turned);
@@ -166,12 +166,12 @@ TEST_F(RenderTest, AMalformedSheetLoadsNoFramesAndSaysWhy) {
     for (const auto& c : cases) {
         testkit::LogCapture logs;
         std::string path = testkit::writeTempFile(h.dataDir(), c.file, c.text);
-        EXPECT_EQ(SpriteFrameCache::getInstance().addSpriteFramesWithFile(path, "sheet.png"), 0) << c.file;
+        EXPECT_EQ(SpriteSheetCache::getInstance().loadSheet(path, "sheet.png"), 0) << c.file;
         EXPECT_EQ(logs.countContaining(c.file), 1) << c.file;
     }
-    EXPECT_EQ(SpriteFrameCache::getInstance().count(), 0u);
+    EXPECT_EQ(SpriteSheetCache::getInstance().count(), 0u);
     testkit::LogCapture logs;
-    EXPECT_EQ(SpriteFrameCache::getInstance().addSpriteFramesWithFile(h.dataDir() + "absent.plist"), 0);
+    EXPECT_EQ(SpriteSheetCache::getInstance().loadSheet(h.dataDir() + "absent.plist"), 0);
     EXPECT_EQ(logs.countContaining("absent.plist"), 1);
 }
 

@@ -12,7 +12,7 @@ protected:
     void SetUp() override {
         engine::Director::getInstance().reset();
         scene = engine::Scene::create();
-        engine::Director::getInstance().runWithScene(scene);
+        engine::Director::getInstance().runScene(scene);
     }
     void TearDown() override { engine::Director::getInstance().reset(); }
     // Runs `n` frames of 1/60 s.

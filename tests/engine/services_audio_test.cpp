@@ -57,7 +57,7 @@ protected:
         audio().pauseBackgroundMusic();  // nothing to pause
         EXPECT_FALSE(audio().isBackgroundMusicPaused());
 
-        audio().playBackgroundMusic(track, true);
+        audio().playMusic(track, true);
         EXPECT_TRUE(audio().isBackgroundMusicPlaying());
         EXPECT_FALSE(audio().isBackgroundMusicPaused());
         EXPECT_EQ(audio().backgroundMusicFile(), track);
@@ -83,7 +83,7 @@ TEST_F(AudioTest, theDummyDriverGivesADeviceAndMusicFollowsPlayPauseResumeStop) 
     checkMusicStates(path("long.wav"));
 
     // A track played once stops counting as playing when it has run out.
-    audio().playBackgroundMusic(path("blip.wav"), false);
+    audio().playMusic(path("blip.wav"), false);
     EXPECT_TRUE(audio().isBackgroundMusicPlaying());
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (audio().isBackgroundMusicPlaying() && std::chrono::steady_clock::now() < end)
@@ -97,7 +97,7 @@ TEST_F(AudioTest, mp3MusicAndEffectsDecode) {
     ASSERT_NE(res, nullptr);
     std::string dirOf = std::string(res) + "/sound/";
     LogCapture logs;
-    audio().playBackgroundMusic(dirOf + "fun-time.mp3", true);
+    audio().playMusic(dirOf + "fun-time.mp3", true);
     EXPECT_TRUE(audio().isBackgroundMusicPlaying());
     EXPECT_NE(audio().playEffect(dirOf + "button.mp3"), 0u);
     EXPECT_EQ(logs.count("cannot decode"), 0);
@@ -148,7 +148,7 @@ TEST_F(AudioTest, aMissingOrBrokenFileLogsOneLineNamingItAndPlaysNothing) {
     EXPECT_EQ(audio().playEffect(path("nothing.mp3")), 0u);
     EXPECT_EQ(audio().playEffect(path("nothing.mp3")), 0u);
     EXPECT_EQ(audio().playEffect(path("broken.wav")), 0u);
-    audio().playBackgroundMusic(path("nomusic.mp3"), true);
+    audio().playMusic(path("nomusic.mp3"), true);
     EXPECT_FALSE(audio().isBackgroundMusicPlaying());
     EXPECT_EQ(logs.count("nothing.mp3"), 1);
     EXPECT_EQ(logs.count("broken.wav"), 1);

@@ -26,7 +26,7 @@ RefPtr<Node> square(float x, float y) {
 // A listener that records its name and claims touches inside its node (or always, when unbound).
 RefPtr<TouchListener> recorder(std::vector<std::string>& log, const std::string& name, Node* node, bool swallow) {
     auto l = TouchListener::create();
-    l->setSwallowTouches(swallow);
+    l->setSwallowsTouches(swallow);
     l->onTouchBegan = [&log, name, node](const Touch& t) {
         if (node && !node->hitTest(t.location())) return false;
         log.push_back(name + ":began");

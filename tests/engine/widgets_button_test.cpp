@@ -18,14 +18,14 @@ protected:
         widgets_test::addSolidPicture("test/disabled.png", 200, 100, Color4B(128, 128, 128, 255));
         button = Button::create("test/normal.png", "test/pressed.png", "test/disabled.png");
         button->setPosition(360, 640);  // covers x 260..460, y 590..690
-        button->addTouchEventListener([this](Widget*, TouchEventType t) { events.push_back(t); });
+        button->addTouchEventListener([this](Widget*, WidgetTouch t) { events.push_back(t); });
         scene_->addChild(button.get());
     }
     RefPtr<Button> button;
-    std::vector<TouchEventType> events;
+    std::vector<WidgetTouch> events;
 };
 
-using E = TouchEventType;
+using E = WidgetTouch;
 
 }  // namespace
 
@@ -92,7 +92,7 @@ TEST_F(ButtonTest, SwallowsTheTouchesItClaimsAndLetsOthersThrough) {
     EXPECT_EQ(below, 0);
     tap(100, 100);
     EXPECT_EQ(below, 1);
-    button->setSwallowTouches(false);
+    button->setSwallowsTouches(false);
     tap(360, 640);
     EXPECT_EQ(below, 2);
 }
@@ -135,9 +135,9 @@ TEST_F(ButtonTest, TitleIsDrawnInItsMiddleAndIsWhatTheDumpShows) {
 }
 
 TEST_F(ButtonTest, MayRemoveItselfFromItsOwnCallback) {
-    button->addTouchEventListener([this](Widget* sender, TouchEventType t) {
+    button->addTouchEventListener([this](Widget* sender, WidgetTouch t) {
         events.push_back(t);
-        if (t == TouchEventType::Ended) sender->removeFromParent();
+        if (t == WidgetTouch::Ended) sender->removeFromParent();
     });
     RefPtr<Button> watcher = button;
     button = nullptr;
@@ -163,7 +163,7 @@ TEST_F(ButtonTest, ImageViewReportsTouchesOnlyOnceSwitchedOn) {
     auto image = ImageView::create("test/normal.png");
     image->setPosition(360, 300);
     std::vector<E> seen;
-    image->addTouchEventListener([&](Widget*, TouchEventType t) { seen.push_back(t); });
+    image->addTouchEventListener([&](Widget*, WidgetTouch t) { seen.push_back(t); });
     scene_->addChild(image.get());
     EXPECT_EQ(image->contentSize(), Size(200, 100));
     tap(360, 300);

@@ -10,7 +10,7 @@ using widgets_test::WidgetTest;
 namespace {
 
 // Writes down every delegate call as one short string.
-class RecordingDelegate : public EditBoxDelegate {
+class RecordingDelegate : public EditBoxListener {
 public:
     void editBoxEditingDidBegin(EditBox*) override { calls.push_back("begin"); }
     void editBoxEditingDidEnd(EditBox*) override { calls.push_back("end"); }
@@ -34,8 +34,8 @@ protected:
         box->setPlaceHolder("Enter code here");
         box->setPlaceholderFontColor(Color3B(180, 180, 180));
         box->setMaxLength(15);
-        box->setReturnType(EditBoxReturnType::Done);
-        box->setInputMode(EditBoxInputMode::Any);
+        box->setReturnType(ReturnKey::Done);
+        box->setInputMode(InputKind::Any);
         box->setDelegate(&delegate);
         scene_->addChild(box.get());
     }
@@ -119,8 +119,8 @@ TEST_F(EditBoxTest, ATapElsewhereEndsEditingAndStillReachesWhatIsThere) {
     auto send = Button::create("test/send.png");
     send->setPosition(360, 300);
     int sent = 0;
-    send->addTouchEventListener([&](Widget*, TouchEventType t) {
-        if (t != TouchEventType::Ended) return;
+    send->addTouchEventListener([&](Widget*, WidgetTouch t) {
+        if (t != WidgetTouch::Ended) return;
         ++sent;
         EXPECT_FALSE(box->isEditing());
     });
@@ -154,14 +154,14 @@ TEST_F(EditBoxTest, FocusingAnotherFieldEndsEditingOnTheFirst) {
 
 TEST_F(EditBoxTest, InputModesFilterWhatCanBeTyped) {
     struct Case {
-        EditBoxInputMode mode;
+        InputKind mode;
         std::string expected;
     };
     const std::string typed = "a1.b2+é 3";
     const Case cases[] = {
-        {EditBoxInputMode::Any, "a1.b2+é 3"},     {EditBoxInputMode::SingleLine, "a1.b2+é 3"},
-        {EditBoxInputMode::Numeric, "123"},       {EditBoxInputMode::Decimal, "1.23"},
-        {EditBoxInputMode::PhoneNumber, "12+ 3"},
+        {InputKind::Any, "a1.b2+é 3"},     {InputKind::SingleLine, "a1.b2+é 3"},
+        {InputKind::Numeric, "123"},       {InputKind::Decimal, "1.23"},
+        {InputKind::PhoneNumber, "12+ 3"},
     };
     box->setMaxLength(0);
     for (const Case& c : cases) {

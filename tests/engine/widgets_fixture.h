@@ -62,7 +62,7 @@ protected:
         engine::Clock::getInstance().setManual(true);
         engine::Clock::getInstance().beginFrame();
         scene_ = engine::Scene::create();
-        engine::Director::getInstance().runWithScene(scene_);
+        engine::Director::getInstance().runScene(scene_);
         engine::Director::getInstance().applyPendingScene();
     }
 

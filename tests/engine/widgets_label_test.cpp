@@ -38,12 +38,12 @@ const char* kLongText = "The quick brown fox jumps over the lazy dog and keeps o
 }  // namespace
 
 TEST_F(LabelTest, LabelWrapsAtItsWidthAndGrowsInHeight) {
-    auto single = Label::createWithSystemFont("Hello", "", 30);
-    auto label = Label::createWithSystemFont(kLongText, "", 30, Size(200, 0));
+    auto single = Label::createSystemFont("Hello", "", 30);
+    auto label = Label::createSystemFont(kLongText, "", 30, Size(200, 0));
     std::vector<std::string> lines = label->lines();
     ASSERT_GT(lines.size(), 2u);
     for (const std::string& line : lines) {
-        auto probe = Label::createWithSystemFont(line, "", 30);
+        auto probe = Label::createSystemFont(line, "", 30);
         EXPECT_LE(probe->contentSize().width, 200) << line;
         EXPECT_EQ(line.front() == ' ' || line.back() == ' ', false) << "'" << line << "'";
     }
@@ -56,15 +56,15 @@ TEST_F(LabelTest, LabelWrapsAtItsWidthAndGrowsInHeight) {
 }
 
 TEST_F(LabelTest, LabelWithoutDimensionsIsAsLargeAsItsTextAndBreaksOnlyAtNewlines) {
-    auto one = Label::createWithSystemFont("Level 12", "", 40);
-    auto two = Label::createWithSystemFont("Level 12\nLevel 12", "", 40);
+    auto one = Label::createSystemFont("Level 12", "", 40);
+    auto two = Label::createSystemFont("Level 12\nLevel 12", "", 40);
     EXPECT_GT(one->contentSize().width, 60);
     EXPECT_EQ(one->lines().size(), 1u);
     EXPECT_EQ(two->lines().size(), 2u);
     EXPECT_EQ(two->contentSize().width, one->contentSize().width);
     EXPECT_GT(two->contentSize().height, one->contentSize().height * 1.5f);
     // The dialog's max line width wraps without fixing the box width.
-    auto capped = Label::createWithSystemFont(kLongText, "", 30);
+    auto capped = Label::createSystemFont(kLongText, "", 30);
     capped->setMaxLineWidth(250);
     EXPECT_GT(capped->lines().size(), 1u);
     EXPECT_LE(capped->contentSize().width, 250);
@@ -72,7 +72,7 @@ TEST_F(LabelTest, LabelWithoutDimensionsIsAsLargeAsItsTextAndBreaksOnlyAtNewline
 
 TEST_F(LabelTest, LabelWordLongerThanTheWidthBreaksBetweenWholeUtf8Characters) {
     const std::string word = "ÄÖÜßéèêëçñøåæœ€ÄÖÜßéèêëçñøåæœ€";
-    auto label = Label::createWithSystemFont(word, "", 30, Size(120, 0));
+    auto label = Label::createSystemFont(word, "", 30, Size(120, 0));
     std::vector<std::string> lines = label->lines();
     ASSERT_GT(lines.size(), 1u);
     std::string joined;
@@ -89,7 +89,7 @@ TEST_F(LabelTest, LabelWordLongerThanTheWidthBreaksBetweenWholeUtf8Characters) {
 }
 
 TEST_F(LabelTest, LabelRendersOnlyWhenItsTextOrLookChanges) {
-    auto label = Label::createWithSystemFont("CHAPTER 1", "", 40);
+    auto label = Label::createSystemFont("CHAPTER 1", "", 40);
     scene_->addChild(label.get());
     EXPECT_EQ(label->renderCount(), 0);  // nothing is rendered before it is drawn
     draw();
@@ -107,7 +107,7 @@ TEST_F(LabelTest, LabelRendersOnlyWhenItsTextOrLookChanges) {
         {"moved and scaled", [&] { label->setPosition(300, 300), label->setScale(2); }, 1},
         {"new text", [&] { label->setString("CHAPTER 2"); }, 2},
         {"new colour", [&] { label->setTextColor(Color4B(0, 0, 0, 255)); }, 3},
-        {"outline", [&] { label->enableOutline(Color4B(255, 0, 0, 255), 2); }, 4},
+        {"outline", [&] { label->setOutline(Color4B(255, 0, 0, 255), 2); }, 4},
         {"font size", [&] { label->setFontSize(30); }, 5},
         {"several changes between two draws",
          [&] { label->setString("A"), label->setLineSpacing(4), label->setFontSize(20); }, 6},
@@ -122,7 +122,7 @@ TEST_F(LabelTest, LabelRendersOnlyWhenItsTextOrLookChanges) {
 
 TEST_F(LabelTest, LabelWithAMissingFontLogsOnceNamingTheFileAndDrawsNothing) {
     widgets_test::LogCapture log;
-    auto label = Label::createWithTTF("Hello", "fonts/no-such-font.ttf", 30);
+    auto label = Label::createTrueType("Hello", "fonts/no-such-font.ttf", 30);
     ASSERT_NE(label, nullptr);
     label->setString("Hello again");
     label->setFontSize(40);
@@ -142,7 +142,7 @@ TEST_F(LabelTest, LabelAlignsEachLineInsideItsBox) {
         TextAlignment align;
         int expectLeftMin, expectLeftMax;  // where the ink starts, in a 400-wide box
     };
-    auto plain = Label::createWithSystemFont("Hi", "", 40);
+    auto plain = Label::createSystemFont("Hi", "", 40);
     const int w = static_cast<int>(plain->contentSize().width);
     const Case cases[] = {
         {TextAlignment::Left, 0, 6},
@@ -150,7 +150,7 @@ TEST_F(LabelTest, LabelAlignsEachLineInsideItsBox) {
         {TextAlignment::Right, 400 - w - 2, 400 - w + 8},
     };
     for (const Case& c : cases) {
-        auto label = Label::createWithSystemFont("Hi", "", 40, Size(400, 0), c.align);
+        auto label = Label::createSystemFont("Hi", "", 40, Size(400, 0), c.align);
         Ink ink = inkOf(*label);
         EXPECT_GE(ink.left, c.expectLeftMin) << int(c.align);
         EXPECT_LE(ink.left, c.expectLeftMax) << int(c.align);
@@ -162,7 +162,7 @@ TEST_F(LabelTest, LabelAlignsTextVerticallyInsideAFixedHeight) {
                                         VerticalAlignment::Bottom};
     std::vector<int> tops;
     for (VerticalAlignment v : aligns) {
-        auto label = Label::createWithSystemFont("Hi", "", 40, Size(300, 300), TextAlignment::Left, v);
+        auto label = Label::createSystemFont("Hi", "", 40, Size(300, 300), TextAlignment::Left, v);
         EXPECT_EQ(label->contentSize(), Size(300, 300));
         tops.push_back(inkOf(*label).top);
     }
@@ -172,17 +172,17 @@ TEST_F(LabelTest, LabelAlignsTextVerticallyInsideAFixedHeight) {
 }
 
 TEST_F(LabelTest, LabelLineSpacingAddsSpaceBetweenLines) {
-    auto tight = Label::createWithSystemFont("one\ntwo\nthree", "", 30);
-    auto loose = Label::createWithSystemFont("one\ntwo\nthree", "", 30);
+    auto tight = Label::createSystemFont("one\ntwo\nthree", "", 30);
+    auto loose = Label::createSystemFont("one\ntwo\nthree", "", 30);
     loose->setLineSpacing(15);
     EXPECT_NEAR(loose->contentSize().height - tight->contentSize().height, 30, 1);
 }
 
 TEST_F(LabelTest, LabelOutlineWidensTheTextAndDrawsInTheOutlineColour) {
-    auto plain = Label::createWithSystemFont("NEXT", "", 60);
-    auto outlined = Label::createWithSystemFont("NEXT", "", 60);
+    auto plain = Label::createSystemFont("NEXT", "", 60);
+    auto outlined = Label::createSystemFont("NEXT", "", 60);
     outlined->setTextColor(Color4B(255, 255, 255, 255));
-    outlined->enableOutline(Color4B(0, 0, 0, 255), 3);
+    outlined->setOutline(Color4B(0, 0, 0, 255), 3);
     EXPECT_EQ(outlined->contentSize().width, plain->contentSize().width + 6);
     EXPECT_EQ(outlined->contentSize().height, plain->contentSize().height + 6);
     outlined->updateTexture();
@@ -202,7 +202,7 @@ TEST_F(LabelTest, LabelOutlineWidensTheTextAndDrawsInTheOutlineColour) {
 TEST_F(LabelTest, SystemFontLabelsUseTheMappedFileAndTheGameCanPointItElsewhere) {
     const std::string standard = Label::systemFontFile();
     ASSERT_FALSE(standard.empty()) << "no TrueType font under /usr/share/fonts";
-    auto before = Label::createWithSystemFont("Level 1", "Arial", 40);
+    auto before = Label::createSystemFont("Level 1", "Arial", 40);
     EXPECT_EQ(before->style().fontFile, standard);
     EXPECT_FALSE(before->isFontMissing());
 
@@ -210,7 +210,7 @@ TEST_F(LabelTest, SystemFontLabelsUseTheMappedFileAndTheGameCanPointItElsewhere)
     if (std::FILE* f = std::fopen(other.c_str(), "rb")) {
         std::fclose(f);
         Label::setSystemFontFile(other);
-        auto after = Label::createWithSystemFont("Level 1", "Arial", 40);
+        auto after = Label::createSystemFont("Level 1", "Arial", 40);
         EXPECT_EQ(after->style().fontFile, other);
         EXPECT_NE(after->contentSize(), before->contentSize());
     }
@@ -219,7 +219,7 @@ TEST_F(LabelTest, SystemFontLabelsUseTheMappedFileAndTheGameCanPointItElsewhere)
 }
 
 TEST_F(LabelTest, LabelDrawsItsTextInItsColourWhereItStands) {
-    auto label = Label::createWithSystemFont("MMMM", "", 80);
+    auto label = Label::createSystemFont("MMMM", "", 80);
     label->setTextColor(Color4B(255, 0, 0, 255));
     label->setPosition(360, 640);
     scene_->addChild(label.get());

@@ -25,8 +25,8 @@ protected:
         list->setContentSize(Size(200, 300));
         list->setAnchorPoint(Vec2(0.5f, 1.0f));
         list->setPosition(360, 800);
-        list->addEventListener([this](ListView* l, ListViewEventType t) {
-            selections.push_back({t, l->getCurSelectedIndex()});
+        list->addEventListener([this](ListView* l, ListEvent t) {
+            selections.push_back({t, l->selectedIndex()});
         });
         scene_->addChild(list.get());
     }
@@ -38,7 +38,7 @@ protected:
         return item;
     }
     void fill(int count) {
-        for (int i = 0; i < count; ++i) list->pushBackCustomItem(row(std::to_string(i)).get());
+        for (int i = 0; i < count; ++i) list->appendItem(row(std::to_string(i)).get());
     }
     std::string names() const {
         std::string out;
@@ -50,20 +50,20 @@ protected:
     float topOf(size_t index) const { return list->getItem(index)->worldBoundingBox().maxY(); }
 
     RefPtr<ListView> list;
-    std::vector<std::pair<ListViewEventType, long>> selections;
+    std::vector<std::pair<ListEvent, long>> selections;
 };
 
-using S = ListViewEventType;
+using S = ListEvent;
 
 }  // namespace
 
 TEST_F(ListTest, AppendInsertAndRemoveKeepTheOrderAndLayItemsOutTopToBottom) {
     fill(3);
     EXPECT_EQ(names(), "0,1,2");
-    list->insertCustomItem(row("a").get(), 1);
+    list->insertItem(row("a").get(), 1);
     EXPECT_EQ(names(), "0,a,1,2");
-    list->insertCustomItem(row("first").get(), 0);
-    list->insertCustomItem(row("end").get(), 99);  // past the end: appended
+    list->insertItem(row("first").get(), 0);
+    list->insertItem(row("end").get(), 99);  // past the end: appended
     EXPECT_EQ(names(), "first,0,a,1,2,end");
     list->removeItem(2);
     EXPECT_EQ(names(), "first,0,1,2,end");
@@ -134,8 +134,8 @@ TEST_F(ListTest, TapOnAnItemReportsSelectionStartAndEndWithItsIndex) {
 
 TEST_F(ListTest, DragOnAnItemScrollsCancelsTheItemsTouchAndEndsNoSelection) {
     fill(10);
-    std::vector<TouchEventType> itemEvents;
-    static_cast<Widget*>(list->getItem(1))->addTouchEventListener([&](Widget*, TouchEventType t) {
+    std::vector<WidgetTouch> itemEvents;
+    static_cast<Widget*>(list->getItem(1))->addTouchEventListener([&](Widget*, WidgetTouch t) {
         itemEvents.push_back(t);
     });
     press(360, 650);
@@ -148,10 +148,10 @@ TEST_F(ListTest, DragOnAnItemScrollsCancelsTheItemsTouchAndEndsNoSelection) {
     EXPECT_EQ(selections, (std::vector<std::pair<S, long>>{{S::SelectionStart, 1}}));
     // The row heard the small moves before the drag, then the cancel, and never an end.
     ASSERT_GE(itemEvents.size(), 2u);
-    EXPECT_EQ(itemEvents.front(), TouchEventType::Began);
-    EXPECT_EQ(itemEvents.back(), TouchEventType::Cancelled);
-    EXPECT_EQ(std::count(itemEvents.begin(), itemEvents.end(), TouchEventType::Ended), 0);
-    EXPECT_EQ(std::count(itemEvents.begin(), itemEvents.end(), TouchEventType::Cancelled), 1);
+    EXPECT_EQ(itemEvents.front(), WidgetTouch::Began);
+    EXPECT_EQ(itemEvents.back(), WidgetTouch::Cancelled);
+    EXPECT_EQ(std::count(itemEvents.begin(), itemEvents.end(), WidgetTouch::Ended), 0);
+    EXPECT_EQ(std::count(itemEvents.begin(), itemEvents.end(), WidgetTouch::Cancelled), 1);
 }
 
 TEST_F(ListTest, AButtonInsideARowActsOnATapButNotOnADrag) {
@@ -161,7 +161,7 @@ TEST_F(ListTest, AButtonInsideARowActsOnATapButNotOnADrag) {
     start->setPosition(150, 50);
     list->getItem(1)->addChild(start.get());
     int pressed = 0;
-    start->addTouchEventListener([&](Widget*, TouchEventType t) { pressed += t == TouchEventType::Ended; });
+    start->addTouchEventListener([&](Widget*, WidgetTouch t) { pressed += t == WidgetTouch::Ended; });
     const Vec2 at = start->worldBoundingBox().origin + Vec2(30, 30);
     tap(at.x, at.y);
     EXPECT_EQ(pressed, 1);
@@ -175,7 +175,7 @@ TEST_F(ListTest, AButtonInsideARowActsOnATapButNotOnADrag) {
 
 TEST_F(ListTest, DragPastTheTopBouncesBackWhenBounceIsOn) {
     fill(10);
-    list->setBounceEnabled(true);
+    list->setBounces(true);
     press(360, 650);
     move(360, 600);
     move(360, 500);  // 150 down from a list at its top
@@ -186,7 +186,7 @@ TEST_F(ListTest, DragPastTheTopBouncesBackWhenBounceIsOn) {
     EXPECT_FLOAT_EQ(list->scrollOffset(), 0);
     EXPECT_FALSE(list->isScrolling());
 
-    list->setBounceEnabled(false);
+    list->setBounces(false);
     press(360, 650);
     move(360, 600);
     move(360, 500);
@@ -196,7 +196,7 @@ TEST_F(ListTest, DragPastTheTopBouncesBackWhenBounceIsOn) {
 
 TEST_F(ListTest, FlingKeepsScrollingAfterReleaseAndStopsInsideTheRange) {
     fill(30);  // offsets 0..2700
-    list->setBounceEnabled(true);
+    list->setBounces(true);
     press(360, 550);
     frame();
     move(360, 600);
@@ -240,7 +240,7 @@ TEST_F(ListTest, TouchesOnTheListPassThroughWhenItDoesNotSwallow) {
     dispatcher().addListener(listener, 30);
     tap(360, 550);
     EXPECT_EQ(below, 0);  // a list swallows by default
-    list->setSwallowTouches(false);
+    list->setSwallowsTouches(false);
     tap(360, 550);
     EXPECT_EQ(below, 1);
 }
@@ -260,10 +260,10 @@ TEST_F(ListTest, ItemsOutsideTheViewAreClippedAndTakeNoTouches) {
 TEST_F(ListTest, ItemsMayBeRemovedFromInsideTheSelectionCallback) {
     fill(10);
     // Folding a chapter: a tap on row 0 removes the three rows after it.
-    list->addEventListener([this](ListView* l, ListViewEventType t) {
+    list->addEventListener([this](ListView* l, ListEvent t) {
         if (t != S::SelectionEnd) return;
-        for (int i = 0; i < 3; ++i) l->removeItem(static_cast<size_t>(l->getCurSelectedIndex()) + 1);
-        l->jumpToItem(static_cast<size_t>(l->getCurSelectedIndex()) + 3, {0, 0}, {0.5f, 0.5f});
+        for (int i = 0; i < 3; ++i) l->removeItem(static_cast<size_t>(l->selectedIndex()) + 1);
+        l->jumpToItem(static_cast<size_t>(l->selectedIndex()) + 3, {0, 0}, {0.5f, 0.5f});
     });
     tap(360, 750);
     EXPECT_EQ(names(), "0,4,5,6,7,8,9");

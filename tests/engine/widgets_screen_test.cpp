@@ -40,7 +40,7 @@ protected:
         auto list = ListView::create();
         list->setDirection(ListDirection::Vertical);
         list->setScrollBarEnabled(false);
-        list->setBounceEnabled(true);
+        list->setBounces(true);
         list->setContentSize(Size(605, 460));  // the third level row is cut by the lower edge (y 790)
         list->setAnchorPoint(Vec2(0.5f, 1.0f));
         list->setPosition(360, 1250);
@@ -48,11 +48,11 @@ protected:
             auto chapter =
                 ImageView::create(c == 1 ? "res/stage/chapter_open.png" : "res/stage/chapter_lock.png");
             chapter->setTouchEnabled(true);
-            auto label = Label::createWithSystemFont("CHAPTER " + std::to_string(c), "Arial", 40);
+            auto label = Label::createSystemFont("CHAPTER " + std::to_string(c), "Arial", 40);
             label->setTextColor(Color4B(0, 0, 0, 255));
             label->setPosition(chapter->contentSize().width / 2, chapter->contentSize().height / 2);
             chapter->addChild(label.get());
-            list->pushBackCustomItem(chapter.get());
+            list->appendItem(chapter.get());
             if (c != 1) continue;
             for (int n = 1; n <= 4; ++n) {
                 auto row = ImageView::create("res/stage/empty_level.png");
@@ -60,7 +60,7 @@ protected:
                 auto bar = ImageView::create("res/stage/bar_level.png");
                 bar->setPosition(row->contentSize().width / 2, row->contentSize().height / 2);
                 row->addChild(bar.get());
-                auto text = Label::createWithSystemFont("Level " + std::to_string(n), "Arial", 40);
+                auto text = Label::createSystemFont("Level " + std::to_string(n), "Arial", 40);
                 text->setTextColor(Color4B(0, 0, 0, 255));
                 text->setPosition(100, 68);
                 bar->addChild(text.get());
@@ -68,7 +68,7 @@ protected:
                                     : Button::create("res/stage/start.png", "res/stage/start_1.png");
                 button->setPosition(458, 68);
                 bar->addChild(button.get());
-                list->pushBackCustomItem(row.get());
+                list->appendItem(row.get());
             }
         }
         return list;
@@ -86,12 +86,12 @@ TEST_F(WidgetScreenTest, EveryWidgetDrawsWhereItStands) {
     panel->setContentSize(Size(660, 560));
     panel->setPosition(360, 340);
     scene_->addChild(panel.get());
-    auto title = Label::createWithTTF("Info", "fonts/arial.ttf", 60, Size(400, 0), TextAlignment::Center);
+    auto title = Label::createTrueType("Info", "fonts/arial.ttf", 60, Size(400, 0), TextAlignment::Center);
     title->setLineSpacing(15);
     title->setPosition(330, 560 - 80);
     panel->addChild(title.get());
     auto body =
-        Label::createWithTTF("A long body text wraps at six hundred points and stays centred on its middle.",
+        Label::createTrueType("A long body text wraps at six hundred points and stays centred on its middle.",
                              "fonts/arial.ttf", 40, Size(600, 0), TextAlignment::Left);
     body->setLineSpacing(15);
     body->setPosition(330, 560 - 250);

@@ -67,7 +67,7 @@ TEST_F(Launch, startsThePluginsInTheirFixedOrder) {
 
 TEST_F(Launch, setsUpTheStretchedDesignViewAndLoadsTheState) {
     engine::Director& d = engine::Director::getInstance();
-    EXPECT_EQ(d.animationInterval(), 1.0f / 60.0f);
+    EXPECT_EQ(d.frameInterval(), 1.0f / 60.0f);
     EXPECT_EQ(d.designSize(), engine::Size(720, 1280));
     EXPECT_EQ(d.visibleSize(), engine::Size(720, 1280));
     EXPECT_EQ(d.visibleOrigin(), engine::Vec2(0, 0));

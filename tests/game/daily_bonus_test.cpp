@@ -8,7 +8,7 @@
 using namespace menutime;
 
 namespace {
-bool hasTick(const BoxBonus* box) { return box->getChildByName("tick") != nullptr; }
+bool hasTick(const BoxBonus* box) { return box->childWithName("tick") != nullptr; }
 }  // namespace
 
 class DailyBonus : public MenuFixture {
@@ -39,7 +39,7 @@ TEST_F(DailyBonus, theFirstLaunchOffersTheFirstDayAndShowsTheStartingBalance) {
     EXPECT_EQ(m->dailyBonus->todayBox->getCoin(), 50);
     EXPECT_EQ(m->dailyBonus->todayBox->dayLabel->getString(), "Today");
     EXPECT_TRUE(m->dailyBonus->isClaimable());
-    EXPECT_GT(m->dailyBonus->todayBox->coinButton->numberOfRunningActions(), 0u) << "today's coin pulses";
+    EXPECT_GT(m->dailyBonus->todayBox->coinButton->runningActionCount(), 0u) << "today's coin pulses";
     EXPECT_FALSE(settings().has("timeDaily")) << "no advance before anything was collected";
 
     const int coins[7] = {50, 80, 110, 140, 170, 200, 230};
@@ -125,7 +125,7 @@ TEST_F(DailyBonus, collectingPaysOnceTicksTheBoxAndClosesTwoSecondsLater) {
     EXPECT_EQ(settings().getInt("gqv_coin", 0), 200 + 110) << "the coins are written at once";
     EXPECT_NEAR(settings().getDouble("timeBonus", 0), kNov15At1000 + 1.1, 1.0) << "the time of the tap";
     EXPECT_TRUE(hasTick(d->todayBox));
-    EXPECT_EQ(d->todayBox->coinButton->numberOfRunningActions(), 0u) << "the pulse stops";
+    EXPECT_EQ(d->todayBox->coinButton->runningActionCount(), 0u) << "the pulse stops";
     EXPECT_FALSE(d->isShown()) << "touches pass at once";
     EXPECT_TRUE(d->isVisible());
 

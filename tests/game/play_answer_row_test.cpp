@@ -70,7 +70,7 @@ TEST_F(AnswerRows, theWinLooksAndTheOverlayEffectShowEveryLetter) {
     }
     harness->wait(2.5 + 0.05);
     std::vector<AnswerRect*> slots = scene()->answerRow->listAnswerRect;
-    EXPECT_TRUE(slots[0]->isCascadeOpacityEnabled());
+    EXPECT_TRUE(slots[0]->opacityCascades());
     EXPECT_EQ(slots.back()->opacity(), 0) << "the last slot waits its turn";
     harness->wait(0.1 * slots.size() + 1.0);
     for (AnswerRect* slot : slots) EXPECT_EQ(slot->opacity(), 255);

@@ -133,10 +133,10 @@ TEST_F(Dialogs, theWaitIndicatorIsOneObjectThatSpinsAgainAfterEachRemove) {
 
     wait->remove();
     EXPECT_EQ(wait->parent(), nullptr);
-    EXPECT_EQ(wait->numberOfRunningActions(), 0u);
+    EXPECT_EQ(wait->runningActionCount(), 0u);
     wait->showAtPos(engine::Vec2(100, 100));
     EXPECT_EQ(wait->parent(), scene());
     harness->wait(0.5);
-    EXPECT_GT(wait->numberOfRunningActions(), 0u);
+    EXPECT_GT(wait->runningActionCount(), 0u);
     wait->remove();
 }

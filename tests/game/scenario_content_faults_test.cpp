@@ -49,16 +49,16 @@ TEST_F(ContentFaults, aLetterWithoutAFrameIsDrawnAsTextAndStillPlays) {
     bootAt(1, 1);
     ButtonText* at = scene()->listButtonText[1];
     ASSERT_EQ(at->text, "@");
-    auto* fallback = dynamic_cast<engine::Label*>(at->spText->getChildByName("letterFallback"));
+    auto* fallback = dynamic_cast<engine::Label*>(at->spText->childWithName("letterFallback"));
     ASSERT_NE(fallback, nullptr);
     EXPECT_EQ(fallback->getString(), "@");
-    EXPECT_EQ(scene()->listButtonText[0]->spText->getChildByName("letterFallback"), nullptr);
+    EXPECT_EQ(scene()->listButtonText[0]->spText->childWithName("letterFallback"), nullptr);
 
     tapLetter("A");
     tapLetter("@");
     EXPECT_EQ(settings().getInt("curLevel", 0), 2) << "the word with the unframed letter is won";
     AnswerRect* slot = scene()->answerRow->listAnswerRect[1];
-    EXPECT_NE(slot->spText->getChildByName("letterFallback"), nullptr);
+    EXPECT_NE(slot->spText->childWithName("letterFallback"), nullptr);
 }
 
 TEST_F(ContentFaults, anEntryThatIsNotAPuzzleShowsANoticeAndKeepsProgress) {

@@ -97,7 +97,7 @@ TEST_F(Result, aSecondShowAfterHideStartsTheDecorationsAgain) {
     harness->tapNode(result->btnNext);
     EXPECT_FALSE(result->cup->isVisible());
     EXPECT_FLOAT_EQ(result->cup->scale(), 0.4f);
-    EXPECT_EQ(result->getChildByName("answerRow"), nullptr) << "the solved row is discarded";
+    EXPECT_EQ(result->childWithName("answerRow"), nullptr) << "the solved row is discarded";
     winAndShow();
     EXPECT_LT(result->ribbon->scale(), 1.0f);
     harness->wait(0.6);

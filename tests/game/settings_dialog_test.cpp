@@ -181,7 +181,7 @@ TEST_F(SettingsDialog, giftCodeOpensTheGiftCodeDialogOnceThereIsOne) {
     harness->tapNode(findText(d, "Gift Code"));
     DialogSeting::makeGiftCodeDialog = nullptr;
     EXPECT_EQ(asked, "res/trelmo/bg_trelmo.png");
-    auto* gift = dynamic_cast<Dialog*>(d->getChildByName("giftDialog"));
+    auto* gift = dynamic_cast<Dialog*>(d->childWithName("giftDialog"));
     ASSERT_NE(gift, nullptr);
     EXPECT_EQ(gift->localZOrder(), 1);
     EXPECT_TRUE(gift->isShown());
@@ -189,7 +189,7 @@ TEST_F(SettingsDialog, giftCodeOpensTheGiftCodeDialogOnceThereIsOne) {
 
 TEST_F(SettingsDialog, closingStopsTouchesAtOnceAndSlidesThePanelOut) {
     DialogSeting* d = open();
-    harness->tapNode(d->getChildByName("btnX") ? d->getChildByName("btnX") : d->btnX);
+    harness->tapNode(d->childWithName("btnX") ? d->childWithName("btnX") : d->btnX);
     EXPECT_FALSE(d->isShown());
     EXPECT_TRUE(d->isVisible());
     harness->wait(0.6);

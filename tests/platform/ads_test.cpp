@@ -92,7 +92,7 @@ TEST_F(AdsTest, aTouchOnAnInterstitialNeverReachesTheSceneBelow) {
     DesktopAds ads;
     loadAll(ads);
     auto scene = engine::Scene::create();
-    engine::Director::getInstance().runWithScene(scene);
+    engine::Director::getInstance().runScene(scene);
     engine::Director::getInstance().applyPendingScene();
     int sceneTouches = 0;
     auto listener = engine::TouchListener::create();

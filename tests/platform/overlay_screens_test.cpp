@@ -21,15 +21,15 @@ const engine::Color4B kSceneColour(40, 150, 70, 255);
 
 class BlankApp : public engine::Application {
 public:
-    bool applicationDidFinishLaunching() override {
+    bool onLaunched() override {
         platform::installDesktopPlatform();
         auto scene = engine::Scene::create();
         scene->addChild(engine::ColorLayer::create(kSceneColour).get());
-        engine::Director::getInstance().runWithScene(scene);
+        engine::Director::getInstance().runScene(scene);
         return true;
     }
-    void applicationDidEnterBackground() override {}
-    void applicationWillEnterForeground() override {}
+    void onEnterBackground() override {}
+    void onEnterForeground() override {}
 };
 
 class OverlayScreens : public ::testing::Test {

@@ -67,7 +67,7 @@ TEST_F(PushTest, aNotificationFileIsDeliveredAsOpenedOnceTheFirstSceneRuns) {
     pump(0.5);
     EXPECT_EQ(events.log.count("opened"), 0u);  // no scene yet
 
-    engine::Director::getInstance().runWithScene(engine::Scene::create());
+    engine::Director::getInstance().runScene(engine::Scene::create());
     engine::Director::getInstance().applyPendingScene();
     pump(0.1);
     pump(1.0);
@@ -91,7 +91,7 @@ TEST_F(PushTest, aNotificationFileIsDeliveredAsOpenedOnceTheFirstSceneRuns) {
 
 TEST_F(PushTest, anUnreadableOrNonJsonNotificationFileDeliversNothing) {
     platform_test::writeFile(path("bad.json"), "{\"notification\": ");
-    engine::Director::getInstance().runWithScene(engine::Scene::create());
+    engine::Director::getInstance().runScene(engine::Scene::create());
     engine::Director::getInstance().applyPendingScene();
     for (std::string file : {path("bad.json"), path("absent.json")}) {
         DesktopPush push(file);

@@ -4,17 +4,17 @@
 
 namespace testkit {
 
-bool BlankApp::applicationDidFinishLaunching() {
-    engine::Director::getInstance().runWithScene(engine::Scene::create());
+bool BlankApp::onLaunched() {
+    engine::Director::getInstance().runScene(engine::Scene::create());
     return true;
 }
 
-void BlankApp::applicationDidEnterBackground() {
+void BlankApp::onEnterBackground() {
     ++backgroundCalls;
     engine::Director::getInstance().stopAnimation();
 }
 
-void BlankApp::applicationWillEnterForeground() {
+void BlankApp::onEnterForeground() {
     ++foregroundCalls;
     engine::Director::getInstance().startAnimation();
 }

@@ -17,9 +17,9 @@ namespace testkit {
 // Runs one empty scene; lifecycle steps stop and start the animation like a real game's.
 class BlankApp : public engine::Application {
 public:
-    bool applicationDidFinishLaunching() override;
-    void applicationDidEnterBackground() override;
-    void applicationWillEnterForeground() override;
+    bool onLaunched() override;
+    void onEnterBackground() override;
+    void onEnterForeground() override;
     int backgroundCalls = 0, foregroundCalls = 0;
 };
 
