@@ -33,6 +33,14 @@ void Director::setRunning(RefPtr<Scene> scene) {
     if (scene && !scene->isRunning()) scene->onEnter();
 }
 
+void Director::finishTransition() {
+    RefPtr<FadeTransition> t = std::move(transition_);
+    transition_ = nullptr;
+    t->advance(1e9);  // no-op past the end; otherwise swaps the scenes now
+    running_ = t->incoming();
+    dispatcher_.setSceneInputBlocked(false);
+}
+
 void Director::replaceScene(RefPtr<Scene> scene) {
     if (scene) pending_ = std::move(scene);
 }
@@ -88,12 +96,7 @@ void Director::applyPendingScene() {
     RefPtr<Scene> next = std::move(pending_);
     pending_ = nullptr;
     // A transition still under way is finished at once: only one replacement runs at a time.
-    if (transition_) {
-        RefPtr<FadeTransition> t = std::move(transition_);
-        transition_ = nullptr;
-        t->advance(1e9);
-        running_ = t->incoming();
-    }
+    if (transition_) finishTransition();
     if (auto* fade = dynamic_cast<FadeTransition*>(next.get())) {
         RefPtr<FadeTransition> t(fade);
         RefPtr<Scene> outgoing = running_;
@@ -108,11 +111,7 @@ void Director::applyPendingScene() {
 
 void Director::mainLoopStep(double dt, Renderer* renderer) {
     applyPendingScene();
-    if (transition_ && transition_->advance(dt)) {
-        running_ = transition_->incoming();
-        transition_ = nullptr;
-        dispatcher_.setSceneInputBlocked(false);
-    }
+    if (transition_ && transition_->advance(dt)) finishTransition();
     scheduler_.tick(dt);
     actions_.tick(dt);
     if (renderer) drawScene(*renderer);
@@ -130,12 +129,7 @@ void Director::drawScene(Renderer& renderer) {
 
 void Director::reset() {
     pending_ = nullptr;
-    if (transition_) {
-        RefPtr<FadeTransition> t = std::move(transition_);
-        transition_ = nullptr;
-        t->advance(1e9);
-        running_ = t->incoming();
-    }
+    if (transition_) finishTransition();
     if (running_) {
         RefPtr<Scene> s = std::move(running_);
         running_ = nullptr;

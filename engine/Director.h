@@ -93,6 +93,9 @@ public:
 private:
     Director() = default;
     void setRunning(RefPtr<Scene> scene);
+    // Ends the fade under way at once (or after its last frame): its incoming scene runs and the
+    // scene takes input again.
+    void finishTransition();
 
     RefPtr<Scene> running_;
     RefPtr<Scene> pending_;

@@ -160,3 +160,24 @@ TEST(NotificationCenter, PostsReachObserversByNameUntilTheirOwnerRemovesThem) {
     nc.removeAllObservers(&ownerGame);
     EXPECT_EQ(nc.observerCount(), 0u);
 }
+
+TEST_F(SceneTest, APlainReplacementDuringAFadeLeavesTheNewSceneTakingTouches) {
+    Director& d = Director::getInstance();
+    int touched = 0;
+    d.replaceScene(Scene::create(), 0.5f, Color3B(0, 0, 0));
+    frames(5);
+    ASSERT_TRUE(d.isInTransition());
+    auto next = Scene::create();
+    auto l = TouchListener::create();
+    l->onTouchBegan = [&](const Touch&) { return ++touched, true; };
+    auto node = Node::create();
+    node->setContentSize(Size(720, 1280));
+    next->addChild(node);
+    input().addListener(l, node.get());
+    d.replaceScene(next);
+    frames(1);
+    EXPECT_FALSE(d.isInTransition());
+    EXPECT_EQ(d.runningScene(), next.get());
+    tap(10, 10);
+    EXPECT_EQ(touched, 1);
+}
