@@ -129,22 +129,11 @@ void Widget::onTouchMoved(const Touch& touch) {
     propagate(WidgetTouch::Moved, touch);
 }
 
-void Widget::onTouchEnded(const Touch& touch) {
-    if (!claimed_ || touch.id() != touchId_) return;
-    RefPtr<Widget> keep(this);
-    endedAt_ = touch.location();
-    claimed_ = false;
-    bool wasLive = live_;
-    live_ = false;
-    setHighlighted(false);
-    // Released on the widget: ended; released elsewhere: cancelled.
-    bool inside = hitTestWidget(endedAt_);
-    if (wasLive) fire(inside ? WidgetTouch::Ended : WidgetTouch::Cancelled);
-    onOwnTouch(inside ? WidgetTouch::Ended : WidgetTouch::Cancelled, touch);
-    propagate(inside ? WidgetTouch::Ended : WidgetTouch::Cancelled, touch);
-}
+void Widget::onTouchEnded(const Touch& touch) { finishTouch(touch, false); }
 
-void Widget::onTouchCancelled(const Touch& touch) {
+void Widget::onTouchCancelled(const Touch& touch) { finishTouch(touch, true); }
+
+void Widget::finishTouch(const Touch& touch, bool cancelled) {
     if (!claimed_ || touch.id() != touchId_) return;
     RefPtr<Widget> keep(this);
     endedAt_ = touch.location();
@@ -152,9 +141,11 @@ void Widget::onTouchCancelled(const Touch& touch) {
     bool wasLive = live_;
     live_ = false;
     setHighlighted(false);
-    if (wasLive) fire(WidgetTouch::Cancelled);
-    onOwnTouch(WidgetTouch::Cancelled, touch);
-    propagate(WidgetTouch::Cancelled, touch);
+    // Released on the widget: ended; released elsewhere or cancelled: cancelled.
+    WidgetTouch type = !cancelled && hitTestWidget(endedAt_) ? WidgetTouch::Ended : WidgetTouch::Cancelled;
+    if (wasLive) fire(type);
+    onOwnTouch(type, touch);
+    propagate(type, touch);
 }
 
 void Widget::cancelCurrentTouch() {

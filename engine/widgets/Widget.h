@@ -85,6 +85,8 @@ protected:
     void onTouchMoved(const Touch& touch);
     void onTouchEnded(const Touch& touch);
     void onTouchCancelled(const Touch& touch);
+    // The end of a claimed touch; a release off the widget counts as cancelled.
+    void finishTouch(const Touch& touch, bool cancelled);
     void propagate(WidgetTouch type, const Touch& touch);
     void fire(WidgetTouch type);
     // Forgets the touch in progress without reporting it (the widget stopped taking touches).
