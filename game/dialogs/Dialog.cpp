@@ -149,31 +149,29 @@ void Dialog::addChildFrame(engine::Node* node) {
 }
 
 void Dialog::createBtnX() {
-    engine::RefPtr<engine::Button> button = engine::Button::create(kCloseButton);
-    const engine::Size fs = frame ? frame->contentSize() : engine::Size();
-    button->setPosition(fs.width - 20, fs.height - 10);
-    button->addTouchEventListener([this](engine::Widget*, engine::WidgetTouch type) {
-        if (type != engine::WidgetTouch::Ended) return;
-        engine::RefPtr<Dialog> keep(this);
-        hide();
-    });
-    btnX = button.get();
-    if (frame) frame->addChild(btnX, 1);
+    addCloseButton(1, [this]() { hide(); });
 }
 
 void Dialog::createBtnX(Callback callback) {
     onBtnX = std::move(callback);
-    engine::RefPtr<engine::Button> button = engine::Button::create(kCloseButton);
-    const engine::Size fs = frame ? frame->contentSize() : engine::Size();
-    button->setPosition(fs.width - 20, fs.height - 10);
-    button->addTouchEventListener([this](engine::Widget*, engine::WidgetTouch type) {
-        if (type != engine::WidgetTouch::Ended) return;
-        engine::RefPtr<Dialog> keep(this);
+    addCloseButton(2, [this]() {
         Callback callback = onBtnX;
         if (callback) callback();
     });
+}
+
+void Dialog::addCloseButton(int z, Callback onPress) {
+    engine::RefPtr<engine::Button> button = engine::Button::create(kCloseButton);
+    const engine::Size fs = frame ? frame->contentSize() : engine::Size();
+    button->setPosition(fs.width - 20, fs.height - 10);
+    button->addTouchEventListener(
+        [this, onPress = std::move(onPress)](engine::Widget*, engine::WidgetTouch type) {
+            if (type != engine::WidgetTouch::Ended) return;
+            engine::RefPtr<Dialog> keep(this);
+            onPress();
+        });
     btnX = button.get();
-    if (frame) frame->addChild(btnX, 2);
+    if (frame) frame->addChild(btnX, z);
 }
 
 bool Dialog::onBoardTouchBegan(const engine::Touch& touch) {

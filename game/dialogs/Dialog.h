@@ -73,4 +73,6 @@ protected:
 private:
     engine::RefPtr<engine::Button> makeTextButton(const char* text, float scale, int fontSize);
     void attachTextButtonHandler(engine::Button* button, Callback* slot);
+    // The top-right close button, drawn at `z` in the panel, running `onPress` on a release.
+    void addCloseButton(int z, Callback onPress);
 };
