@@ -10,13 +10,15 @@ namespace engine {
 namespace {
 // Frame steps are 1/60 s; this absorbs the rounding of adding them up.
 constexpr double kEpsilon = 1e-6;
-}  // namespace
 
-bool Scheduler::shouldRun(const Node* target) const {
+// Timers and actions of nodes on the stage run; while the main loop is paused only those in an
+// overlay do.
+bool shouldRun(const Node* target) {
     if (!target->isRunning()) return false;
     Director& d = Director::getInstance();
     return !d.isPaused() || d.isInOverlay(target);
 }
+}  // namespace
 
 void Scheduler::startUpdates(Node* target) {
     schedule(target, std::string(), [target](float dt) { target->update(dt); }, 0, -1, 0);
@@ -105,12 +107,6 @@ void Scheduler::tick(double dt) {
 
 // ---------------------------------------------------------------------------------------------
 
-bool actionShouldRun(const Node* target) {
-    if (!target->isRunning()) return false;
-    Director& d = Director::getInstance();
-    return !d.isPaused() || d.isInOverlay(target);
-}
-
 void ActionRunner::add(Action* action, Node* target) {
     if (!action || !target) return;
     action->startWithTarget(target);
@@ -185,7 +181,7 @@ void ActionRunner::tick(double dt) {
     ticking_ = true;
     for (size_t i = 0; i < entries_.size(); ++i) {
         Node* target = entries_[i].target;
-        if (!target || !actionShouldRun(target)) continue;
+        if (!target || !shouldRun(target)) continue;
         RefPtr<Node> keepTarget(target);
         RefPtr<Action> keepAction = entries_[i].action;
         keepAction->step(dt);

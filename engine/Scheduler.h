@@ -40,7 +40,6 @@ private:
         bool started;
         bool dead;
     };
-    bool shouldRun(const Node* target) const;
     void compact();
 
     std::vector<Timer> timers_;
