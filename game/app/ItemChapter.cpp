@@ -1,6 +1,7 @@
 #include "game/app/ItemChapter.h"
 
 #include "game/app/ItemLevel.h"
+#include "game/state/LevelManager.h"
 
 namespace {
 const char* const kOpen = "res/stage/chapter_open.png";
@@ -8,9 +9,6 @@ const char* const kLocked = "res/stage/chapter_lock.png";
 const char* const kBar = "res/stage/bar_level.png";
 const char* const kSystemFont = "Arial";
 const float kFontSize = 40;
-const int kLastChapter = 15;
-const int kLevelsPerChapter = 25;
-const int kLevelsInLastChapter = 17;
 // Where a fold or an unfold leaves the list: the item's centre on the view's bottom-left corner.
 const engine::Vec2 kJumpRatio(0, 0);
 const engine::Vec2 kJumpAnchor(0.5f, 0.5f);
@@ -28,7 +26,8 @@ const char* ItemChapter::pictureFor(int chapter, int maxChapOpen) {
 }
 
 int ItemChapter::levelCount(int chapter) {
-    return chapter == kLastChapter ? kLevelsInLastChapter : kLevelsPerChapter;
+    return chapter == LevelManager::kLastChapter ? LevelManager::kLevelsInLastChapter
+                                                 : LevelManager::kLevelsPerChapter;
 }
 
 bool ItemChapter::init(const std::string& picture, int number) {

@@ -5,6 +5,7 @@
 #include "engine/Sprite.h"
 #include "game/play/GameScene.h"
 #include "game/state/DataGameManager.h"
+#include "game/state/LevelManager.h"
 
 namespace {
 const char* const kRowPicture = "res/stage/empty_level.png";
@@ -17,7 +18,6 @@ const char* const kSystemFont = "Arial";
 const float kFontSize = 40;
 const float kFadeSeconds = 0.5f;
 const engine::Color3B kFadeColour(0, 255, 255);
-const int kLevelsPerChapter = 25;
 }  // namespace
 
 engine::RefPtr<ItemLevel> ItemLevel::create(const std::string& picture, int levelNumber) {
@@ -36,7 +36,7 @@ ItemLevel::Status ItemLevel::statusOf(int number, int maxLevelOpen) {
 
 void ItemLevel::playLevel(int number) {
     engine::SettingsStore& store = engine::SettingsStore::getInstance();
-    store.setInt(StoreKeys::kCurChap, (number - 1) / kLevelsPerChapter + 1);
+    store.setInt(StoreKeys::kCurChap, (number - 1) / LevelManager::kLevelsPerChapter + 1);
     store.setInt(StoreKeys::kCurLevel, number);
     engine::RefPtr<GameScene> scene = GameScene::create();
     if (scene) engine::Director::getInstance().replaceScene(scene, kFadeSeconds, kFadeColour);

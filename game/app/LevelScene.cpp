@@ -11,6 +11,7 @@
 #include "game/dialogs/Dialog.h"
 #include "game/play/GameScene.h"
 #include "game/state/DataGameManager.h"
+#include "game/state/LevelManager.h"
 
 namespace {
 const char* const kBackground = "res/background_play.png";
@@ -46,7 +47,7 @@ engine::RefPtr<LevelScene> LevelScene::create() {
 }
 
 int LevelScene::jumpIndex(int curChap, int curLevel, int first) {
-    return curChap + curLevel % 25 + 3 - first;
+    return curChap + curLevel % LevelManager::kLevelsPerChapter + 3 - first;
 }
 
 bool LevelScene::init() {
@@ -83,7 +84,7 @@ bool LevelScene::init() {
     const int maxChapOpen = store.getInt(StoreKeys::kMaxChapOpen, 1);
     const int curChap = store.getInt(StoreKeys::kCurChap, 1);
     firstChapter = 1;
-    chapterCount = 15;
+    chapterCount = LevelManager::kLastChapter;
     for (int c = firstChapter; c < firstChapter + chapterCount; ++c) {
         engine::RefPtr<ItemChapter> chapter = ItemChapter::create(ItemChapter::pictureFor(c, maxChapOpen), c);
         if (!chapter) continue;

@@ -29,9 +29,6 @@ const char* const kShareFile = "Image_Save.png";
 const char* const kShareTitle = "Duovex Puzzle";
 const char* const kShareText = "Help me find a hidden word!";
 const engine::Color4B kOutline(0, 0, 0, 255);
-const int kLevelsPerChapter = 25;
-// The chapters the game ships; a record missing past them means every puzzle has been solved.
-const int kLastChapter = 15;
 const int kNewLevelCoins = 20;
 const int kReplayCoins = 5;
 
@@ -281,7 +278,7 @@ void GameScene::showMissingLevel(int chapter, int levelNumber) {
     for (engine::Node* n : puzzleNodes_) n->setVisible(false);
     btnHelp->setVisible(false);
     if (dialogHelp && dialogHelp->isShown()) dialogHelp->hide();
-    const bool pastTheEnd = chapter > kLastChapter;
+    const bool pastTheEnd = chapter > LevelManager::kLastChapter;
     if (pastTheEnd) {
         engine::log("level %d (chapter %d): every puzzle is solved", levelNumber, chapter);
         lbNotice->setString("Well done!\nYou have solved every puzzle.");
@@ -300,7 +297,7 @@ void GameScene::onWin() {
     engine::SettingsStore& store = engine::SettingsStore::getInstance();
     const int c = store.getInt(StoreKeys::kCurChap, 1);
     const int n = store.getInt(StoreKeys::kCurLevel, 1);
-    const int e = n / kLevelsPerChapter + 1;
+    const int e = n / LevelManager::kLevelsPerChapter + 1;
     if (c != e) LevelManager::getInstance()->initChapter(e);
 
     const int maxChap = store.getInt(StoreKeys::kMaxChapOpen, 1);

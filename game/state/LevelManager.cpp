@@ -9,7 +9,6 @@
 #include "platform/Plugins.h"
 
 namespace {
-const int kLevelsPerChapter = 25;
 // Positions of an element's items.
 const rapidjson::SizeType kMinItems = 4;
 const rapidjson::SizeType kItemsWithCaptions = 7;

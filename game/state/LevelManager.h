@@ -11,6 +11,11 @@
 
 class LevelManager {
 public:
+    // The shipped chapters: fourteen of 25 levels and a last one of 17, 367 levels in all.
+    static constexpr int kLevelsPerChapter = 25;
+    static constexpr int kLastChapter = 15;
+    static constexpr int kLevelsInLastChapter = 17;
+
     // The process-wide reader, made on first use with nothing loaded.
     static LevelManager* getInstance();
 
