@@ -192,40 +192,27 @@ void EventDispatcher::dispatchTouch(Phase phase, int touchId, const Vec2& locati
 }
 
 void EventDispatcher::dispatchKeyPressed(const std::string& key) {
-    std::vector<RefPtr<EventListener>> snapshot;
-    for (auto& e : listeners_)
-        if (e.kind == kKeyboard) snapshot.push_back(e.listener);
-    for (auto& l : snapshot) {
-        auto* k = static_cast<KeyboardListener*>(l.get());
-        if (listenerLive(k) && k->onKeyPressed) {
-            auto fn = k->onKeyPressed;
-            fn(key);
-        }
-    }
+    dispatchKeyboard(&KeyboardListener::onKeyPressed, key);
 }
 
 void EventDispatcher::dispatchKeyReleased(const std::string& key) {
-    std::vector<RefPtr<EventListener>> snapshot;
-    for (auto& e : listeners_)
-        if (e.kind == kKeyboard) snapshot.push_back(e.listener);
-    for (auto& l : snapshot) {
-        auto* k = static_cast<KeyboardListener*>(l.get());
-        if (listenerLive(k) && k->onKeyReleased) {
-            auto fn = k->onKeyReleased;
-            fn(key);
-        }
-    }
+    dispatchKeyboard(&KeyboardListener::onKeyReleased, key);
 }
 
 void EventDispatcher::dispatchTextInput(const std::string& text) {
+    dispatchKeyboard(&KeyboardListener::onTextInput, text);
+}
+
+void EventDispatcher::dispatchKeyboard(KeyboardHandler KeyboardListener::*handler, const std::string& value) {
     std::vector<RefPtr<EventListener>> snapshot;
     for (auto& e : listeners_)
         if (e.kind == kKeyboard) snapshot.push_back(e.listener);
     for (auto& l : snapshot) {
         auto* k = static_cast<KeyboardListener*>(l.get());
-        if (listenerLive(k) && k->onTextInput) {
-            auto fn = k->onTextInput;
-            fn(text);
+        if (listenerLive(k) && k->*handler) {
+            // A copy: the handler may replace itself while it runs.
+            KeyboardHandler fn = k->*handler;
+            fn(value);
         }
     }
 }

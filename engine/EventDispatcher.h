@@ -131,6 +131,9 @@ private:
     void add(EventListener* listener, int kind, Node* node, int priority);
     void orderedTouchListeners(std::vector<RefPtr<TouchListener>>& out, bool includeScene) const;
     bool listenerLive(const EventListener* l) const;
+    using KeyboardHandler = std::function<void(const std::string&)>;
+    // Key presses, releases and typed text go to every live keyboard listener in the order added.
+    void dispatchKeyboard(KeyboardHandler KeyboardListener::*handler, const std::string& value);
 
     std::vector<Entry> listeners_;
     std::vector<ActiveTouch> touches_;
