@@ -149,21 +149,21 @@ void Dialog::addChildFrame(engine::Node* node) {
 }
 
 void Dialog::createBtnX() {
-    addCloseButton(1, [this]() { hide(); });
+    addCloseButton(engine::Vec2(20, 10), 1, [this]() { hide(); });
 }
 
 void Dialog::createBtnX(Callback callback) {
     onBtnX = std::move(callback);
-    addCloseButton(2, [this]() {
+    addCloseButton(engine::Vec2(20, 10), 2, [this]() {
         Callback callback = onBtnX;
         if (callback) callback();
     });
 }
 
-void Dialog::addCloseButton(int z, Callback onPress) {
+void Dialog::addCloseButton(const engine::Vec2& inset, int z, Callback onPress) {
     engine::RefPtr<engine::Button> button = engine::Button::create(kCloseButton);
     const engine::Size fs = frame ? frame->contentSize() : engine::Size();
-    button->setPosition(fs.width - 20, fs.height - 10);
+    button->setPosition(fs.width - inset.x, fs.height - inset.y);
     button->addTouchEventListener(
         [this, onPress = std::move(onPress)](engine::Widget*, engine::WidgetTouch type) {
             if (type != engine::WidgetTouch::Ended) return;

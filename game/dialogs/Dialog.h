@@ -69,10 +69,11 @@ protected:
     Dialog();
     // The veil: black at alpha 170 over the whole window.
     bool initLayer();
+    // The close button (becomes `btnX`), centred `inset` in from the panel's top-right corner,
+    // drawn at `z` in the panel; a release on it runs `onPress`.
+    void addCloseButton(const engine::Vec2& inset, int z, Callback onPress);
 
 private:
     engine::RefPtr<engine::Button> makeTextButton(const char* text, float scale, int fontSize);
     void attachTextButtonHandler(engine::Button* button, Callback* slot);
-    // The top-right close button, drawn at `z` in the panel, running `onPress` on a release.
-    void addCloseButton(int z, Callback onPress);
 };

@@ -21,7 +21,6 @@ const char* const kSoundOff = "res/sound_off.png";
 const char* const kMusicOn = "res/music.png";
 const char* const kMusicOff = "res/music_off.png";
 const char* const kTextButton = "res/btn_next.png";
-const char* const kClose = "res/x.png";
 const char* const kGiftCodeFrame = "res/trelmo/bg_trelmo.png";
 const float kFadeSeconds = 0.5f;
 const engine::Color3B kFadeColour(0, 255, 255);
@@ -143,15 +142,8 @@ void DialogSeting::openGiftCode() {
 }
 
 void DialogSeting::createBtnX() {
-    engine::RefPtr<engine::Button> button = engine::Button::create(kClose);
-    button->setName("btnX");
-    const engine::Size panel = frame->contentSize();
-    button->setPosition(panel.width - 50, panel.height - 50);
-    button->addTouchEventListener([this](engine::Widget*, engine::WidgetTouch type) {
-        if (type == engine::WidgetTouch::Ended) hide();
-    });
-    frame->addChild(button);
-    btnX = button.get();
+    addCloseButton(engine::Vec2(50, 50), 0, [this]() { hide(); });
+    btnX->setName("btnX");
 }
 
 void DialogSeting::show() {

@@ -11,7 +11,6 @@ namespace {
 const char* const kRowPicture = "res/itemhelp.png";
 const char* const kRibbon = "res/ruybang.png";
 const char* const kRibbonText = "res/textHint.png";
-const char* const kCloseButton = "res/x.png";
 
 const int kPriceRemove = 10;
 const int kPriceReveal = 30;
@@ -68,14 +67,7 @@ bool DialogHelp::initRenderer(const std::string& framePath) {
 }
 
 void DialogHelp::createBtnX() {
-    engine::RefPtr<engine::Button> button = engine::Button::create(kCloseButton);
-    const engine::Size fs = frame->contentSize();
-    button->setPosition(fs.width - 50, fs.height - 110);
-    button->addTouchEventListener([this](engine::Widget*, engine::WidgetTouch type) {
-        if (type == engine::WidgetTouch::Ended) hide();
-    });
-    frame->addChild(button);
-    btnX = button.get();
+    addCloseButton(engine::Vec2(50, 110), 0, [this]() { hide(); });
 }
 
 void DialogHelp::show() {
