@@ -1,12 +1,14 @@
 #include "game/dialogs/Dialog.h"
 
 #include "engine/Director.h"
+#include "engine/Sprite.h"
 
 namespace {
 const char* const kFont = "fonts/arial.ttf";
 const char* const kButtonNormal = "res/trelmo/framebutton.png";
 const char* const kButtonPressed = "res/trelmo/framebutton_click.png";
 const char* const kCloseButton = "res/x.png";
+const char* const kRibbon = "res/ruybang.png";
 const engine::Color4B kVeil(0, 0, 0, 170);
 const engine::Color4B kTitleOutline(0, 0, 0, 255);
 const engine::Color3B kThirdTitle(255, 20, 20);
@@ -172,6 +174,15 @@ void Dialog::addCloseButton(const engine::Vec2& inset, int z, Callback onPress) 
         });
     btnX = button.get();
     if (frame) frame->addChild(btnX, z);
+}
+
+void Dialog::addRibbon(const char* titlePicture, const engine::Vec2& at, float titleY) {
+    engine::RefPtr<engine::Sprite> ribbon = engine::Sprite::create(kRibbon);
+    ribbon->setPosition(at);
+    engine::RefPtr<engine::Sprite> title = engine::Sprite::create(titlePicture);
+    title->setPosition(306, titleY);
+    ribbon->addChild(title);
+    if (frame) frame->addChild(ribbon);
 }
 
 bool Dialog::onBoardTouchBegan(const engine::Touch& touch) {

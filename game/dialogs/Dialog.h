@@ -72,6 +72,9 @@ protected:
     // The close button (becomes `btnX`), centred `inset` in from the panel's top-right corner,
     // drawn at `z` in the panel; a release on it runs `onPress`.
     void addCloseButton(const engine::Vec2& inset, int z, Callback onPress);
+    // The ribbon across the panel's top, centred at `at` in the panel, carrying the title
+    // picture `titlePicture` at (306, `titleY`) in the ribbon.
+    void addRibbon(const char* titlePicture, const engine::Vec2& at, float titleY);
 
 private:
     engine::RefPtr<engine::Button> makeTextButton(const char* text, float scale, int fontSize);

@@ -14,7 +14,6 @@
 
 namespace {
 const char* const kFont = "fonts/arial.ttf";
-const char* const kRibbon = "res/ruybang.png";
 const char* const kTitle = "res/DailyGift/titleGift.png";
 const char* const kBoxToday = "res/DailyGift/boxtoday.png";
 const char* const kBoxDay = "res/DailyGift/boxday.png";
@@ -116,12 +115,7 @@ bool DialogDailyBonus::initRenderer(const std::string& framePath) {
     park();
     const engine::Size panel = frame->contentSize();
 
-    engine::RefPtr<engine::Sprite> ribbon = engine::Sprite::create(kRibbon);
-    ribbon->setPosition(panel.width * 0.5f, panel.height);
-    engine::RefPtr<engine::Sprite> title = engine::Sprite::create(kTitle);
-    title->setPosition(306, 85);
-    ribbon->addChild(title);
-    frame->addChild(ribbon);
+    addRibbon(kTitle, engine::Vec2(panel.width * 0.5f, panel.height), 85);
 
     engine::RefPtr<engine::Label> reminder =
         engine::Label::createTrueType("Don't forget Daily Bonus", kFont, 40);

@@ -14,7 +14,6 @@
 #include "game/state/DataGameManager.h"
 
 namespace {
-const char* const kRibbon = "res/ruybang.png";
 const char* const kTitle = "res/textSetting.png";
 const char* const kSoundOn = "res/sound.png";
 const char* const kSoundOff = "res/sound_off.png";
@@ -50,12 +49,7 @@ bool DialogSeting::initRenderer(const std::string& framePath) {
     frame->setPosition(-0.5f * window.width, 0.5f * window.height);
     const engine::Size panel = frame->contentSize();
 
-    engine::RefPtr<engine::Sprite> ribbon = engine::Sprite::create(kRibbon);
-    ribbon->setPosition(panel.width * 0.5f, panel.height);
-    engine::RefPtr<engine::Sprite> title = engine::Sprite::create(kTitle);
-    title->setPosition(306, 88);
-    ribbon->addChild(title);
-    frame->addChild(ribbon);
+    addRibbon(kTitle, engine::Vec2(panel.width * 0.5f, panel.height), 88);
 
     engine::SettingsStore& store = engine::SettingsStore::getInstance();
     engine::RefPtr<SwitchButton> sound = SwitchButton::create(kSoundOn, kSoundOff);

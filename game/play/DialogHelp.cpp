@@ -9,7 +9,6 @@
 
 namespace {
 const char* const kRowPicture = "res/itemhelp.png";
-const char* const kRibbon = "res/ruybang.png";
 const char* const kRibbonText = "res/textHint.png";
 
 const int kPriceRemove = 10;
@@ -33,12 +32,7 @@ bool DialogHelp::initRenderer(const std::string& framePath) {
     frame->setContentSize(engine::Size(583, 930));
     frame->setPosition(-window.width / 2, window.height / 2);
 
-    engine::RefPtr<engine::Sprite> ribbon = engine::Sprite::create(kRibbon);
-    ribbon->setPosition(286, 890);
-    engine::RefPtr<engine::Sprite> ribbonText = engine::Sprite::create(kRibbonText);
-    ribbonText->setPosition(306, 90);
-    ribbon->addChild(ribbonText);
-    frame->addChild(ribbon);
+    addRibbon(kRibbonText, engine::Vec2(286, 890), 90);
 
     struct Row {
         const char* title;
