@@ -80,13 +80,7 @@ engine::RefPtr<engine::Button> HelloWorld::makeButton(const char* picture, const
     button->setName(name);
     keepAspect(button.get());
     button->setPosition(position);
-    button->addTouchEventListener([action](engine::Widget*, engine::WidgetTouch type) {
-        if (type == engine::WidgetTouch::Began) {
-            playButtonSound();
-        } else if (type == engine::WidgetTouch::Ended) {
-            action();
-        }
-    });
+    onTapWithSound(button.get(), std::move(action));
     return button;
 }
 

@@ -68,12 +68,7 @@ bool ResultLayer::init(Callback next) {
     video->setPosition(cx + 20, kButtonsY);
     video->setScaleX(0.7f);
     video->setName("btnVideo");
-    video->addTouchEventListener([this](engine::Widget*, engine::WidgetTouch type) {
-        if (type == engine::WidgetTouch::Began)
-            playButtonSound();
-        else if (type == engine::WidgetTouch::Ended)
-            pressVideo();
-    });
+    onTapWithSound(video.get(), [this] { pressVideo(); });
     addChild(video);
     btnVideo = video.get();
 

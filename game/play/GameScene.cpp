@@ -82,12 +82,7 @@ bool GameScene::init() {
 
 engine::RefPtr<engine::Button> GameScene::makeButton(const std::string& picture, std::function<void()> action) {
     engine::RefPtr<engine::Button> button = engine::Button::create(picture);
-    button->addTouchEventListener([action](engine::Widget*, engine::WidgetTouch type) {
-        if (type == engine::WidgetTouch::Began)
-            playButtonSound();
-        else if (type == engine::WidgetTouch::Ended && action)
-            action();
-    });
+    onTapWithSound(button.get(), std::move(action));
     return button;
 }
 

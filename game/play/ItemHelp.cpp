@@ -44,12 +44,7 @@ bool ItemHelp::init(const std::string& rowPicture, const std::string& name, cons
     engine::RefPtr<engine::Button> buy = engine::Button::create(kBuyButton);
     buy->setScale(0.7f);
     buy->setPosition(size.width - 75, size.height / 2);
-    buy->addTouchEventListener([this](engine::Widget*, engine::WidgetTouch type) {
-        if (type == engine::WidgetTouch::Began)
-            playButtonSound();
-        else if (type == engine::WidgetTouch::Ended)
-            onBuyReleased();
-    });
+    onTapWithSound(buy.get(), [this] { onBuyReleased(); });
     addChild(buy);
     btnBuy = buy.get();
 
