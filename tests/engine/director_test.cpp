@@ -27,6 +27,18 @@ struct HookScene : Scene {
     }
 };
 
+// A scene whose one full-screen node counts the touches that begin on it.
+RefPtr<Scene> touchCountingScene(int* touched) {
+    auto scene = Scene::create();
+    auto l = TouchListener::create();
+    l->onTouchBegan = [touched](const Touch&) { return ++*touched, true; };
+    auto node = Node::create();
+    node->setContentSize(Size(720, 1280));
+    scene->addChild(node);
+    Director::getInstance().eventDispatcher().addListener(l, node.get());
+    return scene;
+}
+
 RefPtr<HookScene> hookScene(const HookLog& log, const std::string& id) {
     auto s = makeRef<HookScene>();
     s->log = log;
@@ -63,13 +75,7 @@ TEST_F(SceneTest, AFadeSwapsScenesAtItsMidpointOldLeavingBeforeNewEnters) {
 TEST_F(SceneTest, TouchesDuringAFadeReachNeitherScene) {
     Director& d = Director::getInstance();
     int touched = 0;
-    auto next = Scene::create();
-    auto l = TouchListener::create();
-    l->onTouchBegan = [&](const Touch&) { return ++touched, true; };
-    auto node = Node::create();
-    node->setContentSize(Size(720, 1280));
-    next->addChild(node);
-    input().addListener(l, node.get());
+    auto next = touchCountingScene(&touched);
     d.replaceScene(next, 0.5f, Color3B(0, 0, 0));
     frames(20);
     tap(10, 10);
@@ -167,13 +173,7 @@ TEST_F(SceneTest, APlainReplacementDuringAFadeLeavesTheNewSceneTakingTouches) {
     d.replaceScene(Scene::create(), 0.5f, Color3B(0, 0, 0));
     frames(5);
     ASSERT_TRUE(d.isInTransition());
-    auto next = Scene::create();
-    auto l = TouchListener::create();
-    l->onTouchBegan = [&](const Touch&) { return ++touched, true; };
-    auto node = Node::create();
-    node->setContentSize(Size(720, 1280));
-    next->addChild(node);
-    input().addListener(l, node.get());
+    auto next = touchCountingScene(&touched);
     d.replaceScene(next);
     frames(1);
     EXPECT_FALSE(d.isInTransition());
