@@ -77,12 +77,8 @@ void ScaleBy::startWithTarget(Node* target) {
 RefPtr<RotateBy> RotateBy::create(float d, float deg) { return RefPtr<RotateBy>(new RotateBy(d, deg)); }
 
 void RotateBy::startWithTarget(Node* target) {
-    TimedAction::startWithTarget(target);
-    start_ = target->rotation();
-}
-
-void RotateBy::update(double t) {
-    if (target_) target_->setRotation(lerp(start_, start_ + delta_, t));
+    RotateTo::startWithTarget(target);
+    end_ = start_ + delta_;
 }
 
 RefPtr<RotateTo> RotateTo::create(float d, float deg) { return RefPtr<RotateTo>(new RotateTo(d, deg)); }

@@ -90,27 +90,26 @@ private:
     float factor_;
 };
 
-class RotateBy : public TimedAction {
-public:
-    // Degrees, positive clockwise.
-    static RefPtr<RotateBy> create(float duration, float degrees);
-    void startWithTarget(Node* target) override;
-    void update(double t) override;
-
-private:
-    RotateBy(float d, float deg) : TimedAction(d), delta_(deg) {}
-    float start_ = 0, delta_;
-};
-
 class RotateTo : public TimedAction {
 public:
     static RefPtr<RotateTo> create(float duration, float degrees);
     void startWithTarget(Node* target) override;
     void update(double t) override;
 
-private:
+protected:
     RotateTo(float d, float deg) : TimedAction(d), end_(deg) {}
     float start_ = 0, end_;
+};
+
+class RotateBy : public RotateTo {
+public:
+    // Degrees, positive clockwise.
+    static RefPtr<RotateBy> create(float duration, float degrees);
+    void startWithTarget(Node* target) override;
+
+private:
+    RotateBy(float d, float deg) : RotateTo(d, deg), delta_(deg) {}
+    float delta_;
 };
 
 class FadeTo : public TimedAction {
