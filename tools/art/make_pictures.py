@@ -39,6 +39,20 @@ def icon_layer(w, h, fn, cx, cy, s, color=WHITE, alpha=1.0, shadow=True, even_od
     return img
 
 
+def raised_panel(c, x, y, w, h, r, drop, shadow, fill, line_w, line):
+    """A rounded panel over a solid copy of itself `drop` px lower: filled with the cairo
+    source `fill` and outlined in `line` (an RGBA tuple) `line_w` wide."""
+    rounded_rect(c, x, y + drop, w, h, r)
+    c.set_source_rgba(*shadow)
+    c.fill()
+    rounded_rect(c, x, y, w, h, r)
+    c.set_source(fill)
+    c.fill_preserve()
+    c.set_line_width(line_w)
+    c.set_source_rgba(*line)
+    c.stroke()
+
+
 def round_button(d, color, dark, draw_icon, lip=None):
     """A round glossy button of diameter about d with a pictogram drawn by draw_icon(w, h,
     cx, cy, s) -> image."""
@@ -348,15 +362,8 @@ def top_bar():
     # kept under 240 wide.
     w, h = 232, 72
     s, c = surface(w, h)
-    rounded_rect(c, 3, 7, w - 6, h - 9, (h - 9) / 2)
-    c.set_source_rgba(*rgb(NAVY_DARK, 0.6))
-    c.fill()
-    rounded_rect(c, 3, 3, w - 6, h - 9, (h - 9) / 2)
-    c.set_source(vgrad(3, h - 6, (40, 112, 200), (22, 70, 150)))
-    c.fill_preserve()
-    c.set_line_width(4)
-    c.set_source_rgba(1, 1, 1, 0.95)
-    c.stroke()
+    raised_panel(c, 3, 3, w - 6, h - 9, (h - 9) / 2, 4, rgb(NAVY_DARK, 0.6),
+                 vgrad(3, h - 6, (40, 112, 200), (22, 70, 150)), 4, (1, 1, 1, 0.95))
     rounded_rect(c, 14, 9, w - 28, (h - 9) * 0.34, (h - 9) * 0.17)
     c.set_source_rgba(1, 1, 1, 0.22)
     c.fill()
@@ -460,15 +467,8 @@ def play_pieces():
     # Picture frame: 320 x 320; the puzzle picture is drawn over its middle at (160, 160).
     w = 320
     s, c = surface(w, w)
-    rounded_rect(c, 8, 12, w - 16, w - 16, 40)
-    c.set_source_rgba(*rgb(BLUE_DARK))
-    c.fill()
-    rounded_rect(c, 8, 8, w - 16, w - 16, 40)
-    c.set_source(vgrad(8, w - 8, (255, 255, 255), (226, 240, 255)))
-    c.fill_preserve()
-    c.set_line_width(5)
-    c.set_source_rgba(*rgb(BLUE))
-    c.stroke()
+    raised_panel(c, 8, 8, w - 16, w - 16, 40, 4, rgb(BLUE_DARK),
+                 vgrad(8, w - 8, (255, 255, 255), (226, 240, 255)), 5, rgb(BLUE))
     rounded_rect(c, 24, 24, w - 48, w - 48, 28)
     c.set_source(vgrad(24, w - 24, (250, 252, 255), (236, 246, 255)))
     c.fill_preserve()
@@ -482,15 +482,8 @@ def play_pieces():
     # slots of a twelve-letter word reach from x 5 to 715, so the bar spans almost the screen.
     w, h = 716, 150
     s, c = surface(w, h)
-    rounded_rect(c, 6, 10, w - 12, h - 16, 40)
-    c.set_source_rgba(*rgb(NAVY_DARK, 0.35))
-    c.fill()
-    rounded_rect(c, 6, 6, w - 12, h - 16, 40)
-    c.set_source(vgrad(6, h - 10, (40, 110, 190), (24, 80, 160), 0.78, 0.85))
-    c.fill_preserve()
-    c.set_line_width(4)
-    c.set_source_rgba(1, 1, 1, 0.85)
-    c.stroke()
+    raised_panel(c, 6, 6, w - 12, h - 16, 40, 4, rgb(NAVY_DARK, 0.35),
+                 vgrad(6, h - 10, (40, 110, 190), (24, 80, 160), 0.78, 0.85), 4, (1, 1, 1, 0.85))
     rounded_rect(c, 20, 14, w - 40, 30, 15)
     c.set_source_rgba(1, 1, 1, 0.14)
     c.fill()
@@ -541,15 +534,8 @@ def dialog_pieces():
     # Also the gift-code field's nine-slice background (600 x 119 there).
     w, h = 530, 119
     s, c = surface(w, h)
-    rounded_rect(c, 4, 8, w - 8, h - 12, 30)
-    c.set_source_rgba(*rgb(NAVY_DARK, 0.7))
-    c.fill()
-    rounded_rect(c, 4, 4, w - 8, h - 12, 30)
-    c.set_source(vgrad(4, h - 8, (30, 90, 176), (18, 60, 134)))
-    c.fill_preserve()
-    c.set_line_width(3)
-    c.set_source_rgba(1, 1, 1, 0.8)
-    c.stroke()
+    raised_panel(c, 4, 4, w - 8, h - 12, 30, 4, rgb(NAVY_DARK, 0.7),
+                 vgrad(4, h - 8, (30, 90, 176), (18, 60, 134)), 3, (1, 1, 1, 0.8))
     rounded_rect(c, 16, 10, w - 32, 30, 15)
     c.set_source_rgba(1, 1, 1, 0.18)
     c.fill()
@@ -751,15 +737,8 @@ def stage_pieces():
     save(blank(605, 146), "res/stage/empty_level.png")
     w, h = 560, 136
     s, c = surface(w, h)
-    rounded_rect(c, 6, 12, w - 12, h - 18, 30)
-    c.set_source_rgba(*rgb(BLUE_DARK, 0.8))
-    c.fill()
-    rounded_rect(c, 6, 6, w - 12, h - 18, 30)
-    c.set_source(vgrad(6, h - 12, (255, 255, 255), (228, 243, 255)))
-    c.fill_preserve()
-    c.set_line_width(4)
-    c.set_source_rgba(*rgb(BLUE))
-    c.stroke()
+    raised_panel(c, 6, 6, w - 12, h - 18, 30, 6, rgb(BLUE_DARK, 0.8),
+                 vgrad(6, h - 12, (255, 255, 255), (228, 243, 255)), 4, rgb(BLUE))
     save(to_image(s), "res/stage/bar_level.png")
 
     bw, bh = 150, 92
@@ -834,15 +813,8 @@ def daily_pieces():
     # white at (345, 68), tick at (500, 100).
     w, h = 570, 150
     s, c = surface(w, h)
-    rounded_rect(c, 5, 10, w - 10, h - 14, 30)
-    c.set_source_rgba(*rgb(PURPLE_DARK))
-    c.fill()
-    rounded_rect(c, 5, 5, w - 10, h - 14, 30)
-    c.set_source(vgrad(5, h, mix(PURPLE, WHITE, 0.2), PURPLE))
-    c.fill_preserve()
-    c.set_line_width(4)
-    c.set_source_rgba(1, 1, 1, 0.9)
-    c.stroke()
+    raised_panel(c, 5, 5, w - 10, h - 14, 30, 5, rgb(PURPLE_DARK),
+                 vgrad(5, h, mix(PURPLE, WHITE, 0.2), PURPLE), 4, (1, 1, 1, 0.9))
     img = to_image(s)
     img = stack(shadow_of(img, blur=4, dy=4, alpha=0.3), img)
     img = Image.alpha_composite(img, sparkles(w, h, 10, (170, 20, 560, 120), seed=9, alpha=0.8))
