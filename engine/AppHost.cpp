@@ -191,8 +191,12 @@ void AppHost::drawFrame() {
     if (!renderer_) return;
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(static_cast<SDL_Renderer*>(sdlRenderer_), &w, &h);
+    drawDesignArea(w, h);
+}
+
+void AppHost::drawDesignArea(int width, int height) {
     Size design = Director::getInstance().designSize();
-    renderer_->setView(Rect(0, 0, design.width, design.height), w, h);
+    renderer_->setView(Rect(0, 0, design.width, design.height), width, height);
     renderer_->beginFrame(Color4B(0, 0, 0, 255));
     Director::getInstance().drawScene(*renderer_);
     renderer_->endFrame();
@@ -301,11 +305,7 @@ bool AppHost::readFramePixels(std::vector<uint8_t>& rgba, int* width, int* heigh
     if (!target) return false;
     SDL_Texture* previous = SDL_GetRenderTarget(sdl);
     SDL_SetRenderTarget(sdl, target);
-    Size design = Director::getInstance().designSize();
-    renderer_->setView(Rect(0, 0, design.width, design.height), kDesignW, kDesignH);
-    renderer_->beginFrame(Color4B(0, 0, 0, 255));
-    Director::getInstance().drawScene(*renderer_);
-    renderer_->endFrame();
+    drawDesignArea(kDesignW, kDesignH);
     rgba.resize(size_t(kDesignW) * kDesignH * 4);
     int rc = SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), kDesignW * 4);
     SDL_SetRenderTarget(sdl, previous);

@@ -78,6 +78,8 @@ private:
     bool setupVideo();
     void setupServices();
     void drawFrame();
+    // Draws the design area over a `width` x `height` target (the renderer's current one).
+    void drawDesignArea(int width, int height);
     void handleSdlEvent(const void* event);
 
     LaunchOptions options_;
