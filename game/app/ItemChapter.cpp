@@ -25,6 +25,8 @@ const char* ItemChapter::pictureFor(int chapter, int maxChapOpen) {
     return chapter <= maxChapOpen ? kOpen : kLocked;
 }
 
+int ItemChapter::firstLevel(int chapter) { return LevelManager::kLevelsPerChapter * (chapter - 1) + 1; }
+
 int ItemChapter::levelCount(int chapter) {
     return chapter == LevelManager::kLastChapter ? LevelManager::kLevelsInLastChapter
                                                  : LevelManager::kLevelsPerChapter;
@@ -47,12 +49,16 @@ bool ItemChapter::init(const std::string& picture, int number) {
 }
 
 void ItemChapter::appendLevels(engine::ListView* list) {
+    insertLevels(list, list->itemCount());
+    expanded = true;
+}
+
+void ItemChapter::insertLevels(engine::ListView* list, size_t at) {
     const int first = firstLevel(chapterNumber);
     for (int i = 0; i < levelCount(chapterNumber); ++i) {
         engine::RefPtr<ItemLevel> row = ItemLevel::create(kBar, first + i);
-        if (row) list->appendItem(row.get());
+        if (row) list->insertItem(row.get(), at + static_cast<size_t>(i));
     }
-    expanded = true;
 }
 
 void ItemChapter::onSelectedItem(engine::ListView* list, int index) {
@@ -65,11 +71,7 @@ void ItemChapter::onSelectedItem(engine::ListView* list, int index) {
         expanded = false;
         return;
     }
-    const int first = firstLevel(chapterNumber);
-    for (int i = 0; i < count; ++i) {
-        engine::RefPtr<ItemLevel> row = ItemLevel::create(kBar, first + i);
-        if (row) list->insertItem(row.get(), at + 1 + static_cast<size_t>(i));
-    }
+    insertLevels(list, at + 1);
     list->jumpToItem(at + 5, kJumpRatio, kJumpAnchor);
     expanded = true;
 }

@@ -18,7 +18,7 @@ public:
     // The number of levels of chapter `chapter`: 25, or 17 for the last one.
     static int levelCount(int chapter);
     // The first level of chapter `chapter`.
-    static int firstLevel(int chapter) { return 25 * chapter - 24; }
+    static int firstLevel(int chapter);
 
     // Unfolds or folds this chapter; `index` is this row's place in `list`.
     void onSelectedItem(engine::ListView* list, int index);
@@ -32,4 +32,8 @@ public:
 protected:
     ItemChapter() = default;
     bool init(const std::string& picture, int number);
+
+private:
+    // Puts this chapter's level rows into `list` from index `at` on.
+    void insertLevels(engine::ListView* list, size_t at);
 };
