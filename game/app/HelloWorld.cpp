@@ -31,18 +31,12 @@ const char* const kCoinBar = "res/bar.png";
 const char* const kDialogFrame = "res/bg_dialog.png";
 const char* const kMessageFrame = "res/trelmo/bg_trelmo.png";
 const char* const kCoinPicture = "res/coin.png";
-const float kFadeSeconds = 0.5f;
-const engine::Color3B kFadeColour(0, 255, 255);
 const engine::Vec2 kCoinTarget(600, 1220);
 const int kShareReward = 200;
 const int kShareFromLevel = 10;
 
 const char* const kShareTitle = "Glimzo - Guessing Word Form Picture";
 const char* const kShareText = "Awesome! Glimzo is great puzzle game.";
-
-void replaceWith(engine::RefPtr<engine::Scene> scene) {
-    if (scene) engine::Director::getInstance().replaceScene(scene, kFadeSeconds, kFadeColour);
-}
 
 // A message box in the look shared by the menu's notices: auto-hiding text buttons, no close button.
 engine::RefPtr<Dialog> makeNotice(const std::string& title, const std::string& content) {
@@ -122,7 +116,7 @@ bool HelloWorld::init() {
         }));
     addChild(makeButton("res/batdau.png", "btnPlay",
                         engine::Vec2(origin.x + vs.width / 2, origin.y + vs.height / 2 - 150),
-                        [] { replaceWith(GameScene::create()); }));
+                        [] { PlayHooks::fadeTo(GameScene::create()); }));
 
     decideDailyBonus();
     checkInstallEvent();

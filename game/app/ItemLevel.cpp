@@ -4,6 +4,7 @@
 #include "engine/SettingsStore.h"
 #include "engine/Sprite.h"
 #include "game/play/GameScene.h"
+#include "game/play/PlayHooks.h"
 #include "game/state/DataGameManager.h"
 #include "game/state/LevelManager.h"
 
@@ -16,8 +17,6 @@ const char* const kStartPressed = "res/stage/start_1.png";
 const char* const kFinished = "res/stage/finished.png";
 const char* const kSystemFont = "Arial";
 const float kFontSize = 40;
-const float kFadeSeconds = 0.5f;
-const engine::Color3B kFadeColour(0, 255, 255);
 }  // namespace
 
 engine::RefPtr<ItemLevel> ItemLevel::create(const std::string& picture, int levelNumber) {
@@ -39,7 +38,7 @@ void ItemLevel::playLevel(int number) {
     store.setInt(StoreKeys::kCurChap, (number - 1) / LevelManager::kLevelsPerChapter + 1);
     store.setInt(StoreKeys::kCurLevel, number);
     engine::RefPtr<GameScene> scene = GameScene::create();
-    if (scene) engine::Director::getInstance().replaceScene(scene, kFadeSeconds, kFadeColour);
+    PlayHooks::fadeTo(scene);
 }
 
 bool ItemLevel::init(const std::string& picture, int number) {

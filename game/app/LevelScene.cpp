@@ -10,6 +10,7 @@
 #include "game/backend/Trelmo.h"
 #include "game/dialogs/Dialog.h"
 #include "game/play/GameScene.h"
+#include "game/play/PlayHooks.h"
 #include "game/state/DataGameManager.h"
 #include "game/state/LevelManager.h"
 
@@ -18,13 +19,7 @@ const char* const kBackground = "res/background_play.png";
 const char* const kHeader = "res/stage/header_level.png";
 const char* const kBack = "res/back.png";
 const char* const kHome = "res/stage/home.png";
-const float kFadeSeconds = 0.5f;
-const engine::Color3B kFadeColour(0, 255, 255);
 const engine::Size kListSize(605, 1000);
-
-void replaceWith(engine::RefPtr<engine::Scene> scene) {
-    if (scene) engine::Director::getInstance().replaceScene(scene, kFadeSeconds, kFadeColour);
-}
 }  // namespace
 
 engine::RefPtr<engine::Scene> LevelScene::createScene(int chance) {
@@ -145,10 +140,10 @@ void LevelScene::onSelectedItemEvent(engine::ListView* sender, engine::ListEvent
 
 void LevelScene::goBack() {
     if (previousScreen == ScreenGame) {
-        replaceWith(GameScene::create());
+        PlayHooks::fadeTo(GameScene::create());
     } else {
-        replaceWith(HelloWorld::createScene());
+        PlayHooks::fadeTo(HelloWorld::createScene());
     }
 }
 
-void LevelScene::goHome() { replaceWith(HelloWorld::createScene()); }
+void LevelScene::goHome() { PlayHooks::fadeTo(HelloWorld::createScene()); }

@@ -9,6 +9,7 @@
 #include "game/app/HelloWorld.h"
 #include "game/app/LevelScene.h"
 #include "game/play/KeepAspect.h"
+#include "game/play/PlayHooks.h"
 #include "game/social/NativeAdapter.h"
 #include "game/social/ZorvFacebookListener.h"
 #include "game/state/DataGameManager.h"
@@ -21,13 +22,7 @@ const char* const kMusicOn = "res/music.png";
 const char* const kMusicOff = "res/music_off.png";
 const char* const kTextButton = "res/btn_next.png";
 const char* const kGiftCodeFrame = "res/trelmo/bg_trelmo.png";
-const float kFadeSeconds = 0.5f;
-const engine::Color3B kFadeColour(0, 255, 255);
 const int kSlideTag = 81;
-
-void replaceWith(engine::RefPtr<engine::Scene> scene) {
-    if (scene) engine::Director::getInstance().replaceScene(scene, kFadeSeconds, kFadeColour);
-}
 }  // namespace
 
 std::function<engine::RefPtr<Dialog>(const std::string&)> DialogSeting::makeGiftCodeDialog;
@@ -89,10 +84,11 @@ bool DialogSeting::initRenderer(const std::string& framePath) {
         musicSwitch = music.get();
     }
 
-    addTextButton("Choose Level", panel.height - 350, [] { replaceWith(LevelScene::createScene(10)); });
+    addTextButton("Choose Level", panel.height - 350, [] { PlayHooks::fadeTo(LevelScene::createScene(10)); });
     const int screen = DataGameManager::getInstance()->currentScreen;
     if (screen == ScreenGame) {
-        addTextButton("To Main Menu", panel.height - 500, [] { replaceWith(HelloWorld::createScene()); });
+        addTextButton("To Main Menu", panel.height - 500,
+                      [] { PlayHooks::fadeTo(HelloWorld::createScene()); });
     } else if (screen == ScreenMenu) {
         addTextButton("Invite Friend", panel.height - 500, [] {
             if (!NativeAdapter::isConnectInternet()) {

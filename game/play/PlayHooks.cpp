@@ -13,10 +13,14 @@ bool replaceWith(engine::RefPtr<engine::Scene> scene, const char* what) {
         engine::log("%s is not available yet; staying on this screen", what);
         return false;
     }
-    engine::Director::getInstance().replaceScene(scene, kFadeSeconds, kFadeColour);
+    PlayHooks::fadeTo(scene);
     return true;
 }
 }  // namespace
+
+void PlayHooks::fadeTo(engine::RefPtr<engine::Scene> scene) {
+    if (scene) engine::Director::getInstance().replaceScene(scene, kFadeSeconds, kFadeColour);
+}
 
 std::function<engine::RefPtr<engine::Scene>()> PlayHooks::makeMainMenu;
 std::function<engine::RefPtr<engine::Scene>(int)> PlayHooks::makeLevelSelection;

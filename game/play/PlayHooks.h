@@ -19,6 +19,9 @@ struct PlayHooks {
     // A new settings dialog with the panel picture `framePath`, not yet shown.
     static std::function<engine::RefPtr<Dialog>(const std::string& framePath)> makeSettingsDialog;
 
+    // Replaces the running scene by `scene` through the game's fade (half a second through cyan);
+    // nothing happens for a null scene.
+    static void fadeTo(engine::RefPtr<engine::Scene> scene);
     // Replaces the running scene by the main menu through the game's fade; false when no menu exists.
     static bool goToMainMenu();
     // The same for the level selection.
