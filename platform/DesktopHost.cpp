@@ -59,13 +59,6 @@ bool splitUrl(const std::string& url, HostPort* out) {
     return true;
 }
 
-std::string trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
 // Looks up `hp` and gives up at `deadline`. A name lookup can hang for many seconds on a broken
 // resolver, and the game asks from its main thread, so a name (not a numeric address) is looked up
 // on a thread of its own that is left to finish alone once the caller stops waiting.

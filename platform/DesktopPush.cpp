@@ -45,13 +45,6 @@ std::string makeDeviceId() {
     return id;
 }
 
-std::string trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
 // The file named on the command line, relative to the working folder; the engine's file helpers
 // would take a relative name for a resource.
 std::string fromWorkingFolder(const std::string& file) {

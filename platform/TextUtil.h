@@ -1,10 +1,13 @@
-// Small text helpers shared by the desktop plug-ins: UTF-8 repair before JSON writing, percent
-// encoding for the addresses they build, and the writable-folder paths they keep files in.
+// Small text helpers shared by the desktop plug-ins: trimming, UTF-8 repair before JSON writing,
+// percent encoding for the addresses they build, and the writable-folder paths they keep files in.
 #pragma once
 
 #include <string>
 
 namespace platform {
+
+// `text` without its leading and trailing spaces, tabs, carriage returns and line feeds.
+std::string trim(const std::string& text);
 
 // `text` with every invalid UTF-8 sequence replaced by U+FFFD, so a JSON writer never emits
 // broken output from outside text.
