@@ -116,21 +116,12 @@ void DesktopFacebook::requestReadPermissions(const std::vector<std::string>& per
     bool haveProfile = !profileName_.empty() || !profileEmail_.empty();
     if (!haveProfile && session_.loggedIn) {
         // Still logged in from an earlier run: the permission is granted on that login.
-        std::string message = "logged in as " + session_.name;
-        deferred_.post([this, message, list] {
-            if (!listener_) return;
-            listener_->onLogin(true, message);
-            listener_->onPermission(true, list);
-        });
+        reportLogin(true, "logged in as " + session_.name, list);
         return;
     }
     if (!haveProfile) {
         engine::log("facebook: login failed: no profile is set (--fb-name / --fb-email)");
-        deferred_.post([this, list] {
-            if (!listener_) return;
-            listener_->onLogin(false, "no Facebook profile is set on this computer");
-            listener_->onPermission(false, list);
-        });
+        reportLogin(false, "no Facebook profile is set on this computer", list);
         return;
     }
     // The profile of the settings replaces a stored one; another email is another player.
@@ -140,11 +131,14 @@ void DesktopFacebook::requestReadPermissions(const std::vector<std::string>& per
     session_.email = profileEmail_;
     saveSession();
     engine::log("facebook: logged in as \"%s\" <%s>", session_.name.c_str(), session_.email.c_str());
-    std::string message = "logged in as " + session_.name;
-    deferred_.post([this, message, list] {
+    reportLogin(true, "logged in as " + session_.name, list);
+}
+
+void DesktopFacebook::reportLogin(bool ok, const std::string& message, const std::string& permissions) {
+    deferred_.post([this, ok, message, permissions] {
         if (!listener_) return;
-        listener_->onLogin(true, message);
-        listener_->onPermission(true, list);
+        listener_->onLogin(ok, message);
+        listener_->onPermission(ok, permissions);
     });
 }
 

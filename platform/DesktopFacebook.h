@@ -41,6 +41,8 @@ private:
         std::string email;
     };
     void loadSession();
+    // Tells the listener, on a later frame, the login's outcome and the permissions it covers.
+    void reportLogin(bool ok, const std::string& message, const std::string& permissions);
     bool saveSession() const;
     std::string meAnswer(const FacebookParams& params) const;
 
