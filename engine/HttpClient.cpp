@@ -147,6 +147,11 @@ struct HttpClient::Impl {
             response->succeeded = true;
         }
         response->body.swap(t->body);
+        report(t, response, self);
+    }
+
+    // Logs a failure and hands the response to the main thread for the request's completion.
+    void report(const Transfer* t, std::shared_ptr<HttpResponse> response, const std::shared_ptr<Impl>& self) {
         if (!response->succeeded) {
             log("HttpClient: GET %s (tag \"%s\") failed: %s", addressForLog(t->request.url).c_str(),
                 t->request.tag.c_str(), response->errorText.c_str());
@@ -173,10 +178,7 @@ struct HttpClient::Impl {
         auto response = std::make_shared<HttpResponse>();
         response->request = t->request;
         response->errorText = why;
-        log("HttpClient: GET %s (tag \"%s\") failed: %s", addressForLog(t->request.url).c_str(),
-            t->request.tag.c_str(), why);
-        unsigned long long id = t->id;
-        postToMainThread([self, response, id]() { self->deliver(id, response.get()); });
+        report(t, response, self);
     }
 
     void run(std::shared_ptr<Impl> self) {
