@@ -65,7 +65,6 @@ struct Audio::Impl {
     std::string channelPath[kChannels];
     // Without a device: looping effects "sound" until stopped; one-shots end at once.
     std::set<unsigned> silentLoops;
-    std::map<unsigned, std::string> silentLoopPath;
     EffectRequest last;
 
     bool ensureDevice() {
@@ -264,10 +263,7 @@ unsigned Audio::playEffect(const std::string& file, bool loop, float pitch, floa
         }
     } else {
         id = impl_->nextId++;
-        if (loop) {
-            impl_->silentLoops.insert(id);
-            impl_->silentLoopPath[id] = path;
-        }
+        if (loop) impl_->silentLoops.insert(id);
     }
     impl_->last = EffectRequest{id, file, loop, pitch, pan, gain};
     return id;
@@ -277,7 +273,6 @@ void Audio::stopEffect(unsigned id) {
     int ch = impl_->channelOf(id);
     if (ch >= 0) Mix_HaltChannel(ch);
     impl_->silentLoops.erase(id);
-    impl_->silentLoopPath.erase(id);
 }
 
 void Audio::pauseEffect(unsigned id) {
@@ -293,7 +288,6 @@ void Audio::resumeEffect(unsigned id) {
 void Audio::stopAllEffects() {
     if (impl_->device == Impl::DeviceState::Open) Mix_HaltChannel(-1);
     impl_->silentLoops.clear();
-    impl_->silentLoopPath.clear();
 }
 
 bool Audio::isEffectPlaying(unsigned id) const {
@@ -352,7 +346,6 @@ void Audio::shutdown() {
     impl_->music = nullptr;
     impl_->musicState = Impl::MusicState::Stopped;
     impl_->silentLoops.clear();
-    impl_->silentLoopPath.clear();
     for (auto& owner : gChannelOwner) owner.store(0);
 }
 
