@@ -151,7 +151,8 @@ struct HttpClient::Impl {
     }
 
     // Logs a failure and hands the response to the main thread for the request's completion.
-    void report(const Transfer* t, std::shared_ptr<HttpResponse> response, const std::shared_ptr<Impl>& self) {
+    void report(const Transfer* t, std::shared_ptr<HttpResponse> response,
+                const std::shared_ptr<Impl>& self) {
         if (!response->succeeded) {
             log("HttpClient: GET %s (tag \"%s\") failed: %s", addressForLog(t->request.url).c_str(),
                 t->request.tag.c_str(), response->errorText.c_str());
