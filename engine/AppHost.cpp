@@ -52,13 +52,13 @@ AppHost::~AppHost() { shutdown(); }
 void AppHost::setupServices() {
     LaunchOptions::setCurrent(options_);
     // The folders and the log file come first, so that every complaint about an option below
-    // also reaches glimzo.log and not only standard error.
+    // also reaches the log file and not only standard error.
     FileUtils& files = FileUtils::getInstance();
     if (options_.has("resources")) files.setResourceDir(withSlash(options_.get("resources")));
     if (options_.has("data-dir")) files.setWritableDir(withSlash(options_.get("data-dir")));
     std::string data = files.writableDir();
     bool folderMade = files.createDirectories(data);
-    setLogFile(data + "glimzo.log");
+    setLogFile(data + FileUtils::appName() + ".log");
     if (!folderMade) log("host: cannot create the writable folder \"%s\"", data.c_str());
 
     Clock& clock = Clock::getInstance();
@@ -496,21 +496,27 @@ int AppHost::runWindowLoop() {
 }
 
 int runApplication(int argc, char** argv, const AppFactory& factory) {
+    if (argc > 0 && argv[0] && argv[0][0]) {
+        std::string program = argv[0];
+        size_t slash = program.rfind('/');
+        FileUtils::setAppName(slash == std::string::npos ? program : program.substr(slash + 1));
+    }
+    const char* app = FileUtils::appName().c_str();
     LaunchOptions options(argc, argv);
     bool headless = options.has("headless");
     if (headless) {
         if (options.get("data-dir").empty()) {
-            std::fprintf(stderr, "glimzo: headless runs need --data-dir DIR\n");
+            std::fprintf(stderr, "%s: headless runs need --data-dir DIR\n", app);
             return 2;
         }
         if (options.get("script").empty()) {
-            std::fprintf(stderr, "glimzo: headless runs need --script FILE\n");
+            std::fprintf(stderr, "%s: headless runs need --script FILE\n", app);
             return 2;
         }
     }
     AppHost host(options);
     if (!host.boot(factory)) {
-        std::fprintf(stderr, "glimzo: start-up failed (see the log)\n");
+        std::fprintf(stderr, "%s: start-up failed (see the log)\n", app);
         host.shutdown();
         return 1;
     }

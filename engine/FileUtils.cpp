@@ -44,13 +44,19 @@ std::string executableDir() {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+std::string& appNameStorage() {
+    static std::string name = "app";
+    return name;
+}
+
 std::string defaultWritableDir() {
+    const std::string& app = appNameStorage();
     const char* xdg = getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/') return withSlash(xdg) + "glimzo/";
+    if (xdg && xdg[0] == '/') return withSlash(xdg) + app + "/";
     const char* home = getenv("HOME");
-    if (home && home[0]) return withSlash(home) + ".local/share/glimzo/";
+    if (home && home[0]) return withSlash(home) + ".local/share/" + app + "/";
     // No home at all (a bare service account): keep the player's files beside the working folder.
-    return "glimzo-data/";
+    return app + "-data/";
 }
 
 bool hasParentComponent(const std::string& name) {
@@ -75,6 +81,12 @@ FileUtils& FileUtils::getInstance() {
     static FileUtils instance;
     return instance;
 }
+
+void FileUtils::setAppName(const std::string& name) {
+    if (!name.empty()) appNameStorage() = name;
+}
+
+const std::string& FileUtils::appName() { return appNameStorage(); }
 
 FileUtils::FileUtils() {
     const char* env = getenv("GLIMZO_RESOURCES");

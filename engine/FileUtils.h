@@ -11,6 +11,11 @@ class FileUtils {
 public:
     static FileUtils& getInstance();
 
+    // The program's name ("app" until set): it names the default writable folder and the log
+    // file. The host sets it from the executable's name at launch.
+    static void setAppName(const std::string& name);
+    static const std::string& appName();
+
     // The resource folder, an absolute path ending in '/' (a relative one given is taken from the
     // working folder). Default: "Resources/" beside the executable, or the GLIMZO_RESOURCES
     // environment variable; `--resources` sets it.
@@ -18,7 +23,7 @@ public:
     void setResourceDir(const std::string& dir);
 
     // The writable folder, an absolute path ending in '/' (a relative one given is taken from the
-    // working folder), created on demand. Default: $XDG_DATA_HOME/glimzo or ~/.local/share/glimzo;
+    // working folder), created on demand. Default: $XDG_DATA_HOME/<app name> or ~/.local/share/<app name>;
     // `--data-dir` sets it.
     const std::string& writableDir() const;
     void setWritableDir(const std::string& dir);

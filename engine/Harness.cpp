@@ -5,14 +5,15 @@
 
 #include "engine/Director.h"
 #include "engine/Log.h"
+#include "engine/FileUtils.h"
 #include "engine/SettingsStore.h"
 
 namespace engine {
 
 Harness::Harness(const AppFactory& factory, const std::vector<std::string>& extraArgs) {
-    char pattern[] = "/tmp/glimzo-harness-XXXXXX";
+    char pattern[] = "/tmp/harness-XXXXXX";
     if (char* dir = mkdtemp(pattern)) dataDir_ = std::string(dir) + "/";
-    std::vector<std::string> args = {"glimzo", "--headless", "--data-dir", dataDir_};
+    std::vector<std::string> args = {FileUtils::appName(), "--headless", "--data-dir", dataDir_};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     std::vector<const char*> argv;
     for (auto& a : args) argv.push_back(a.c_str());

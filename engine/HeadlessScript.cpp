@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/FileUtils.h"
 #include "engine/AppHost.h"
 #include "engine/Director.h"
 
@@ -93,7 +94,7 @@ std::string parseLine(const std::string& raw, Command& cmd) {
 int runScript(AppHost& host, const std::string& scriptPath) {
     std::ifstream in(scriptPath);
     if (!in) {
-        std::fprintf(stderr, "glimzo: cannot read the script \"%s\"\n", scriptPath.c_str());
+        std::fprintf(stderr, "%s: cannot read the script \"%s\"\n", FileUtils::appName().c_str(), scriptPath.c_str());
         return 2;
     }
     std::vector<Command> commands;
@@ -105,7 +106,7 @@ int runScript(AppHost& host, const std::string& scriptPath) {
         cmd.line = lineNo;
         std::string error = parseLine(raw, cmd);
         if (!error.empty()) {
-            std::fprintf(stderr, "glimzo: %s line %d: %s\n", scriptPath.c_str(), lineNo, error.c_str());
+            std::fprintf(stderr, "%s: %s line %d: %s\n", FileUtils::appName().c_str(), scriptPath.c_str(), lineNo, error.c_str());
             return 2;
         }
         if (!cmd.name.empty()) commands.push_back(std::move(cmd));
@@ -134,13 +135,13 @@ int runScript(AppHost& host, const std::string& scriptPath) {
             host.enterForeground();
         } else if (n == "shot") {
             if (!host.screenshot(c.argument)) {
-                std::fprintf(stderr, "glimzo: %s line %d: cannot write the picture \"%s\"\n", scriptPath.c_str(),
+                std::fprintf(stderr, "%s: %s line %d: cannot write the picture \"%s\"\n", FileUtils::appName().c_str(), scriptPath.c_str(),
                              c.line, c.argument.c_str());
                 return 3;
             }
         } else if (n == "dump") {
             if (!host.writeDump(c.argument)) {
-                std::fprintf(stderr, "glimzo: %s line %d: cannot write the dump \"%s\"\n", scriptPath.c_str(), c.line,
+                std::fprintf(stderr, "%s: %s line %d: cannot write the dump \"%s\"\n", FileUtils::appName().c_str(), scriptPath.c_str(), c.line,
                              c.argument.c_str());
                 return 3;
             }

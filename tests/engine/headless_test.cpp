@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/EngineTestKit.h"
+#include "engine/FileUtils.h"
 #include "engine/Action.h"
 #include "engine/Clock.h"
 #include "engine/Harness.h"
@@ -242,7 +243,7 @@ TEST(HeadlessHarness, ABadOptionIsNamedInTheLogFileAndTheRunGoesOn) {
         {
             Harness h(makeApp<testkit::BlankApp>, {c.name, c.value});
             EXPECT_TRUE(h.booted()) << c.name;
-            log = readFile(h.dataDir() + "glimzo.log");
+            log = readFile(h.dataDir() + engine::FileUtils::appName() + ".log");
         }
         EXPECT_NE(log.find(std::string(c.name) + " needs"), std::string::npos) << c.name << ": " << log;
     }

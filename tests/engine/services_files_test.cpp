@@ -123,8 +123,8 @@ TEST_F(FileUtilsTest, theWritableFolderFollowsXdgDataHomeAndIsCreatedOnDemand) {
     std::string saved = old ? old : "";
     setenv("XDG_DATA_HOME", path("xdg").c_str(), 1);
     files().setWritableDir("");  // back to the default
-    EXPECT_EQ(files().writableDir(), path("xdg") + "/glimzo/");
-    EXPECT_TRUE(std::filesystem::is_directory(path("xdg/glimzo")));
+    EXPECT_EQ(files().writableDir(), path("xdg") + "/" + engine::FileUtils::appName() + "/");
+    EXPECT_TRUE(std::filesystem::is_directory(path("xdg/") + engine::FileUtils::appName()));
     if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1);
     else unsetenv("XDG_DATA_HOME");
 
