@@ -235,6 +235,13 @@ struct SettingsStore::Impl {
         return unique;
     }
 
+    // Opens the store if needed and reads one key under the lock; the copy is used after it.
+    bool lookup(const SettingsStore& self, const std::string& key, Value* out) {
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        ensureOpen(self);
+        return read(key, out);
+    }
+
     bool read(const std::string& key, Value* out) const {
         if (!db || !getStmt) return false;
         sqlite3_reset(getStmt);
@@ -330,10 +337,8 @@ void SettingsStore::close() {
 }
 
 int SettingsStore::getInt(const std::string& key, int defaultValue) const {
-    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
-    impl_->ensureOpen(*this);
     Impl::Value v;
-    if (!impl_->read(key, &v)) return defaultValue;
+    if (!impl_->lookup(*this, key, &v)) return defaultValue;
     switch (v.type) {
         case Type::Int: return clampToInt(v.i);
         case Type::Bool: return v.i != 0 ? 1 : 0;
@@ -355,10 +360,8 @@ int SettingsStore::getInt(const std::string& key, int defaultValue) const {
 }
 
 bool SettingsStore::getBool(const std::string& key, bool defaultValue) const {
-    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
-    impl_->ensureOpen(*this);
     Impl::Value v;
-    if (!impl_->read(key, &v)) return defaultValue;
+    if (!impl_->lookup(*this, key, &v)) return defaultValue;
     switch (v.type) {
         case Type::Int:
         case Type::Bool: return v.i != 0;
@@ -378,10 +381,8 @@ bool SettingsStore::getBool(const std::string& key, bool defaultValue) const {
 }
 
 double SettingsStore::getDouble(const std::string& key, double defaultValue) const {
-    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
-    impl_->ensureOpen(*this);
     Impl::Value v;
-    if (!impl_->read(key, &v)) return defaultValue;
+    if (!impl_->lookup(*this, key, &v)) return defaultValue;
     switch (v.type) {
         case Type::Int:
         case Type::Bool: return static_cast<double>(v.i);
@@ -397,10 +398,8 @@ double SettingsStore::getDouble(const std::string& key, double defaultValue) con
 }
 
 std::string SettingsStore::getString(const std::string& key, const std::string& defaultValue) const {
-    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
-    impl_->ensureOpen(*this);
     Impl::Value v;
-    if (!impl_->read(key, &v)) return defaultValue;
+    if (!impl_->lookup(*this, key, &v)) return defaultValue;
     switch (v.type) {
         case Type::Int: return std::to_string(v.i);
         case Type::Bool: return v.i != 0 ? "true" : "false";
