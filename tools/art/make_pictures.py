@@ -270,17 +270,23 @@ def title_text(text, max_w, size=72, top=WHITE, bottom=(255, 236, 160), stroke=N
 
 # ---------------------------------------------------------------- the pictures
 
+def with_clouds(img, clouds):
+    # Clouds given as (x, y, width, height, alpha, seed), laid over the picture in order.
+    for (x, y, w, h, a, sd) in clouds:
+        cl = cloud(w, h, a, sd)
+        layer = blank(*img.size)
+        layer.paste(cl, (x, y), cl)
+        img = Image.alpha_composite(img, layer)
+    return img
+
+
 def backgrounds():
     W, H = 720, 1280
     # Menu: bright sky with rays, clouds, the game's name and rolling hills at the bottom.
     img = sky(W, H, SKY_TOP, SKY_BOTTOM, ray_center=(W / 2, 360), ray_alpha=0.13)
-    for (x, y, w, h, a, sd) in [(-60, 120, 300, 130, 0.85, 1), (480, 200, 300, 120, 0.8, 2),
-                                (520, 610, 260, 110, 0.7, 3), (-40, 690, 240, 100, 0.7, 4),
-                                (250, 960, 280, 110, 0.55, 5)]:
-        cl = cloud(w, h, a, sd)
-        layer = blank(W, H)
-        layer.paste(cl, (x, y), cl)
-        img = Image.alpha_composite(img, layer)
+    img = with_clouds(img, [(-60, 120, 300, 130, 0.85, 1), (480, 200, 300, 120, 0.8, 2),
+                            (520, 610, 260, 110, 0.7, 3), (-40, 690, 240, 100, 0.7, 4),
+                            (250, 960, 280, 110, 0.55, 5)])
     img = Image.alpha_composite(img, hills(W, H, 1010, (150, 226, 110), (86, 180, 60), seed=2))
     img = Image.alpha_composite(img, hills(W, H, 1090, GREEN, GREEN_DARK, seed=5, bumps=2))
     img = Image.alpha_composite(img, sparkles(W, H, 14, (20, 120, 700, 700), seed=11))
@@ -297,13 +303,9 @@ def backgrounds():
         c.set_source_rgba(1, 1, 1, rnd.uniform(0.04, 0.1))
         c.fill()
     img = Image.alpha_composite(img, to_image(s))
-    for (x, y, w, h, a, sd) in [(-80, 1130, 340, 150, 0.9, 7), (200, 1160, 360, 140, 0.95, 8),
-                                (470, 1120, 330, 150, 0.9, 9), (-50, 240, 220, 90, 0.45, 10),
-                                (560, 300, 220, 90, 0.45, 12)]:
-        cl = cloud(w, h, a, sd)
-        layer = blank(W, H)
-        layer.paste(cl, (x, y), cl)
-        img = Image.alpha_composite(img, layer)
+    img = with_clouds(img, [(-80, 1130, 340, 150, 0.9, 7), (200, 1160, 360, 140, 0.95, 8),
+                            (470, 1120, 330, 150, 0.9, 9), (-50, 240, 220, 90, 0.45, 10),
+                            (560, 300, 220, 90, 0.45, 12)])
     save(img.convert("RGB"), "res/background_play.png")
 
 
