@@ -50,6 +50,9 @@ public:
 
     // True while show()'s listener is registered.
     bool isShown() const;
+    // Hides the topmost shown dialog under `root` (what Escape does first on every screen); false
+    // when none is shown.
+    static bool hideTopDialog(engine::Node* root);
 
     engine::NineSliceSprite* frame = nullptr;
     engine::Label* titleLabel = nullptr;

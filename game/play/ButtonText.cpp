@@ -4,7 +4,7 @@
 #include "engine/Log.h"
 #include "game/play/AnswerRow.h"
 #include "game/play/LetterPicture.h"
-#include "game/play/PlaySound.h"
+#include "game/ui/PlaySound.h"
 
 namespace {
 const char* const kButtonFrame = "18.png";

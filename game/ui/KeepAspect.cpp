@@ -1,12 +1,23 @@
-#include "game/play/KeepAspect.h"
+#include "game/ui/KeepAspect.h"
 
 #include "engine/Director.h"
 #include "engine/Node.h"
-#include "game/play/PuzzleRules.h"
+
+AspectFactors aspectFactors(float frameWidth, float frameHeight) {
+    AspectFactors f;
+    if (frameWidth <= 0 || frameHeight <= 0) return f;
+    const float design = 720.0f / 1280.0f;
+    const float device = frameWidth / frameHeight;
+    if (device > design)
+        f.x = design / device;
+    else
+        f.y = device / design;
+    return f;
+}
 
 void keepAspect(engine::Node* widget) {
     if (!widget) return;
     const engine::Size frame = engine::Director::getInstance().frameSize();
-    const PuzzleRules::AspectFactors f = PuzzleRules::aspectFactors(frame.width, frame.height);
+    const AspectFactors f = aspectFactors(frame.width, frame.height);
     widget->setScale(widget->scaleX() * f.x, widget->scaleY() * f.y);
 }
