@@ -1,4 +1,4 @@
-#include "game/dialogs/ResultLayer.h"
+#include "game/play/ResultLayer.h"
 
 #include "engine/Action.h"
 #include "engine/Director.h"

@@ -17,9 +17,9 @@
 #include "engine/SettingsStore.h"
 #include "game/app/GameApplication.h"
 #include "game/backend/Trelmo.h"
-#include "game/dialogs/ResultLayer.h"
 #include "game/play/DialogHelp.h"
 #include "game/play/GameScene.h"
+#include "game/play/ResultLayer.h"
 #include "game/ui/Navigation.h"
 #include "platform/RecordingPlugins.h"
 
