@@ -18,10 +18,6 @@ engine::RefPtr<ButtonText> ButtonText::create(const std::string& letter, AnswerR
     return button;
 }
 
-ButtonText::~ButtonText() {
-    if (touchListener) engine::Director::getInstance().eventDispatcher().removeListener(touchListener.get());
-}
-
 bool ButtonText::init(const std::string& letter, AnswerRow* row) {
     engine::SpriteFrame* frame = engine::SpriteSheetCache::getInstance().getSpriteFrame(kButtonFrame);
     if (!frame) {

@@ -37,11 +37,6 @@ std::string formatLevel(int level) { return "LV " + std::to_string(level); }
 
 GameScene::GameScene() = default;
 
-GameScene::~GameScene() {
-    engine::NotificationCenter::getInstance().removeAllObservers(this);
-    if (keyboard_) engine::Director::getInstance().eventDispatcher().removeListener(keyboard_.get());
-}
-
 engine::RefPtr<GameScene> GameScene::create() {
     DataGameManager::getInstance()->currentScreen = ScreenGame;
     engine::RefPtr<GameScene> scene(new GameScene());
@@ -91,6 +86,8 @@ void GameScene::initUI(int fontSize) {
     const engine::Vec2 o = engine::Director::getInstance().visibleOrigin();
     const float W = vs.width, H = vs.height;
     inputLocked = false;
+    // The coin label follows every change of the balance while the screen is up.
+    observe(kEventUpdateCoin, [this](void*) { updateLbCoin(); });
 
     engine::RefPtr<engine::Sprite> background = engine::Sprite::create(Assets::kPlayBackground);
     if (background->texture()) {
@@ -400,12 +397,10 @@ void GameScene::revealSuggest() {
 
 void GameScene::onEnter() {
     engine::Scene::onEnter();
-    engine::NotificationCenter::getInstance().addObserver(this, kEventUpdateCoin, [this](void*) { updateLbCoin(); });
     DataGameManager::getInstance()->isPlaying = true;
 }
 
 void GameScene::onExit() {
-    engine::NotificationCenter::getInstance().removeAllObservers(this);
     DataGameManager::getInstance()->isPlaying = false;
     engine::Scene::onExit();
 }
