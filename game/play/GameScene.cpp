@@ -369,8 +369,13 @@ bool GameScene::helpOneWord() {
 
 bool GameScene::removeALetter() {
     if (!level) return false;
-    if (answerRow) answerRow->onRemoveHelp();
-    const int i = PuzzleRules::buttonToRemove(poolEntries(), level->getAnswer());
+    std::string revealed;
+    if (answerRow) {
+        answerRow->onRemoveHelp();
+        for (const PuzzleRules::SlotState& slot : answerRow->slotStates())
+            if (slot.isRevealed) revealed += slot.text;
+    }
+    const int i = PuzzleRules::buttonToRemove(poolEntries(), level->getAnswer(), revealed);
     if (i < 0) return false;
     ButtonText* taken = listButtonText[i];
     taken->hide();

@@ -31,16 +31,21 @@ TEST_F(Hints, removeALetterTakesForeignLettersInPoolOrderAndChargesOnlyWhenOneGo
         EXPECT_EQ(poolLetters(), pool);
     }
     EXPECT_EQ(coins(), 150);
-    // Seven buttons for the seven characters of "HOT DOG" (its space counts): nothing goes.
+    // Seven buttons for the six letters of "HOT DOG" (its space takes no slot): the second D goes.
     openHints();
     buyHint("Remove a Letter");
-    EXPECT_EQ(poolLetters(), "OTHGDOD");
-    EXPECT_EQ(coins(), 150);
-    EXPECT_EQ(scene()->lbCoin->getString(), "150");
+    EXPECT_EQ(poolLetters(), "OTHGOD");
+    EXPECT_EQ(coins(), 140);
+    // Six buttons for six letters: nothing goes and nothing is charged.
+    openHints();
+    buyHint("Remove a Letter");
+    EXPECT_EQ(poolLetters(), "OTHGOD");
+    EXPECT_EQ(coins(), 140);
+    EXPECT_EQ(scene()->lbCoin->getString(), "140");
     harness->wait(0.6);
     EXPECT_FALSE(scene()->dialogHelp->isVisible()) << "the dialog closed all the same";
     // The taken buttons left the scene with the hint.
-    EXPECT_EQ(harness->findAll([](engine::Node* n) { return n->name() == "letter"; }).size(), 7u);
+    EXPECT_EQ(harness->findAll([](engine::Node* n) { return n->name() == "letter"; }).size(), 6u);
 }
 
 TEST_F(Hints, theRevealIsPaidAtOnceAndShowsItsLetterASecondLater) {
