@@ -285,6 +285,8 @@ void GameScene::showMissingLevel(int chapter, int levelNumber) {
 }
 
 void GameScene::onWin() {
+    // A hint dialog opened before the win (say during a reveal's second) has nothing left to sell.
+    if (dialogHelp && dialogHelp->isShown()) dialogHelp->hide();
     revealSuggest();
     playEffectOnce(kWinSound);
     if (answerRow) answerRow->onWinEffect();
