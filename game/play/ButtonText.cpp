@@ -5,7 +5,7 @@
 #include "game/play/AnswerRow.h"
 #include "game/play/GameScene.h"
 #include "game/play/LetterPicture.h"
-#include "game/play/PlaySound.h"
+#include "game/ui/PlaySound.h"
 
 namespace {
 const char* const kButtonFrame = "18.png";
@@ -17,10 +17,6 @@ engine::RefPtr<ButtonText> ButtonText::create(const std::string& letter, AnswerR
     engine::RefPtr<ButtonText> button(new ButtonText());
     if (!button->init(letter, row)) return nullptr;
     return button;
-}
-
-ButtonText::~ButtonText() {
-    if (touchListener) engine::Director::getInstance().eventDispatcher().removeListener(touchListener.get());
 }
 
 bool ButtonText::init(const std::string& letter, AnswerRow* row) {
