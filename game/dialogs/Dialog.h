@@ -19,7 +19,6 @@ public:
 
     // A dialog with the panel picture `framePath`; null when the layer cannot be made.
     static engine::RefPtr<Dialog> create(const std::string& framePath);
-    ~Dialog() override;
 
     // Builds the panel, the title and body labels and the (unregistered) touch listener.
     virtual bool initRenderer(const std::string& framePath);
@@ -50,6 +49,9 @@ public:
 
     // True while show()'s listener is registered.
     bool isShown() const;
+    // Hides the topmost shown dialog under `root` (what Escape does first on every screen); false
+    // when none is shown.
+    static bool hideTopDialog(engine::Node* root);
 
     engine::NineSliceSprite* frame = nullptr;
     engine::Label* titleLabel = nullptr;
