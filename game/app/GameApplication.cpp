@@ -8,7 +8,10 @@
 #include "engine/Scene.h"
 #include "engine/SettingsStore.h"
 #include "game/app/HelloWorld.h"
+#include "game/app/InstallCheck.h"
+#include "game/backend/DialogGiftCode.h"
 #include "game/backend/Trelmo.h"
+#include "game/dialogs/DialogSetting.h"
 #include "game/social/ZorvFacebookListener.h"
 #include "game/social/ZorvShareListener.h"
 #include "game/state/DataGameManager.h"
@@ -74,6 +77,7 @@ bool GameApplication::onLaunched() {
     director.setFrameInterval(kFrameInterval);
     director.setDesignResolution(kDesignSize, engine::FitPolicy::ExactFit);
 
+    connectBackend();
     DataGameManager::getInstance()->initData();
 
     // Built after the state is loaded and before any audio call.
@@ -99,7 +103,18 @@ void GameApplication::onEnterBackground() {
 
 void GameApplication::onEnterForeground() {
     engine::Director::getInstance().startAnimation();
-    // The promotion-event install check runs here once it exists.
+    InstallCheck::onForeground();
+}
+
+void GameApplication::connectBackend() {
+    Trelmo::GI()->resetForLaunch();
+    // The store, the settings dialog and the Facebook listener sit below the backend client and
+    // its dialogs; they reach them through these, set once per launch.
+    DataGameManager::appInfoRequest = [] { Trelmo::GI()->onPostRequestInfoMyApp(); };
+    ZorvFacebookListener::reportPlayerInfo = [] { Trelmo::GI()->onPostInfoPlayer(); };
+    DialogSeting::makeGiftCodeDialog = [](const std::string& framePath) -> engine::RefPtr<Dialog> {
+        return DialogGiftCode::create(framePath);
+    };
 }
 
 void GameApplication::adViewDidReceiveAd(const std::string& name) {

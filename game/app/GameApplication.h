@@ -37,4 +37,6 @@ public:
 
 private:
     void startPlugins();
+    // Connects the units below the backend client to it, for this launch.
+    void connectBackend();
 };

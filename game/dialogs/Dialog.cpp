@@ -9,6 +9,7 @@ const char* const kButtonNormal = "res/trelmo/framebutton.png";
 const char* const kButtonPressed = "res/trelmo/framebutton_click.png";
 const char* const kCloseButton = "res/x.png";
 const char* const kRibbon = "res/ruybang.png";
+const char* const kNoticeFrame = "res/trelmo/bg_trelmo.png";
 const engine::Color4B kVeil(0, 0, 0, 170);
 const engine::Color4B kTitleOutline(0, 0, 0, 255);
 const engine::Color3B kThirdTitle(255, 20, 20);
@@ -24,6 +25,15 @@ engine::RefPtr<Dialog> Dialog::create(const std::string& framePath) {
     engine::RefPtr<Dialog> dialog(new Dialog());
     if (!dialog->initLayer()) return nullptr;
     dialog->initRenderer(framePath);
+    return dialog;
+}
+
+engine::RefPtr<Dialog> Dialog::createNotice(const std::string& title, const std::string& content) {
+    engine::RefPtr<Dialog> dialog = create(kNoticeFrame);
+    if (!dialog) return nullptr;
+    dialog->setTitleText(title);
+    dialog->setContentText(content);
+    dialog->setAutoHide(true);
     return dialog;
 }
 
@@ -162,8 +172,8 @@ void Dialog::createBtnX(Callback callback) {
     });
 }
 
-void Dialog::addCloseButton(const engine::Vec2& inset, int z, Callback onPress) {
-    engine::RefPtr<engine::Button> button = engine::Button::create(kCloseButton);
+void Dialog::addCloseButton(const engine::Vec2& inset, int z, Callback onPress, const char* picture) {
+    engine::RefPtr<engine::Button> button = engine::Button::create(picture ? picture : kCloseButton);
     const engine::Size fs = frame ? frame->contentSize() : engine::Size();
     button->setPosition(fs.width - inset.x, fs.height - inset.y);
     button->addTouchEventListener(

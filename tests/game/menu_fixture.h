@@ -47,7 +47,6 @@ protected:
         host.reset();
         ZorvFacebookListener::typeShare = 0;
         ZorvFacebookListener::reportPlayerInfo = nullptr;
-        HelloWorld::promotionStep = nullptr;
         plugins = platform::installRecordingPlugins();
         host = std::make_unique<platform::RecordingHost>();
         std::vector<std::string> args = {"--clock", "1700010000", "--tz", "Asia/Tokyo", "--seed", "7"};
