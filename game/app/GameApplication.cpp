@@ -1,5 +1,7 @@
 #include "game/app/GameApplication.h"
 
+#include <memory>
+
 #include "engine/Action.h"
 #include "engine/Audio.h"
 #include "engine/Director.h"
@@ -10,11 +12,13 @@
 #include "game/app/HelloWorld.h"
 #include "game/app/InstallCheck.h"
 #include "game/backend/DialogGiftCode.h"
+#include "game/app/LevelScene.h"
 #include "game/backend/Trelmo.h"
 #include "game/dialogs/DialogSetting.h"
 #include "game/social/ZorvFacebookListener.h"
 #include "game/social/ZorvShareListener.h"
 #include "game/state/DataGameManager.h"
+#include "game/ui/Navigation.h"
 #include "platform/Plugins.h"
 
 namespace {
@@ -29,6 +33,19 @@ const float kRewardDelay = 0.5f;
 
 // The first scene: the main menu.
 engine::RefPtr<engine::Scene> createFirstScene() { return HelloWorld::createScene(); }
+
+// The screens every other unit reaches through Navigation; this is the one place that builds the
+// scenes of the application folder for them.
+class GameNavigation : public Navigation {
+public:
+    engine::RefPtr<engine::Scene> makeMainMenu() override { return HelloWorld::createScene(); }
+    engine::RefPtr<engine::Scene> makeLevelSelection(int interstitialChance) override {
+        return LevelScene::createScene(interstitialChance);
+    }
+    engine::RefPtr<Dialog> makeSettingsDialog(const std::string& framePath) override {
+        return DialogSeting::create(framePath);
+    }
+};
 }  // namespace
 
 GameApplication::GameApplication() = default;
@@ -64,6 +81,7 @@ void GameApplication::startPlugins() {
 
 bool GameApplication::onLaunched() {
     startPlugins();
+    Navigation::install(std::make_unique<GameNavigation>());
 
     engine::Director& director = engine::Director::getInstance();
     if (!director.hasView()) {

@@ -9,10 +9,10 @@
 #include "game/backend/Trelmo.h"
 #include "game/dialogs/WaitDialog.h"
 #include "game/state/DataGameManager.h"
+#include "game/ui/Assets.h"
 #include "platform/Plugins.h"
 
 namespace {
-const char* const kFont = "fonts/arial.ttf";
 const char* const kFieldPicture = "res/itemhelp.png";
 const int kMaxCodeLength = 15;
 const engine::Color4B kRed(255, 0, 0, 255);
@@ -53,7 +53,7 @@ bool DialogGiftCode::initRenderer(const std::string& framePath) {
     engine::RefPtr<engine::EditBox> box = engine::EditBox::create(engine::Size(600, 119), kFieldPicture);
     box->setName("codeBox");
     box->setPosition(panel.width / 2, panel.height / 2 + 20);
-    box->setFontName(kFont);
+    box->setFontName(Assets::kFont);
     box->setFontSize(60);
     box->setFontColor(engine::Color3B(255, 255, 255));
     box->setMaxLength(kMaxCodeLength);
@@ -64,7 +64,7 @@ bool DialogGiftCode::initRenderer(const std::string& framePath) {
     codeBox = box.get();
     frame->addChild(box);
 
-    engine::RefPtr<engine::Label> message = engine::Label::createTrueType("", kFont, 30);
+    engine::RefPtr<engine::Label> message = engine::Label::createTrueType("", Assets::kFont, 30);
     message->setName("messageLabel");
     message->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
     message->setTextColor(kRed);

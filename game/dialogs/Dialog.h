@@ -19,7 +19,6 @@ public:
 
     // A dialog with the panel picture `framePath`; null when the layer cannot be made.
     static engine::RefPtr<Dialog> create(const std::string& framePath);
-    ~Dialog() override;
     // A plain message box in the notices' look ("res/trelmo/bg_trelmo.png", text buttons that
     // hide it before acting, no close button); null when the layer cannot be made.
     static engine::RefPtr<Dialog> createNotice(const std::string& title, const std::string& content);
@@ -53,6 +52,9 @@ public:
 
     // True while show()'s listener is registered.
     bool isShown() const;
+    // Hides the topmost shown dialog under `root` (what Escape does first on every screen); false
+    // when none is shown.
+    static bool hideTopDialog(engine::Node* root);
 
     engine::NineSliceSprite* frame = nullptr;
     engine::Label* titleLabel = nullptr;

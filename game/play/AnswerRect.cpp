@@ -23,10 +23,6 @@ engine::RefPtr<AnswerRect> AnswerRect::create(GameScene* scene, const std::strin
     return slot;
 }
 
-AnswerRect::~AnswerRect() {
-    if (touchListener) engine::Director::getInstance().eventDispatcher().removeListener(touchListener.get());
-}
-
 bool AnswerRect::init(const std::string& letter) {
     setContentSize(engine::Size(100, 100));
     setAnchorPoint(engine::Vec2(0.5f, 0.5f));

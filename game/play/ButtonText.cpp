@@ -4,7 +4,7 @@
 #include "engine/Log.h"
 #include "game/play/AnswerRow.h"
 #include "game/play/LetterPicture.h"
-#include "game/play/PlaySound.h"
+#include "game/ui/PlaySound.h"
 
 namespace {
 const char* const kButtonFrame = "18.png";
@@ -16,10 +16,6 @@ engine::RefPtr<ButtonText> ButtonText::create(const std::string& letter, AnswerR
     engine::RefPtr<ButtonText> button(new ButtonText());
     if (!button->init(letter, row)) return nullptr;
     return button;
-}
-
-ButtonText::~ButtonText() {
-    if (touchListener) engine::Director::getInstance().eventDispatcher().removeListener(touchListener.get());
 }
 
 bool ButtonText::init(const std::string& letter, AnswerRow* row) {

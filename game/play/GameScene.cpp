@@ -11,19 +11,19 @@
 #include "engine/SettingsStore.h"
 #include "game/backend/Trelmo.h"
 #include "game/dialogs/Dialog.h"
-#include "game/dialogs/ResultLayer.h"
 #include "game/play/DialogHelp.h"
-#include "game/play/KeepAspect.h"
-#include "game/play/PlayHooks.h"
-#include "game/play/PlaySound.h"
+#include "game/play/ResultLayer.h"
 #include "game/social/ZorvShareListener.h"
 #include "game/state/DataGameManager.h"
 #include "game/state/LevelManager.h"
+#include "game/ui/AdChances.h"
+#include "game/ui/Assets.h"
+#include "game/ui/KeepAspect.h"
+#include "game/ui/Navigation.h"
+#include "game/ui/PlaySound.h"
 #include "platform/Plugins.h"
 
 namespace {
-const char* const kFont = "fonts/arial.ttf";
-const char* const kDialogFrame = "res/bg_dialog.png";
 const char* const kWinSound = "sound/win_online.mp3";
 const char* const kShareFile = "Image_Save.png";
 const char* const kShareTitle = "Duovex Puzzle";
@@ -36,11 +36,6 @@ std::string formatLevel(int level) { return "LV " + std::to_string(level); }
 }  // namespace
 
 GameScene::GameScene() = default;
-
-GameScene::~GameScene() {
-    engine::NotificationCenter::getInstance().removeAllObservers(this);
-    if (keyboard_) engine::Director::getInstance().eventDispatcher().removeListener(keyboard_.get());
-}
 
 engine::RefPtr<GameScene> GameScene::create() {
     DataGameManager::getInstance()->currentScreen = ScreenGame;
@@ -56,7 +51,7 @@ bool GameScene::init() {
 
     initUI(50);
 
-    engine::RefPtr<engine::Button> badge = makeButton("res/bar.png", [this] { openLevelSelection(); });
+    engine::RefPtr<engine::Button> badge = makeButton(Assets::kBar, [this] { openLevelSelection(); });
     badge->setName("levelBadge");
     badge->setPosition(o.x + vs.width / 3, o.y + vs.height - 60);
     addChild(badge);
@@ -65,7 +60,7 @@ bool GameScene::init() {
     const int chapter = store.getInt(StoreKeys::kCurChap, 1);
     const int levelNumber = store.getInt(StoreKeys::kCurLevel, 1);
 
-    engine::RefPtr<engine::Label> badgeText = engine::Label::createTrueType(formatLevel(levelNumber), kFont, 50);
+    engine::RefPtr<engine::Label> badgeText = engine::Label::createTrueType(formatLevel(levelNumber), Assets::kFont, 50);
     badgeText->setOutline(kOutline, 2);
     badgeText->setPosition(90, 36);
     badgeText->setName("lbLevel");
@@ -75,7 +70,7 @@ bool GameScene::init() {
     initLevel(chapter, levelNumber);
     installKeyboard();
 
-    Trelmo::GI()->showAdmob(8, true);
+    Trelmo::GI()->showAdmob(AdChance::kPuzzleOpened, true);
     Trelmo::GI()->showBanner();
     return true;
 }
@@ -91,8 +86,10 @@ void GameScene::initUI(int fontSize) {
     const engine::Vec2 o = engine::Director::getInstance().visibleOrigin();
     const float W = vs.width, H = vs.height;
     inputLocked = false;
+    // The coin label follows every change of the balance while the screen is up.
+    observe(kEventUpdateCoin, [this](void*) { updateLbCoin(); });
 
-    engine::RefPtr<engine::Sprite> background = engine::Sprite::create("res/background_play.png");
+    engine::RefPtr<engine::Sprite> background = engine::Sprite::create(Assets::kPlayBackground);
     if (background->texture()) {
         background->setPosition(o.x + W / 2, o.y + H / 2);
         addChild(background, 0);
@@ -117,7 +114,7 @@ void GameScene::initUI(int fontSize) {
     engine::SpriteSheetCache::getInstance().loadSheet("res/sprites.plist", "res/sprites.png");
 
     auto caption = [&](float x, const char* name) {
-        engine::RefPtr<engine::Label> label = engine::Label::createTrueType("", kFont, static_cast<float>(fontSize));
+        engine::RefPtr<engine::Label> label = engine::Label::createTrueType("", Assets::kFont, static_cast<float>(fontSize));
         label->setOutline(kOutline, 2);
         label->setPosition(x, o.y + 610);
         label->setName(name);
@@ -127,7 +124,7 @@ void GameScene::initUI(int fontSize) {
     lbFirstPhoto = caption(o.x + W / 4, "lbFirstPhoto");
     lbSecondPhoto = caption(o.x + 3 * W / 4, "lbSecondPhoto");
 
-    engine::RefPtr<engine::Label> meaning = engine::Label::createTrueType("", kFont, 30);
+    engine::RefPtr<engine::Label> meaning = engine::Label::createTrueType("", Assets::kFont, 30);
     meaning->setOutline(kOutline, 2);
     meaning->setDimensions(650, 0);
     meaning->setAnchorPoint(engine::Vec2(0.5f, 1));
@@ -155,7 +152,7 @@ void GameScene::initUI(int fontSize) {
     addChild(help);
     btnHelp = help.get();
 
-    engine::RefPtr<DialogHelp> hints = DialogHelp::create(kDialogFrame);
+    engine::RefPtr<DialogHelp> hints = DialogHelp::create(Assets::kDialogFrame);
     if (hints) {
         hints->gameScene = this;
         hints->setVisible(false);
@@ -173,9 +170,9 @@ void GameScene::initUI(int fontSize) {
         resultLayer = result.get();
     }
 
-    engine::RefPtr<engine::Sprite> coinBar = engine::Sprite::create("res/bar.png");
+    engine::RefPtr<engine::Sprite> coinBar = engine::Sprite::create(Assets::kBar);
     coinBar->setPosition(o.x + 2 * W / 3, o.y + H - 60);
-    engine::RefPtr<engine::Label> coins = engine::Label::createTrueType("", kFont, static_cast<float>(fontSize));
+    engine::RefPtr<engine::Label> coins = engine::Label::createTrueType("", Assets::kFont, static_cast<float>(fontSize));
     coins->setOutline(kOutline, 2);
     coins->setPosition(125, 36);
     coins->setName("lbCoin");
@@ -184,13 +181,13 @@ void GameScene::initUI(int fontSize) {
     updateLbCoin();
     addChild(coinBar, 1);
 
-    engine::RefPtr<engine::Button> settings = makeButton("res/settings.png", [this] { openSettings(); });
+    engine::RefPtr<engine::Button> settings = makeButton(Assets::kSettingsButton, [this] { openSettings(); });
     keepAspect(settings.get());
     settings->setPosition(o.x + W - 50, o.y + H - 60);
     settings->setName("btnSettings");
     addChild(settings);
 
-    engine::RefPtr<engine::Button> back = makeButton("res/back.png", [this] { goBack(); });
+    engine::RefPtr<engine::Button> back = makeButton(Assets::kBackButton, [this] { goBack(); });
     keepAspect(back.get());
     back->setPosition(o.x + 50, o.y + H - 60);
     back->setName("btnBack");
@@ -203,7 +200,7 @@ void GameScene::initUI(int fontSize) {
     addChild(ask);
 
     engine::RefPtr<engine::Label> notice =
-        engine::Label::createTrueType("", kFont, 46, engine::Size(600, 0), engine::TextAlignment::Center);
+        engine::Label::createTrueType("", Assets::kFont, 46, engine::Size(600, 0), engine::TextAlignment::Center);
     notice->setOutline(kOutline, 2);
     notice->setPosition(o.x + W / 2, o.y + 700);
     notice->setVisible(false);
@@ -326,7 +323,7 @@ void GameScene::onNext() {
     const int levelNumber = store.getInt(StoreKeys::kCurLevel, 1);
     clean();
     initLevel(chapter, levelNumber);
-    Trelmo::GI()->showAdmob(7, false);
+    Trelmo::GI()->showAdmob(AdChance::kNextPuzzle, false);
     if (resultLayer) resultLayer->hide();
     inputLocked = false;
 }
@@ -400,26 +397,25 @@ void GameScene::revealSuggest() {
 
 void GameScene::onEnter() {
     engine::Scene::onEnter();
-    engine::NotificationCenter::getInstance().addObserver(this, kEventUpdateCoin, [this](void*) { updateLbCoin(); });
     DataGameManager::getInstance()->isPlaying = true;
 }
 
 void GameScene::onExit() {
-    engine::NotificationCenter::getInstance().removeAllObservers(this);
     DataGameManager::getInstance()->isPlaying = false;
     engine::Scene::onExit();
 }
 
-void GameScene::openLevelSelection() { PlayHooks::goToLevelSelection(10); }
+void GameScene::openLevelSelection() { Navigation::goToLevelSelection(AdChance::kLevelSelection); }
 
-void GameScene::goBack() { PlayHooks::goToMainMenu(); }
+void GameScene::goBack() { Navigation::goToMainMenu(); }
 
 void GameScene::openSettings() {
-    if (!PlayHooks::makeSettingsDialog) {
+    Navigation* navigation = Navigation::installed();
+    if (!navigation) {
         engine::log("the settings dialog is not available yet");
         return;
     }
-    engine::RefPtr<Dialog> dialog = PlayHooks::makeSettingsDialog(kDialogFrame);
+    engine::RefPtr<Dialog> dialog = navigation->makeSettingsDialog(Assets::kDialogFrame);
     if (!dialog) return;
     addChild(dialog, 3);
     dialog->show();

@@ -25,7 +25,6 @@ public:
     // Marks the puzzle screen as the current screen, then builds the scene on the stored
     // "curChap" / "curLevel"; null when the build fails.
     static engine::RefPtr<GameScene> create();
-    ~GameScene() override;
 
     // Builds the fixed part of the screen (pictures, labels, hint button, dialogs, top bar).
     virtual void initUI(int fontSize);

@@ -111,16 +111,4 @@ int buttonToRemove(const std::vector<PoolEntry>& pool, const std::string& word) 
     return -1;
 }
 
-AspectFactors aspectFactors(float frameWidth, float frameHeight) {
-    AspectFactors f;
-    if (frameWidth <= 0 || frameHeight <= 0) return f;
-    const float design = 720.0f / 1280.0f;
-    const float device = frameWidth / frameHeight;
-    if (device > design)
-        f.x = design / device;
-    else
-        f.y = device / design;
-    return f;
-}
-
 }  // namespace PuzzleRules

@@ -72,13 +72,4 @@ int buttonToHide(const std::vector<PoolEntry>& pool, const std::string& letter);
 // often than the word needs (shown or hidden). Returns the button's index, or -1.
 int buttonToRemove(const std::vector<PoolEntry>& pool, const std::string& word);
 
-// keepAspect's correction for a frame of `frameWidth` x `frameHeight`: the factors the widget's
-// horizontal and vertical scale are multiplied by so that its picture keeps its proportions
-// under the stretch of the 720 x 1280 design area.
-struct AspectFactors {
-    float x = 1;
-    float y = 1;
-};
-AspectFactors aspectFactors(float frameWidth, float frameHeight);
-
 }  // namespace PuzzleRules

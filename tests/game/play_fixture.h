@@ -17,10 +17,10 @@
 #include "engine/SettingsStore.h"
 #include "game/app/GameApplication.h"
 #include "game/backend/Trelmo.h"
-#include "game/dialogs/ResultLayer.h"
 #include "game/play/DialogHelp.h"
 #include "game/play/GameScene.h"
-#include "game/play/PlayHooks.h"
+#include "game/play/ResultLayer.h"
+#include "game/ui/Navigation.h"
 #include "platform/RecordingPlugins.h"
 
 class PlayFixture : public ::testing::Test {
@@ -49,9 +49,7 @@ protected:
         Trelmo::GI()->lastInterstitialTime = 0;
         Trelmo::GI()->lastRewardTime = 0;
         // The screens the puzzle screen leads to are stood in for by the tests that need them.
-        PlayHooks::makeMainMenu = nullptr;
-        PlayHooks::makeLevelSelection = nullptr;
-        PlayHooks::makeSettingsDialog = nullptr;
+        Navigation::install(nullptr);
         if (seed) seed(settings());
         openPuzzle();
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/play/PuzzleRules.h"
+#include "game/ui/KeepAspect.h"
 
 using namespace PuzzleRules;
 
