@@ -115,7 +115,7 @@ bool GameApplication::onLaunched() {
 
 void GameApplication::onEnterBackground() {
     engine::Director::getInstance().stopAnimation();
-    Events* event = DataGameManager::getInstance()->currentEvent.get();
+    Events* event = DataGameManager::getInstance()->getCurrentEvent();
     if (event && event->getIdEvent() != 0) event->saveJSON();
 }
 
@@ -133,6 +133,16 @@ void GameApplication::connectBackend() {
     DialogSeting::makeGiftCodeDialog = [](const std::string& framePath) -> engine::RefPtr<Dialog> {
         return DialogGiftCode::create(framePath);
     };
+}
+
+void GameApplication::resetSingletons() {
+    DataGameManager::getInstance()->reset();
+    Trelmo::GI()->resetForLaunch();
+    ZorvFacebookListener::typeShare = ZorvFacebookListener::PendingNone;
+    ZorvFacebookListener::reportPlayerInfo = nullptr;
+    DataGameManager::appInfoRequest = nullptr;
+    DialogSeting::makeGiftCodeDialog = nullptr;
+    Navigation::install(nullptr);
 }
 
 void GameApplication::adViewDidReceiveAd(const std::string& name) {

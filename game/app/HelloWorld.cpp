@@ -42,7 +42,7 @@ const char* const kShareText = "Awesome! Glimzo is great puzzle game.";
 }  // namespace
 
 engine::RefPtr<HelloWorld> HelloWorld::createScene() {
-    DataGameManager::getInstance()->currentScreen = ScreenMenu;
+    DataGameManager::getInstance()->setCurrentScreen(ScreenMenu);
     engine::RefPtr<HelloWorld> scene(new HelloWorld());
     if (!scene->init()) return nullptr;
     return scene;
@@ -154,7 +154,7 @@ void HelloWorld::runEntryAds() {
 void HelloWorld::promotionStep() {
     DataGameManager* data = DataGameManager::getInstance();
     Trelmo* client = Trelmo::GI();
-    Events* event = data->currentEvent.get();
+    Events* event = data->getCurrentEvent();
     if (data->getIdEvent() != 0 && event && event->getIdEvent() != 0 &&
         event->getStateEvent() != Events::StateDone) {
         const std::string name = Trelmo::eventPictureName(event->getIdEvent());

@@ -18,7 +18,7 @@ const int kButtonFont = 25;
 const int kDialogZ = 2;
 
 Events* waitingInstall() {
-    Events* event = DataGameManager::getInstance()->currentEvent.get();
+    Events* event = DataGameManager::getInstance()->getCurrentEvent();
     if (!event || event->getTypeEvent() != Events::Install || event->getStateEvent() != Events::StateClicked)
         return nullptr;
     return event;

@@ -69,7 +69,7 @@ bool DialogMessage::showWithBanner(const std::string& picturePath, const std::st
 bool DialogMessage::showWithBannerEvent(const std::string& picturePath, const std::string& link) {
     return placeBanner(picturePath, link, [this] {
         NativeAdapter::install(banner->link);
-        Events* event = DataGameManager::getInstance()->currentEvent.get();
+        Events* event = DataGameManager::getInstance()->getCurrentEvent();
         if (!event) return;
         event->setState(event->getTypeEvent() != Events::Install ? Events::StateDone : Events::StateClicked);
         const int id = event->getIdEvent();
@@ -87,5 +87,5 @@ void DialogMessage::hide() {
     if (touchListener) engine::Director::getInstance().eventDispatcher().removeListener(touchListener.get());
     engine::RefPtr<DialogMessage> keep(this);
     removeFromParent(true);
-    if (Events* event = DataGameManager::getInstance()->currentEvent.get()) event->isShowing = false;
+    if (Events* event = DataGameManager::getInstance()->getCurrentEvent()) event->isShowing = false;
 }

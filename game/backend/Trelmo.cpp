@@ -190,7 +190,7 @@ void Trelmo::onGetRequestInfoMyApp(engine::HttpClient* client, engine::HttpRespo
 
     if (getIsBan()) NativeAdapter::showAlert(kUpdateMessage, kUpdateTitle, getLinkMyApp(), false);
 
-    Events* current = data->currentEvent.get();
+    Events* current = data->getCurrentEvent();
     if (eventId == 0) {
         engine::SettingsStore::getInstance().setString(StoreKeys::kEvents, "");
         data->initEvent();
@@ -346,7 +346,7 @@ void Trelmo::onResponseGetEvent(engine::HttpClient* client, engine::HttpResponse
     engine::SettingsStore::getInstance().setString(StoreKeys::kEvents, "");
     data->initEvent();
     if (!answer.parsed) return;
-    Events* event = data->currentEvent.get();
+    Events* event = data->getCurrentEvent();
     if (answer.hasId) {
         event->setIdEvent(answer.id);
         setPathImageEvent(files().writableDir() + eventPictureName(answer.id) + ".jpg");
@@ -363,7 +363,7 @@ void Trelmo::onResponseGetEvent(engine::HttpClient* client, engine::HttpResponse
 }
 
 engine::RefPtr<DialogMessage> Trelmo::showEvents() {
-    Events* event = DataGameManager::getInstance()->currentEvent.get();
+    Events* event = DataGameManager::getInstance()->getCurrentEvent();
     if (!getIsLoadFinish() || !event || event->getStateEvent() == Events::StateDone) return nullptr;
     engine::RefPtr<DialogMessage> dialog = DialogMessage::createVerticalEvent(getPathImageEvent(), event->getLinkEvent());
     if (!dialog) return nullptr;

@@ -69,6 +69,7 @@ bool AnswerRect::onTouchBegan(const engine::Touch& touch) {
     if (parent()) area.origin = parent()->nodeToWorldSpace(area.origin);
     engine::log("onTouchBegan 1");
     if (!area.containsPoint(touch.location())) return false;
+    if (scene && !scene->takesLetterTouches()) return false;
     if (isEmpty || isRevealed) return true;
     takeBack();
     return true;

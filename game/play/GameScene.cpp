@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "engine/Action.h"
+#include "engine/Clock.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
@@ -31,14 +32,18 @@ const char* const kShareText = "Help me find a hidden word!";
 const engine::Color4B kOutline(0, 0, 0, 255);
 const int kNewLevelCoins = 20;
 const int kReplayCoins = 5;
+// After "NEXT" the new level's letters ignore touches this long: longer than the gap between the
+// two taps of a double tap (or a double click), shorter than a player takes to look at the pictures.
+const double kLetterGuardSeconds = 0.5;
 
-std::string formatLevel(int level) { return "LV " + std::to_string(level); }
+// The badge never names a level past the last one: "curLevel" is one past it once all are solved.
+std::string formatLevel(int level) { return "LV " + std::to_string(std::min(level, LevelManager::kLastLevel)); }
 }  // namespace
 
 GameScene::GameScene() = default;
 
 engine::RefPtr<GameScene> GameScene::create() {
-    DataGameManager::getInstance()->currentScreen = ScreenGame;
+    DataGameManager::getInstance()->setCurrentScreen(ScreenGame);
     engine::RefPtr<GameScene> scene(new GameScene());
     if (!scene->init()) return nullptr;
     return scene;
@@ -215,7 +220,13 @@ bool GameScene::initLevel(int chapter, int levelNumber) {
 
     lbSecondPhoto->setString("");
     lbFirstPhoto->setString("");
-    level = LevelManager::getInstance()->getLevelContent(chapter, levelNumber);
+    // Past the last level the game is over: the chapter file's clamp would serve the last puzzle
+    // again as a new level, so it is not asked.
+    const bool pastTheEnd = levelNumber > LevelManager::kLastLevel;
+    if (pastTheEnd)
+        level.reset();
+    else
+        level = LevelManager::getInstance()->getLevelContent(chapter, levelNumber);
     if (lbLevel) lbLevel->setString(formatLevel(levelNumber));
     if (!level) {
         showMissingLevel(chapter, levelNumber);
@@ -270,7 +281,7 @@ void GameScene::showMissingLevel(int chapter, int levelNumber) {
     for (engine::Node* n : puzzleNodes_) n->setVisible(false);
     btnHelp->setVisible(false);
     if (dialogHelp && dialogHelp->isShown()) dialogHelp->hide();
-    const bool pastTheEnd = chapter > LevelManager::kLastChapter;
+    const bool pastTheEnd = levelNumber > LevelManager::kLastLevel || chapter > LevelManager::kLastChapter;
     if (pastTheEnd) {
         engine::log("level %d (chapter %d): every puzzle is solved", levelNumber, chapter);
         lbNotice->setString("Well done!\nYou have solved every puzzle.");
@@ -282,6 +293,8 @@ void GameScene::showMissingLevel(int chapter, int levelNumber) {
 }
 
 void GameScene::onWin() {
+    // A hint dialog opened before the win (say during a reveal's second) has nothing left to sell.
+    if (dialogHelp && dialogHelp->isShown()) dialogHelp->hide();
     revealSuggest();
     playEffectOnce(kWinSound);
     if (answerRow) answerRow->onWinEffect();
@@ -323,6 +336,7 @@ void GameScene::onNext() {
     const int levelNumber = store.getInt(StoreKeys::kCurLevel, 1);
     clean();
     initLevel(chapter, levelNumber);
+    letterTouchesFrom_ = engine::Clock::getInstance().frameTime() + kLetterGuardSeconds;
     Trelmo::GI()->showAdmob(AdChance::kNextPuzzle, false);
     if (resultLayer) resultLayer->hide();
     inputLocked = false;
@@ -338,6 +352,11 @@ void GameScene::clean() {
 void GameScene::updateLbCoin() {
     const int coins = engine::SettingsStore::getInstance().getInt(StoreKeys::kCoin, StoreKeys::kCoinDefault);
     if (lbCoin) lbCoin->setString(DataGameManager::formatCoins(coins));
+}
+
+bool GameScene::takesLetterTouches() const {
+    // Frame time is a sum of frame steps; a hair of slack keeps "0.5 s later" from missing by rounding.
+    return engine::Clock::getInstance().frameTime() + 1e-6 >= letterTouchesFrom_;
 }
 
 std::vector<PuzzleRules::PoolEntry> GameScene::poolEntries() const {
@@ -366,8 +385,13 @@ bool GameScene::helpOneWord() {
 
 bool GameScene::removeALetter() {
     if (!level) return false;
-    if (answerRow) answerRow->onRemoveHelp();
-    const int i = PuzzleRules::buttonToRemove(poolEntries(), level->getAnswer());
+    std::string revealed;
+    if (answerRow) {
+        answerRow->onRemoveHelp();
+        for (const PuzzleRules::SlotState& slot : answerRow->slotStates())
+            if (slot.isRevealed) revealed += slot.text;
+    }
+    const int i = PuzzleRules::buttonToRemove(poolEntries(), level->getAnswer(), revealed);
     if (i < 0) return false;
     ButtonText* taken = listButtonText[i];
     taken->hide();
@@ -397,11 +421,11 @@ void GameScene::revealSuggest() {
 
 void GameScene::onEnter() {
     engine::Scene::onEnter();
-    DataGameManager::getInstance()->isPlaying = true;
+    DataGameManager::getInstance()->setIsPlaying(true);
 }
 
 void GameScene::onExit() {
-    DataGameManager::getInstance()->isPlaying = false;
+    DataGameManager::getInstance()->setIsPlaying(false);
     engine::Scene::onExit();
 }
 
