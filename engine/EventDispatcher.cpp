@@ -209,6 +209,9 @@ void EventDispatcher::dispatchKeyboard(KeyboardHandler KeyboardListener::*handle
         if (e.kind == kKeyboard) snapshot.push_back(e.listener);
     for (auto& l : snapshot) {
         auto* k = static_cast<KeyboardListener*>(l.get());
+        // While the scene changes, keys reach only the overlays, as touches do: a screen that
+        // fades out must not act (two Escapes would build two menus).
+        if (sceneBlocked_ && k->node_ && !Director::getInstance().isInOverlay(k->node_)) continue;
         if (listenerLive(k) && k->*handler) {
             // A copy: the handler may replace itself while it runs.
             KeyboardHandler fn = k->*handler;

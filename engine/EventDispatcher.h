@@ -114,8 +114,8 @@ public:
     // Asked by the edit box: the host turns SDL text input on while some field wants it.
     void setTextInputWanted(bool on) { textInputWanted_ = on; }
     bool isTextInputWanted() const { return textInputWanted_; }
-    // Touches are ignored while set (the director sets it during scene transitions); overlays
-    // still hear them.
+    // Touches and keys are ignored while set (the director sets it from the request of a faded
+    // scene change to its end); overlays still hear them.
     void setSceneInputBlocked(bool on) { sceneBlocked_ = on; }
 
 private:
