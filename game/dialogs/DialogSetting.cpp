@@ -83,7 +83,7 @@ bool DialogSeting::initRenderer(const std::string& framePath) {
     }
 
     addTextButton("Choose Level", panel.height - 350, [] { Navigation::goToLevelSelection(AdChance::kLevelSelection); });
-    const int screen = DataGameManager::getInstance()->currentScreen;
+    const int screen = DataGameManager::getInstance()->getCurrentScreen();
     if (screen == ScreenGame) {
         addTextButton("To Main Menu", panel.height - 500,
                       [] { Navigation::goToMainMenu(); });
@@ -119,10 +119,7 @@ engine::Button* DialogSeting::addTextButton(const char* title, float y, std::fun
 }
 
 void DialogSeting::openGiftCode() {
-    if (!makeGiftCodeDialog) {
-        engine::log("gift codes are not available yet");
-        return;
-    }
+    if (!makeGiftCodeDialog) return;
     engine::RefPtr<Dialog> dialog = makeGiftCodeDialog(Assets::kMessageFrame);
     if (!dialog) return;
     addChild(dialog, 1);

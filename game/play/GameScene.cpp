@@ -43,7 +43,7 @@ std::string formatLevel(int level) { return "LV " + std::to_string(std::min(leve
 GameScene::GameScene() = default;
 
 engine::RefPtr<GameScene> GameScene::create() {
-    DataGameManager::getInstance()->currentScreen = ScreenGame;
+    DataGameManager::getInstance()->setCurrentScreen(ScreenGame);
     engine::RefPtr<GameScene> scene(new GameScene());
     if (!scene->init()) return nullptr;
     return scene;
@@ -421,11 +421,11 @@ void GameScene::revealSuggest() {
 
 void GameScene::onEnter() {
     engine::Scene::onEnter();
-    DataGameManager::getInstance()->isPlaying = true;
+    DataGameManager::getInstance()->setIsPlaying(true);
 }
 
 void GameScene::onExit() {
-    DataGameManager::getInstance()->isPlaying = false;
+    DataGameManager::getInstance()->setIsPlaying(false);
     engine::Scene::onExit();
 }
 
