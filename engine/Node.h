@@ -114,8 +114,13 @@ public:
     virtual void onEnter();
     virtual void onExit();
     bool isRunning() const { return running_; }
-    // Stops actions, timers and listeners of this node and its descendants.
+    // Stops actions, timers, listeners and notifications of this node and its descendants.
     void cleanup();
+
+    // --- Notifications (heard only while on the stage; they go with the node, as timers do).
+    // Calls `callback` with the post's data for each post of `name` while this node is running,
+    // from now until the node is cleaned up or destroyed.
+    void observe(const std::string& name, std::function<void(void* data)> callback);
 
     // --- Actions (run only while the node is on the stage).
     Action* runAction(RefPtr<Action> action);
@@ -180,6 +185,7 @@ private:
     std::string name_;
     bool visible_ = true;
     bool running_ = false;
+    bool observing_ = false;
     bool cascadeOpacity_ = false;
     uint8_t opacity_ = 255;
     Color3B color_;

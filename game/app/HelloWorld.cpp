@@ -95,6 +95,7 @@ bool HelloWorld::init() {
     bar->addChild(coins);
     lbCoin = coins.get();
     addChild(bar, 1);
+    observe(kEventUpdateCoin, [this](void* data) { onEventUpdateCoin(data); });
 
     addChild(
         makeButton(Assets::kSettingsButton, "btnSettings", engine::Vec2(origin.x + 60, vs.height - 60), [this] {
@@ -270,8 +271,6 @@ void HelloWorld::onBackKey() {
 
 void HelloWorld::onEnter() {
     engine::Scene::onEnter();
-    engine::NotificationCenter::getInstance().addObserver(this, kEventUpdateCoin,
-                                                          [this](void* data) { onEventUpdateCoin(data); });
     if (!keyboard_) {
         keyboard_ = engine::KeyboardListener::create();
         keyboard_->onKeyPressed = [this](const std::string& key) {
@@ -281,9 +280,4 @@ void HelloWorld::onEnter() {
         };
         engine::Director::getInstance().eventDispatcher().addListener(keyboard_, this);
     }
-}
-
-void HelloWorld::onExit() {
-    engine::NotificationCenter::getInstance().removeAllObservers(this);
-    engine::Scene::onExit();
 }

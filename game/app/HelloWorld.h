@@ -32,7 +32,6 @@ public:
     void onBackKey();
 
     void onEnter() override;
-    void onExit() override;
 
     // The promotion branch of the entry ads (event banner or house ad); the backend's promotion
     // units set it. While it is empty the branch only logs a line.

@@ -15,10 +15,6 @@ const engine::Color3B kThirdTitle(255, 20, 20);
 
 Dialog::Dialog() = default;
 
-Dialog::~Dialog() {
-    if (touchListener) engine::Director::getInstance().eventDispatcher().removeListener(touchListener.get());
-}
-
 engine::RefPtr<Dialog> Dialog::create(const std::string& framePath) {
     engine::RefPtr<Dialog> dialog(new Dialog());
     if (!dialog->initLayer()) return nullptr;

@@ -19,7 +19,6 @@ public:
 
     // A dialog with the panel picture `framePath`; null when the layer cannot be made.
     static engine::RefPtr<Dialog> create(const std::string& framePath);
-    ~Dialog() override;
 
     // Builds the panel, the title and body labels and the (unregistered) touch listener.
     virtual bool initRenderer(const std::string& framePath);

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "engine/Action.h"
+#include "engine/Clock.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
@@ -32,16 +33,15 @@ const char* const kShareText = "Help me find a hidden word!";
 const engine::Color4B kOutline(0, 0, 0, 255);
 const int kNewLevelCoins = 20;
 const int kReplayCoins = 5;
+// After "NEXT" the new level's letters ignore touches this long: longer than the gap between the
+// two taps of a double tap (or a double click), shorter than a player takes to look at the pictures.
+const double kLetterGuardSeconds = 0.5;
 
-std::string formatLevel(int level) { return "LV " + std::to_string(level); }
+// The badge never names a level past the last one: "curLevel" is one past it once all are solved.
+std::string formatLevel(int level) { return "LV " + std::to_string(std::min(level, LevelManager::kLastLevel)); }
 }  // namespace
 
 GameScene::GameScene() = default;
-
-GameScene::~GameScene() {
-    engine::NotificationCenter::getInstance().removeAllObservers(this);
-    if (keyboard_) engine::Director::getInstance().eventDispatcher().removeListener(keyboard_.get());
-}
 
 engine::RefPtr<GameScene> GameScene::create() {
     DataGameManager::getInstance()->currentScreen = ScreenGame;
@@ -92,6 +92,8 @@ void GameScene::initUI(int fontSize) {
     const engine::Vec2 o = engine::Director::getInstance().visibleOrigin();
     const float W = vs.width, H = vs.height;
     inputLocked = false;
+    // The coin label follows every change of the balance while the screen is up.
+    observe(kEventUpdateCoin, [this](void*) { updateLbCoin(); });
 
     engine::RefPtr<engine::Sprite> background = engine::Sprite::create(Assets::kPlayBackground);
     if (background->texture()) {
@@ -219,7 +221,13 @@ bool GameScene::initLevel(int chapter, int levelNumber) {
 
     lbSecondPhoto->setString("");
     lbFirstPhoto->setString("");
-    level = LevelManager::getInstance()->getLevelContent(chapter, levelNumber);
+    // Past the last level the game is over: the chapter file's clamp would serve the last puzzle
+    // again as a new level, so it is not asked.
+    const bool pastTheEnd = levelNumber > LevelManager::kLastLevel;
+    if (pastTheEnd)
+        level.reset();
+    else
+        level = LevelManager::getInstance()->getLevelContent(chapter, levelNumber);
     if (lbLevel) lbLevel->setString(formatLevel(levelNumber));
     if (!level) {
         showMissingLevel(chapter, levelNumber);
@@ -274,7 +282,7 @@ void GameScene::showMissingLevel(int chapter, int levelNumber) {
     for (engine::Node* n : puzzleNodes_) n->setVisible(false);
     btnHelp->setVisible(false);
     if (dialogHelp && dialogHelp->isShown()) dialogHelp->hide();
-    const bool pastTheEnd = chapter > LevelManager::kLastChapter;
+    const bool pastTheEnd = levelNumber > LevelManager::kLastLevel || chapter > LevelManager::kLastChapter;
     if (pastTheEnd) {
         engine::log("level %d (chapter %d): every puzzle is solved", levelNumber, chapter);
         lbNotice->setString("Well done!\nYou have solved every puzzle.");
@@ -286,6 +294,8 @@ void GameScene::showMissingLevel(int chapter, int levelNumber) {
 }
 
 void GameScene::onWin() {
+    // A hint dialog opened before the win (say during a reveal's second) has nothing left to sell.
+    if (dialogHelp && dialogHelp->isShown()) dialogHelp->hide();
     revealSuggest();
     playEffectOnce(kWinSound);
     if (answerRow) answerRow->onWinEffect();
@@ -330,6 +340,7 @@ void GameScene::onNext() {
     const int chapter = Progress::chapterOf(levelNumber);
     clean();
     initLevel(chapter, levelNumber);
+    letterTouchesFrom_ = engine::Clock::getInstance().frameTime() + kLetterGuardSeconds;
     Trelmo::GI()->showAdmob(AdChance::kNextPuzzle, false);
     if (resultLayer) resultLayer->hide();
     inputLocked = false;
@@ -345,6 +356,11 @@ void GameScene::clean() {
 void GameScene::updateLbCoin() {
     const int coins = engine::SettingsStore::getInstance().getInt(StoreKeys::kCoin, StoreKeys::kCoinDefault);
     if (lbCoin) lbCoin->setString(DataGameManager::formatCoins(coins));
+}
+
+bool GameScene::takesLetterTouches() const {
+    // Frame time is a sum of frame steps; a hair of slack keeps "0.5 s later" from missing by rounding.
+    return engine::Clock::getInstance().frameTime() + 1e-6 >= letterTouchesFrom_;
 }
 
 std::vector<PuzzleRules::PoolEntry> GameScene::poolEntries() const {
@@ -373,8 +389,13 @@ bool GameScene::helpOneWord() {
 
 bool GameScene::removeALetter() {
     if (!level) return false;
-    if (answerRow) answerRow->onRemoveHelp();
-    const int i = PuzzleRules::buttonToRemove(poolEntries(), level->getAnswer());
+    std::string revealed;
+    if (answerRow) {
+        answerRow->onRemoveHelp();
+        for (const PuzzleRules::SlotState& slot : answerRow->slotStates())
+            if (slot.isRevealed) revealed += slot.text;
+    }
+    const int i = PuzzleRules::buttonToRemove(poolEntries(), level->getAnswer(), revealed);
     if (i < 0) return false;
     ButtonText* taken = listButtonText[i];
     taken->hide();
@@ -404,12 +425,10 @@ void GameScene::revealSuggest() {
 
 void GameScene::onEnter() {
     engine::Scene::onEnter();
-    engine::NotificationCenter::getInstance().addObserver(this, kEventUpdateCoin, [this](void*) { updateLbCoin(); });
     DataGameManager::getInstance()->isPlaying = true;
 }
 
 void GameScene::onExit() {
-    engine::NotificationCenter::getInstance().removeAllObservers(this);
     DataGameManager::getInstance()->isPlaying = false;
     engine::Scene::onExit();
 }

@@ -98,6 +98,7 @@ TEST_F(Result, aSecondShowAfterHideStartsTheDecorationsAgain) {
     EXPECT_FALSE(result->cup->isVisible());
     EXPECT_FLOAT_EQ(result->cup->scale(), 0.4f);
     EXPECT_EQ(result->childWithName("answerRow"), nullptr) << "the solved row is discarded";
+    harness->wait(0.5);
     winAndShow();
     EXPECT_LT(result->ribbon->scale(), 1.0f);
     harness->wait(0.6);
