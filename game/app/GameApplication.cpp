@@ -112,13 +112,25 @@ bool GameApplication::onLaunched() {
 
 void GameApplication::onEnterBackground() {
     engine::Director::getInstance().stopAnimation();
-    Events* event = DataGameManager::getInstance()->currentEvent.get();
+    Events* event = DataGameManager::getInstance()->getCurrentEvent();
     if (event && event->getIdEvent() != 0) event->saveJSON();
 }
 
 void GameApplication::onEnterForeground() {
     engine::Director::getInstance().startAnimation();
     // The promotion-event install check runs here once it exists.
+}
+
+void GameApplication::resetSingletons() {
+    DataGameManager::getInstance()->reset();
+    Trelmo* trelmo = Trelmo::GI();
+    trelmo->lastInterstitialTime = 0;
+    trelmo->lastRewardTime = 0;
+    ZorvFacebookListener::typeShare = ZorvFacebookListener::PendingNone;
+    ZorvFacebookListener::reportPlayerInfo = nullptr;
+    HelloWorld::promotionStep = nullptr;
+    DialogSeting::makeGiftCodeDialog = nullptr;
+    Navigation::install(nullptr);
 }
 
 void GameApplication::adViewDidReceiveAd(const std::string& name) {

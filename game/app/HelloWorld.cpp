@@ -50,7 +50,7 @@ engine::RefPtr<Dialog> makeNotice(const std::string& title, const std::string& c
 std::function<void(HelloWorld*)> HelloWorld::promotionStep;
 
 engine::RefPtr<HelloWorld> HelloWorld::createScene() {
-    DataGameManager::getInstance()->currentScreen = ScreenMenu;
+    DataGameManager::getInstance()->setCurrentScreen(ScreenMenu);
     engine::RefPtr<HelloWorld> scene(new HelloWorld());
     if (!scene->init()) return nullptr;
     return scene;
@@ -144,7 +144,7 @@ void HelloWorld::decideDailyBonus() {
 }
 
 void HelloWorld::checkInstallEvent() {
-    Events* event = DataGameManager::getInstance()->currentEvent.get();
+    Events* event = DataGameManager::getInstance()->getCurrentEvent();
     if (!event || event->getTypeEvent() != Events::Install || event->getStateEvent() != Events::StateClicked)
         return;
     if (!NativeAdapter::isAppInstalled(event->getPackage())) return;
@@ -161,7 +161,7 @@ void HelloWorld::checkInstallEvent() {
         [] {
             DataGameManager* data = DataGameManager::getInstance();
             // The reward is read when the button is pressed, from the event of that moment.
-            if (data->currentEvent) data->changeCoin(data->currentEvent->getReward());
+            if (data->getCurrentEvent()) data->changeCoin(data->getCurrentEvent()->getReward());
             engine::NotificationCenter::getInstance().post(kEventUpdateCoin);
         },
         1.4f, 10, 25);

@@ -26,8 +26,8 @@ engine::RefPtr<engine::Scene> LevelScene::createScene(int chance) {
     engine::RefPtr<LevelScene> layer = create();
     if (!layer) return nullptr;
     DataGameManager* data = DataGameManager::getInstance();
-    layer->previousScreen = data->currentScreen;
-    data->currentScreen = ScreenLevels;
+    layer->previousScreen = data->getCurrentScreen();
+    data->setCurrentScreen(ScreenLevels);
     Trelmo::GI()->showAdmob(chance, false);
     scene->addChild(layer);
     return scene;

@@ -83,7 +83,7 @@ bool DialogSeting::initRenderer(const std::string& framePath) {
     }
 
     addTextButton("Choose Level", panel.height - 350, [] { Navigation::goToLevelSelection(AdChance::kLevelSelection); });
-    const int screen = DataGameManager::getInstance()->currentScreen;
+    const int screen = DataGameManager::getInstance()->getCurrentScreen();
     if (screen == ScreenGame) {
         addTextButton("To Main Menu", panel.height - 500,
                       [] { Navigation::goToMainMenu(); });

@@ -44,7 +44,7 @@ std::string formatLevel(int level) { return "LV " + std::to_string(std::min(leve
 GameScene::GameScene() = default;
 
 engine::RefPtr<GameScene> GameScene::create() {
-    DataGameManager::getInstance()->currentScreen = ScreenGame;
+    DataGameManager::getInstance()->setCurrentScreen(ScreenGame);
     engine::RefPtr<GameScene> scene(new GameScene());
     if (!scene->init()) return nullptr;
     return scene;
@@ -425,11 +425,11 @@ void GameScene::revealSuggest() {
 
 void GameScene::onEnter() {
     engine::Scene::onEnter();
-    DataGameManager::getInstance()->isPlaying = true;
+    DataGameManager::getInstance()->setIsPlaying(true);
 }
 
 void GameScene::onExit() {
-    DataGameManager::getInstance()->isPlaying = false;
+    DataGameManager::getInstance()->setIsPlaying(false);
     engine::Scene::onExit();
 }
 

@@ -183,7 +183,7 @@ void ResultLayer::pressVideo() {
 }
 
 void ResultLayer::showFinal() {
-    const int n = DataGameManager::getInstance()->questionCount;
+    const int n = DataGameManager::getInstance()->getQuestionCount();
     rewardLabel->setFontSize(70);
     rewardLabel->setString("+" + std::to_string(30 * n));
 

@@ -1,5 +1,6 @@
 #include "game/state/DataGameManager.h"
 
+#include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -54,8 +55,31 @@ DataGameManager* DataGameManager::getInstance() {
     return instance;
 }
 
-DataGameManager::DataGameManager() {
-    giftDoc.SetArray();
+struct DataGameManager::GiftDocument : rapidjson::Document {};
+
+DataGameManager::DataGameManager() { reset(); }
+
+DataGameManager::~DataGameManager() = default;
+
+void DataGameManager::reset() {
+    isPlaying = false;
+    questionLink.clear();
+    imageLoaded.clear();
+    themeLevels.clear();
+    questionCount = 0;
+    packSize = 0;
+    giftDoc = std::make_unique<GiftDocument>();
+    giftDoc->SetArray();
+    giftCodes.clear();
+    name.clear();
+    email.clear();
+    country.clear();
+    gender.clear();
+    currentEvent.reset();
+    showAd = 0;
+    idEvent = -1;
+    idOnesignal.clear();
+    currentScreen = ScreenMenu;
     linkShare = platform::Config::current().webUrl;
 }
 
@@ -92,13 +116,13 @@ void DataGameManager::loadGiftCodes() {
     engine::log("giftcode %s", stored.c_str());
     giftCodes.clear();
     std::string why;
-    if (!engine::parseJson(giftDoc, stored, &why) || !giftDoc.IsArray()) {
+    if (!engine::parseJson(*giftDoc, stored, &why) || !giftDoc->IsArray()) {
         engine::log("stored gift codes are not a JSON array (%s), starting an empty list",
                     why.empty() ? "another JSON type" : why.c_str());
-        giftDoc.SetArray();
+        giftDoc->SetArray();
         return;
     }
-    for (const auto& v : giftDoc.GetArray()) {
+    for (const auto& v : giftDoc->GetArray()) {
         if (v.IsString())
             giftCodes.emplace_back(v.GetString(), v.GetStringLength());
         else
@@ -108,14 +132,14 @@ void DataGameManager::loadGiftCodes() {
 
 void DataGameManager::saveGiftCode(const std::string& code) {
     giftCodes.push_back(code);
-    if (!giftDoc.IsArray()) giftDoc.SetArray();
+    if (!giftDoc->IsArray()) giftDoc->SetArray();
     rapidjson::Value v;
-    v.SetString(code.data(), static_cast<rapidjson::SizeType>(code.size()), giftDoc.GetAllocator());
-    giftDoc.PushBack(v, giftDoc.GetAllocator());
+    v.SetString(code.data(), static_cast<rapidjson::SizeType>(code.size()), giftDoc->GetAllocator());
+    giftDoc->PushBack(v, giftDoc->GetAllocator());
 
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    giftDoc.Accept(writer);
+    giftDoc->Accept(writer);
     store().setString(StoreKeys::kGift, std::string(buffer.GetString(), buffer.GetSize()));
 }
 

@@ -65,9 +65,9 @@ TEST_F(HostileState, storedGiftCodesAndEventsThatCannotBeReadGiveTheFallbacksAtL
         store().setString("events", c.value);
         store().setInt("gqv_coin", 555);
         data->initData();
-        EXPECT_TRUE(data->giftCodes.empty());
-        ASSERT_NE(data->currentEvent, nullptr);
-        EXPECT_EQ(data->currentEvent->getIdEvent(), 0);
+        EXPECT_TRUE(data->getGiftCodes().empty());
+        ASSERT_NE(data->getCurrentEvent(), nullptr);
+        EXPECT_EQ(data->getCurrentEvent()->getIdEvent(), 0);
         EXPECT_TRUE(logged(std::string("stored gift codes are not a JSON array (") + c.reason)) << c.reason;
         EXPECT_TRUE(logged(std::string("stored event is not a JSON object (") + c.reason)) << c.reason;
         EXPECT_EQ(data->getCoin(), 555);

@@ -26,7 +26,7 @@ protected:
 TEST_F(MenuScene, laysOutTheBalanceAndTheButtonsAtTheirPlaces) {
     HelloWorld* m = menu();
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(DataGameManager::getInstance()->currentScreen, 1);
+    EXPECT_EQ(DataGameManager::getInstance()->getCurrentScreen(), 1);
     const struct {
         const char* name;
         float x, y;
@@ -117,7 +117,7 @@ TEST_F(MenuScene, sharingPaysTwoHundredAtOnceAndTheOfferNeverComesBack) {
 }
 
 TEST_F(MenuScene, aPendingInstallIsPaidOnceTheGameIsInstalled) {
-    Events* event = DataGameManager::getInstance()->currentEvent.get();
+    Events* event = DataGameManager::getInstance()->getCurrentEvent();
     event->setIdEvent(0);  // the menu check does not look at the id
     event->setTypeEvent(0);
     event->setState(1);

@@ -22,6 +22,7 @@
 #include "game/play/ResultLayer.h"
 #include "game/ui/Navigation.h"
 #include "platform/RecordingPlugins.h"
+#include "support/GameTestKit.h"
 
 class PlayFixture : public ::testing::Test {
 protected:
@@ -44,7 +45,7 @@ protected:
         if (resources && std::find(args.begin(), args.end(), "--resources") == args.end())
             all.insert(all.end(), {"--resources", resources});
         all.insert(all.end(), args.begin(), args.end());
-        harness = std::make_unique<engine::Harness>(engine::makeApp<GameApplication>, all);
+        harness = std::make_unique<engine::Harness>(gametest::freshGame, all);
         ASSERT_TRUE(harness->booted());
         Trelmo::GI()->lastInterstitialTime = 0;
         Trelmo::GI()->lastRewardTime = 0;

@@ -121,8 +121,8 @@ TEST_F(PuzzleRoad, levelTwentyFourStaysInChapterOne) {
 TEST_F(PuzzleRoad, theScreenMarksItselfCurrentAndFollowsCoinChangesOnlyWhileOnTheStage) {
     boot();
     engine::RefPtr<GameScene> s(scene());
-    EXPECT_EQ(DataGameManager::getInstance()->currentScreen, ScreenGame);
-    EXPECT_TRUE(DataGameManager::getInstance()->isPlaying);
+    EXPECT_EQ(DataGameManager::getInstance()->getCurrentScreen(), ScreenGame);
+    EXPECT_TRUE(DataGameManager::getInstance()->getIsPlaying());
 
     settings().setInt("gqv_coin", 777);
     engine::NotificationCenter::getInstance().post(kEventUpdateCoin);
@@ -131,7 +131,7 @@ TEST_F(PuzzleRoad, theScreenMarksItselfCurrentAndFollowsCoinChangesOnlyWhileOnTh
     engine::Director::getInstance().replaceScene(engine::Scene::create());
     harness->frame();
     ASSERT_NE(harness->scene(), s.get());
-    EXPECT_FALSE(DataGameManager::getInstance()->isPlaying);
+    EXPECT_FALSE(DataGameManager::getInstance()->getIsPlaying());
     settings().setInt("gqv_coin", 900);
     engine::NotificationCenter::getInstance().post(kEventUpdateCoin);
     EXPECT_EQ(labelText(s->lbCoin), "777") << "a screen off the stage no longer listens";
