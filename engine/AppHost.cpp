@@ -15,6 +15,7 @@
 #include "engine/Clock.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
+#include "engine/HttpClient.h"
 #include "engine/Log.h"
 #include "engine/MainThread.h"
 #include "engine/Random.h"
@@ -26,6 +27,9 @@ namespace {
 constexpr int kDesignW = 720, kDesignH = 1280;
 constexpr int kDefaultWindowW = 405, kDefaultWindowH = 720;
 constexpr double kHeadlessFrame = 1.0 / 60.0;
+// Longest real time a headless frame waits for the requests in flight: past the HTTP client's own
+// transfer time-out (30 s), which fails the request first.
+constexpr long kRequestHoldMs = 35000;
 const Uint32 kSdlSystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER;
 
 // "WxH" with both sides in 1..16384.
@@ -237,11 +241,20 @@ void AppHost::advance(double seconds) {
     double wallTarget = clock.wallTime() + seconds;
     long long frames = std::max(1LL, std::llround(seconds / kHeadlessFrame));
     for (long long i = 0; i < frames; ++i) {
+        // Game time stands still while a request is in flight, so its answer lands at the same
+        // frame in every run, however long the transfer takes in real time.
+        if (headless_) holdForRequests();
         clock.advance(kHeadlessFrame);
         frame(kHeadlessFrame);
     }
     // Adding 1/60 thousands of times drifts; the wall clock lands exactly where asked.
     clock.setWallClock(wallTarget);
+}
+
+void AppHost::holdForRequests() {
+    if (HttpClient::awaitedInFlight() == 0) return;
+    if (!HttpClient::waitForAwaited(kRequestHoldMs))
+        log("host: a request is still in flight after %ld s of real time; frames go on", kRequestHoldMs / 1000);
 }
 
 void AppHost::touch(EventDispatcher::Phase phase, const Vec2& location) {

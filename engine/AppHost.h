@@ -44,6 +44,8 @@ public:
     void frame(double dt);
     // Headless: advances the clock by `seconds` in frames of 1/60 s.
     void advance(double seconds);
+    // Headless: waits (in real time, bounded) until no awaited HTTP request is in flight.
+    void holdForRequests();
     // Input in design coordinates, origin bottom-left.
     void touch(EventDispatcher::Phase phase, const Vec2& location);
     void tap(const Vec2& location);
