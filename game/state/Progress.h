@@ -8,9 +8,9 @@
 
 namespace Progress {
 
-// The highest level number play can reach: one past the last chapter's numbers, where the puzzle
-// screen shows that every puzzle is solved.
-constexpr int kMaxLevelNumber = LevelManager::kLastChapter * LevelManager::kLevelsPerChapter + 1;
+// The highest level number play can reach: one past the last level, where the puzzle screen
+// shows that every puzzle is solved.
+constexpr int kMaxLevelNumber = LevelManager::kLastLevel + 1;
 
 // The chapter that holds global level number `level` (25 to a chapter, level 1 in chapter 1).
 // Levels below 1 count as level 1.

@@ -104,7 +104,7 @@ TEST_F(HostileState, progressNumbersArePulledIntoTheirRangesWhenRead) {
         int curLevel, maxLevelOpen, curChap, maxChapOpen;
         int level, maxLevel, chapter, maxChap;
     } cases[] = {
-        {INT_MAX, INT_MAX, INT_MAX, INT_MAX, Progress::kMaxLevelNumber, Progress::kMaxLevelNumber, 16, 16},
+        {INT_MAX, INT_MAX, INT_MAX, INT_MAX, Progress::kMaxLevelNumber, Progress::kMaxLevelNumber, 15, 15},
         {INT_MIN, INT_MIN, INT_MIN, INT_MIN, 1, 1, 1, 1},
         {0, -3, 0, -1, 1, 1, 1, 1},
         {50, 83, 3, 4, 50, 83, 3, 4},
@@ -123,7 +123,8 @@ TEST_F(HostileState, progressNumbersArePulledIntoTheirRangesWhenRead) {
     EXPECT_EQ(Progress::chapterOf(1), 1);
     EXPECT_EQ(Progress::chapterOf(25), 1);
     EXPECT_EQ(Progress::chapterOf(26), 2);
-    EXPECT_EQ(Progress::chapterOf(376), 16);
+    EXPECT_EQ(Progress::chapterOf(367), 15);
+    EXPECT_EQ(Progress::chapterOf(Progress::kMaxLevelNumber), 15);
     EXPECT_EQ(Progress::chapterOf(-9), 1);
 }
 

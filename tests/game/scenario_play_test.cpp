@@ -284,12 +284,12 @@ TEST_F(PuzzleRoad, anyStoredMixOfChapterAndLevelPlaysTheStoredLevel) {
             st.setInt("curLevel", c.curLevel);
             st.setInt("maxLevelOpen", c.curLevel);
         });
-        ASSERT_NE(scene()->level, nullptr);
-        EXPECT_FALSE(scene()->lbNotice->isVisible());
-        EXPECT_EQ(labelText(scene()->lbLevel), c.badge);
+        ASSERT_NE(scene()->currentLevel(), nullptr);
+        EXPECT_FALSE(label("lbNotice")->isVisible());
+        EXPECT_EQ(labelText(label("lbLevel")), c.badge);
         std::unique_ptr<Level> expected = LevelManager::getInstance()->getLevelContent(c.chapter, c.curLevel);
         ASSERT_NE(expected, nullptr);
-        EXPECT_EQ(scene()->level->getAnswer(), expected->getAnswer());
+        EXPECT_EQ(scene()->currentLevel()->getAnswer(), expected->getAnswer());
         spell(word());
         EXPECT_EQ(settings().getInt("curLevel", 0), c.curLevel + 1);
         EXPECT_EQ(settings().getInt("curChap", 0), c.curLevel / 25 + 1);
@@ -302,8 +302,8 @@ TEST_F(PuzzleRoad, aStoredLevelOfIntMaxShowsTheEndAndNothingOverflows) {
         st.setInt("maxLevelOpen", INT_MAX);
         st.setInt("maxChapOpen", INT_MAX);
     });
-    EXPECT_EQ(scene()->level, nullptr);
-    EXPECT_NE(scene()->lbNotice->getString().find("solved every puzzle"), std::string::npos);
+    EXPECT_EQ(scene()->currentLevel(), nullptr);
+    EXPECT_NE(label("lbNotice")->getString().find("solved every puzzle"), std::string::npos);
     // The win step itself, reached with such a value, stores numbers inside their ranges.
     scene()->onWin();
     EXPECT_EQ(settings().getInt("curLevel", 0), Progress::kMaxLevelNumber + 1);
