@@ -148,6 +148,7 @@ DailyBonusRules::Ladder DialogDailyBonus::takeTodaysStep() {
         engine::log("daily bonus: stored timeDaily %d is outside 0..6; using day index %d", stored.day,
                     ladder.storedDay);
     if (ladder.advances) {
+        engine::SettingsStore::Transaction tx(store);
         store.setInt(StoreKeys::kTimeDaily, ladder.day);
         store.setDouble(StoreKeys::kTimeDailyStep, todayMidnight);
     }
@@ -246,6 +247,9 @@ void DialogDailyBonus::onClickGift() {
     engine::SettingsStore& store = engine::SettingsStore::getInstance();
     const double last = store.getDouble(StoreKeys::kTimeBonus, 0.0);
     if (todayBox && (last == 0 || last < todayMidnight)) {
+        // The coins and the moment of collection reach the file together, so a crash can neither
+        // pay the gift without marking it taken nor mark it taken unpaid.
+        engine::SettingsStore::Transaction tx(store);
         if (owner) {
             owner->onEffectGetDailyBonus(
                 engine::Vec2(todayBox->positionX() + 51, todayBox->positionY() + 161), todayBox->getCoin());
