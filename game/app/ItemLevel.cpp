@@ -4,9 +4,9 @@
 #include "engine/SettingsStore.h"
 #include "engine/Sprite.h"
 #include "game/play/GameScene.h"
-#include "game/play/PlayHooks.h"
 #include "game/state/DataGameManager.h"
 #include "game/state/LevelManager.h"
+#include "game/ui/Navigation.h"
 
 namespace {
 const char* const kRowPicture = "res/stage/empty_level.png";
@@ -38,7 +38,7 @@ void ItemLevel::playLevel(int number) {
     store.setInt(StoreKeys::kCurChap, (number - 1) / LevelManager::kLevelsPerChapter + 1);
     store.setInt(StoreKeys::kCurLevel, number);
     engine::RefPtr<GameScene> scene = GameScene::create();
-    PlayHooks::fadeTo(scene);
+    Navigation::fadeTo(scene);
 }
 
 bool ItemLevel::init(const std::string& picture, int number) {

@@ -4,32 +4,29 @@
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
 #include "engine/Sprite.h"
-#include "game/app/HelloWorld.h"
 #include "game/app/ItemChapter.h"
 #include "game/app/ItemLevel.h"
 #include "game/backend/Trelmo.h"
 #include "game/dialogs/Dialog.h"
 #include "game/play/GameScene.h"
-#include "game/play/PlayHooks.h"
 #include "game/state/DataGameManager.h"
 #include "game/state/LevelManager.h"
+#include "game/ui/Assets.h"
+#include "game/ui/Navigation.h"
 
 namespace {
-const char* const kBackground = "res/background_play.png";
 const char* const kHeader = "res/stage/header_level.png";
-const char* const kBack = "res/back.png";
 const char* const kHome = "res/stage/home.png";
 const engine::Size kListSize(605, 1000);
 }  // namespace
 
 engine::RefPtr<engine::Scene> LevelScene::createScene(int chance) {
-    HelloWorld::installScreenHooks();
     engine::RefPtr<engine::Scene> scene = engine::Scene::create();
     engine::RefPtr<LevelScene> layer = create();
     if (!layer) return nullptr;
     DataGameManager* data = DataGameManager::getInstance();
-    layer->previousScreen = data->currentScreen;
-    data->currentScreen = ScreenLevels;
+    layer->previousScreen = data->getCurrentScreen();
+    data->setCurrentScreen(ScreenLevels);
     Trelmo::GI()->showAdmob(chance, false);
     scene->addChild(layer);
     return scene;
@@ -51,7 +48,7 @@ bool LevelScene::init() {
     const engine::Vec2 origin = director.visibleOrigin();
     setName("LevelScene");
 
-    engine::RefPtr<engine::Sprite> background = engine::Sprite::create(kBackground);
+    engine::RefPtr<engine::Sprite> background = engine::Sprite::create(Assets::kPlayBackground);
     background->setPosition(origin.x + vs.width / 2, origin.y + vs.height / 2);
     addChild(background, 0);
 
@@ -88,7 +85,7 @@ bool LevelScene::init() {
     }
     addChild(listView);
 
-    engine::RefPtr<engine::Button> back = engine::Button::create(kBack);
+    engine::RefPtr<engine::Button> back = engine::Button::create(Assets::kBackButton);
     back->setName("btnBack");
     back->setPosition(vs.width - 62, 1210);
     back->addTouchEventListener([this](engine::Widget*, engine::WidgetTouch type) {
@@ -124,7 +121,7 @@ void LevelScene::onEnter() {
         // and must not change the screen hidden beneath it.
         if (engine::Director::getInstance().isPaused()) return;
         // A dialog on the screen closes first; otherwise Escape is the back button.
-        if (HelloWorld::hideTopDialog(this)) return;
+        if (Dialog::hideTopDialog(this)) return;
         goBack();
     };
     engine::Director::getInstance().eventDispatcher().addListener(keyboard_, this);
@@ -140,10 +137,10 @@ void LevelScene::onSelectedItemEvent(engine::ListView* sender, engine::ListEvent
 
 void LevelScene::goBack() {
     if (previousScreen == ScreenGame) {
-        PlayHooks::fadeTo(GameScene::create());
+        Navigation::fadeTo(GameScene::create());
     } else {
-        PlayHooks::fadeTo(HelloWorld::createScene());
+        Navigation::goToMainMenu();
     }
 }
 
-void LevelScene::goHome() { PlayHooks::fadeTo(HelloWorld::createScene()); }
+void LevelScene::goHome() { Navigation::goToMainMenu(); }

@@ -25,7 +25,6 @@ public:
     // Marks the puzzle screen as the current screen, then builds the scene on the stored
     // "curChap" / "curLevel"; null when the build fails.
     static engine::RefPtr<GameScene> create();
-    ~GameScene() override;
 
     // Builds the fixed part of the screen (pictures, labels, hint button, dialogs, top bar).
     virtual void initUI(int fontSize);
@@ -71,6 +70,10 @@ public:
     void openSettings();
     void shareScreenshot();
 
+    // Whether letter buttons and slots take a touch now. Not in the moments right after "NEXT":
+    // the second tap of a quick double tap on "NEXT" would land on the new level's letters.
+    bool takesLetterTouches() const;
+
     // The pool as the puzzle rules see it.
     std::vector<PuzzleRules::PoolEntry> poolEntries() const;
 
@@ -108,4 +111,5 @@ protected:
     engine::RefPtr<AnswerRow> rowHeld_;  // keeps the current row alive while the overlay holds it
     engine::RefPtr<engine::KeyboardListener> keyboard_;
     std::vector<engine::Node*> puzzleNodes_;  // frames and word bar, hidden with the notice
+    double letterTouchesFrom_ = 0;             // frame time from which letters take touches again
 };

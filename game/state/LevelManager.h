@@ -15,6 +15,8 @@ public:
     static constexpr int kLevelsPerChapter = 25;
     static constexpr int kLastChapter = 15;
     static constexpr int kLevelsInLastChapter = 17;
+    // The number of the last level: the game ends when it is solved.
+    static constexpr int kLastLevel = (kLastChapter - 1) * kLevelsPerChapter + kLevelsInLastChapter;
 
     // The process-wide reader, made on first use with nothing loaded.
     static LevelManager* getInstance();

@@ -17,11 +17,12 @@
 #include "engine/SettingsStore.h"
 #include "game/app/GameApplication.h"
 #include "game/backend/Trelmo.h"
-#include "game/dialogs/ResultLayer.h"
 #include "game/play/DialogHelp.h"
 #include "game/play/GameScene.h"
-#include "game/play/PlayHooks.h"
+#include "game/play/ResultLayer.h"
+#include "game/ui/Navigation.h"
 #include "platform/RecordingPlugins.h"
+#include "support/GameTestKit.h"
 
 class PlayFixture : public ::testing::Test {
 protected:
@@ -44,14 +45,12 @@ protected:
         if (resources && std::find(args.begin(), args.end(), "--resources") == args.end())
             all.insert(all.end(), {"--resources", resources});
         all.insert(all.end(), args.begin(), args.end());
-        harness = std::make_unique<engine::Harness>(engine::makeApp<GameApplication>, all);
+        harness = std::make_unique<engine::Harness>(gametest::freshGame, all);
         ASSERT_TRUE(harness->booted());
         Trelmo::GI()->lastInterstitialTime = 0;
         Trelmo::GI()->lastRewardTime = 0;
         // The screens the puzzle screen leads to are stood in for by the tests that need them.
-        PlayHooks::makeMainMenu = nullptr;
-        PlayHooks::makeLevelSelection = nullptr;
-        PlayHooks::makeSettingsDialog = nullptr;
+        Navigation::install(nullptr);
         if (seed) seed(settings());
         openPuzzle();
     }

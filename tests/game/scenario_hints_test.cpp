@@ -31,16 +31,21 @@ TEST_F(Hints, removeALetterTakesForeignLettersInPoolOrderAndChargesOnlyWhenOneGo
         EXPECT_EQ(poolLetters(), pool);
     }
     EXPECT_EQ(coins(), 150);
-    // Seven buttons for the seven characters of "HOT DOG" (its space counts): nothing goes.
+    // Seven buttons for the six letters of "HOT DOG" (its space takes no slot): the second D goes.
     openHints();
     buyHint("Remove a Letter");
-    EXPECT_EQ(poolLetters(), "OTHGDOD");
-    EXPECT_EQ(coins(), 150);
-    EXPECT_EQ(scene()->lbCoin->getString(), "150");
+    EXPECT_EQ(poolLetters(), "OTHGOD");
+    EXPECT_EQ(coins(), 140);
+    // Six buttons for six letters: nothing goes and nothing is charged.
+    openHints();
+    buyHint("Remove a Letter");
+    EXPECT_EQ(poolLetters(), "OTHGOD");
+    EXPECT_EQ(coins(), 140);
+    EXPECT_EQ(scene()->lbCoin->getString(), "140");
     harness->wait(0.6);
     EXPECT_FALSE(scene()->dialogHelp->isVisible()) << "the dialog closed all the same";
     // The taken buttons left the scene with the hint.
-    EXPECT_EQ(harness->findAll([](engine::Node* n) { return n->name() == "letter"; }).size(), 7u);
+    EXPECT_EQ(harness->findAll([](engine::Node* n) { return n->name() == "letter"; }).size(), 6u);
 }
 
 TEST_F(Hints, theRevealIsPaidAtOnceAndShowsItsLetterASecondLater) {
@@ -77,6 +82,38 @@ TEST_F(Hints, aRevealThatCompletesTheWordWinsAndLocksTheRow) {
     EXPECT_TRUE(scene()->inputLocked);
     EXPECT_EQ(settings().getInt("curLevel", 0), 2);
     EXPECT_EQ(coins(), 200 - 30 + 20);
+}
+
+TEST_F(Hints, theWinClosesAHintDialogReopenedDuringTheRevealAndNothingIsSoldAfterIt) {
+    boot();
+    spell("HOTDO");
+    openHints();
+    buyHint("Reveal One Letter");
+    harness->wait(0.2);
+    harness->tapNode(scene()->btnHelp);
+    DialogHelp* dialog = scene()->dialogHelp;
+    ASSERT_TRUE(dialog->isShown()) << "reopened in the second before the letter appears";
+    harness->wait(0.9);
+    ASSERT_EQ(rowText(), "HOTDOG") << "the reveal completed the word";
+    EXPECT_FALSE(dialog->isShown()) << "the win closed the dialog";
+    EXPECT_EQ(coins(), 200 - 30 + 20);
+
+    // The rows can still be tapped while the panel slides out: every purchase is refused.
+    const size_t tapsBefore = analytics("view_item").size();
+    for (const char* title : {"Remove a Letter", "Reveal One Letter", "Reveal 1st photo", "Suggest for answer"})
+        buyHint(title);
+    EXPECT_EQ(analytics("view_item").size(), tapsBefore + 4) << "the taps reached the rows";
+    harness->wait(1.2);
+    EXPECT_EQ(coins(), 190);
+    EXPECT_EQ(rowText(), "HOTDOG") << "the solved row keeps its letters";
+    EXPECT_EQ(scene()->lbFirstPhoto->getString(), "");
+
+    harness->wait(1.5);
+    ASSERT_TRUE(scene()->resultLayer->isVisible());
+    EXPECT_FALSE(dialog->isVisible());
+    harness->tapNode(scene()->resultLayer->btnNext);
+    EXPECT_FALSE(dialog->isVisible()) << "closed on the next level too";
+    EXPECT_EQ(settings().getInt("curLevel", 0), 2);
 }
 
 TEST_F(Hints, captionsAndMeaningArePaidEveryTimeTheyAreBought) {

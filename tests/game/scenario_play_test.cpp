@@ -118,8 +118,8 @@ TEST_F(PuzzleRoad, levelTwentyFourStaysInChapterOne) {
 TEST_F(PuzzleRoad, theScreenMarksItselfCurrentAndFollowsCoinChangesOnlyWhileOnTheStage) {
     boot();
     engine::RefPtr<GameScene> s(scene());
-    EXPECT_EQ(DataGameManager::getInstance()->currentScreen, ScreenGame);
-    EXPECT_TRUE(DataGameManager::getInstance()->isPlaying);
+    EXPECT_EQ(DataGameManager::getInstance()->getCurrentScreen(), ScreenGame);
+    EXPECT_TRUE(DataGameManager::getInstance()->getIsPlaying());
 
     settings().setInt("gqv_coin", 777);
     engine::NotificationCenter::getInstance().post(kEventUpdateCoin);
@@ -128,7 +128,7 @@ TEST_F(PuzzleRoad, theScreenMarksItselfCurrentAndFollowsCoinChangesOnlyWhileOnTh
     engine::Director::getInstance().replaceScene(engine::Scene::create());
     harness->frame();
     ASSERT_NE(harness->scene(), s.get());
-    EXPECT_FALSE(DataGameManager::getInstance()->isPlaying);
+    EXPECT_FALSE(DataGameManager::getInstance()->getIsPlaying());
     settings().setInt("gqv_coin", 900);
     engine::NotificationCenter::getInstance().post(kEventUpdateCoin);
     EXPECT_EQ(labelText(s->lbCoin), "777") << "a screen off the stage no longer listens";
@@ -167,38 +167,67 @@ TEST_F(PuzzleRoad, aFullWrongRowWaitsAndSlotTapsGiveLettersBack) {
     EXPECT_EQ(shownButtons(), 12);
 }
 
-TEST_F(PuzzleRoad, afterTheLastPuzzleTheScreenSaysEveryPuzzleIsSolvedAndStaysUsable) {
+TEST_F(PuzzleRoad, aDoubleTapOnNextPlacesNoLetterOnTheNextPuzzle) {
+    boot();
+    spell(word());
+    harness->wait(2.6);
+    ASSERT_TRUE(scene()->resultLayer->isVisible());
+    const engine::Vec2 at = engine::Harness::centreOf(scene()->resultLayer->btnNext);
+
+    // NEXT covers the upper row: level 2 has a letter button right under the point.
+    harness->tap(at.x, at.y);
+    ASSERT_EQ(word(), "TEAPOT");
+    ButtonText* under = nullptr;
+    for (ButtonText* b : scene()->listButtonText)
+        if (b->worldBoundingBox().containsPoint(at)) under = b;
+    ASSERT_NE(under, nullptr);
+
+    // The second tap of the double tap, and a quick tap on a slot, reach nothing.
+    harness->wait(0.1);
+    harness->tap(at.x, at.y);
+    harness->tapNode(scene()->answerRow->listAnswerRect[0]);
+    EXPECT_EQ(rowText(), "......");
+    EXPECT_EQ(shownButtons(), 12);
+    EXPECT_TRUE(under->isVisible());
+
+    // A moment later the same point is a plain letter tap again.
+    harness->wait(0.5);
+    harness->tap(at.x, at.y);
+    EXPECT_FALSE(under->isVisible());
+    EXPECT_EQ(rowText(), under->text + ".....");
+}
+
+TEST_F(PuzzleRoad, theGameEndsAtLevelThreeHundredSixtySevenWithTheNoticeAndPaysOnce) {
     boot({}, [](engine::SettingsStore& st) {
         st.setInt("curChap", 15);
         st.setInt("curLevel", 367);
         st.setInt("maxLevelOpen", 367);
+        st.setInt("maxChapOpen", 15);
+        st.setInt("gqv_coin", 1000);
     });
     ASSERT_NE(scene()->level, nullptr);
     spell(word());
     EXPECT_EQ(settings().getInt("curLevel", 0), 368);
-    harness->wait(2.6);
-    harness->tapNode(scene()->resultLayer->btnNext);
-    // The last entry is served again past the end of the file.
-    EXPECT_EQ(labelText(scene()->lbLevel), "LV 368");
-    ASSERT_NE(scene()->level, nullptr);
-
-    // Winning it as level 375 stores chapter 16, which has no file.
-    settings().setInt("curLevel", 375);
-    openPuzzle();
-    spell(word());
-    EXPECT_EQ(settings().getInt("curChap", 0), 16);
+    EXPECT_EQ(settings().getInt("maxLevelOpen", 0), 368);
+    EXPECT_EQ(settings().getInt("curChap", 0), 15);
+    EXPECT_EQ(settings().getInt("gqv_coin", 0), 1020);
     harness->wait(2.6);
     harness->tapNode(scene()->resultLayer->btnNext);
     GameScene* s = scene();
-    EXPECT_EQ(s->level, nullptr);
+    EXPECT_EQ(s->level, nullptr) << "no puzzle is served past the last one";
     EXPECT_EQ(s->answerRow, nullptr);
     EXPECT_TRUE(s->lbNotice->isVisible());
-    EXPECT_NE(s->lbNotice->getString().find("solved every puzzle"), std::string::npos);
+    EXPECT_EQ(s->lbNotice->getString(), "Well done!\nYou have solved every puzzle.");
+    EXPECT_EQ(labelText(s->lbLevel), "LV 367");
     EXPECT_FALSE(s->btnHelp->isVisible());
 
-    // Reopening the screen on that stored state works too, and the top bar still answers.
+    // Reopening the screen on that state shows the notice again and pays nothing.
     openPuzzle();
     EXPECT_TRUE(scene()->lbNotice->isVisible());
+    EXPECT_EQ(labelText(scene()->lbLevel), "LV 367");
+    EXPECT_EQ(settings().getInt("gqv_coin", 0), 1020);
+
+    // The top bar and the keys still answer.
     harness->tapNode(harness->findByName("levelBadge"));
     harness->tapNode(harness->findByName("btnBack"));
     harness->key("Escape");
@@ -206,7 +235,33 @@ TEST_F(PuzzleRoad, afterTheLastPuzzleTheScreenSaysEveryPuzzleIsSolvedAndStaysUsa
     harness->key("Backspace");
     harness->wait(1.0);
     EXPECT_NE(scene(), nullptr);
-    EXPECT_EQ(settings().getInt("curLevel", 0), 376);
+    EXPECT_EQ(settings().getInt("curLevel", 0), 368);
+}
+
+TEST_F(PuzzleRoad, aPlayerStoredPastTheLastLevelByAnOlderBuildIsShownTheNoticeWithNothingChanged) {
+    struct Stored {
+        int chapter, level;
+    };
+    for (const Stored& stored : {Stored{15, 368}, Stored{15, 372}, Stored{16, 376}}) {
+        SCOPED_TRACE("stored level " + std::to_string(stored.level));
+        boot({}, [&](engine::SettingsStore& st) {
+            st.setInt("curChap", stored.chapter);
+            st.setInt("curLevel", stored.level);
+            st.setInt("maxLevelOpen", stored.level);
+            st.setInt("maxChapOpen", stored.chapter);
+            st.setInt("gqv_coin", 777);
+        });
+        GameScene* s = scene();
+        EXPECT_EQ(s->level, nullptr);
+        EXPECT_EQ(s->lbNotice->getString(), "Well done!\nYou have solved every puzzle.");
+        EXPECT_EQ(labelText(s->lbLevel), "LV 367");
+        harness->wait(1.0);
+        EXPECT_EQ(settings().getInt("gqv_coin", 0), 777);
+        EXPECT_EQ(settings().getInt("curLevel", 0), stored.level);
+        EXPECT_EQ(settings().getInt("curChap", 0), stored.chapter);
+        EXPECT_EQ(settings().getInt("maxLevelOpen", 0), stored.level);
+        EXPECT_EQ(settings().getInt("maxChapOpen", 0), stored.chapter);
+    }
 }
 
 TEST_F(PuzzleRoad, aPlayerGoesThroughAllThreeHundredSixtySevenLevelsByTaps) {
@@ -230,7 +285,11 @@ TEST_F(PuzzleRoad, aPlayerGoesThroughAllThreeHundredSixtySevenLevelsByTaps) {
         harness->wait(2.6);
         ASSERT_TRUE(s->resultLayer->isVisible()) << "level " << n;
         harness->tapNode(s->resultLayer->btnNext);
+        // A player looks at the new pictures before tapping: the first moments take no letters.
+        harness->wait(0.5);
     }
     EXPECT_EQ(settings().getInt("maxChapOpen", 0), 15);
-    EXPECT_EQ(scene()->lbLevel->getString(), "LV 368");
+    EXPECT_EQ(settings().getInt("gqv_coin", 0), 200 + 367 * 20);
+    EXPECT_EQ(scene()->lbLevel->getString(), "LV 367");
+    EXPECT_TRUE(scene()->lbNotice->isVisible());
 }

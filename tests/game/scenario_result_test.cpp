@@ -98,6 +98,7 @@ TEST_F(Result, aSecondShowAfterHideStartsTheDecorationsAgain) {
     EXPECT_FALSE(result->cup->isVisible());
     EXPECT_FLOAT_EQ(result->cup->scale(), 0.4f);
     EXPECT_EQ(result->childWithName("answerRow"), nullptr) << "the solved row is discarded";
+    harness->wait(0.5);
     winAndShow();
     EXPECT_LT(result->ribbon->scale(), 1.0f);
     harness->wait(0.6);
@@ -161,19 +162,25 @@ TEST_F(Result, theKeyboardPlaysLikeTapsWithoutChangingWhatTapsDo) {
 
 TEST_F(Result, backEscapeAndTheBadgeLeadThroughTheFadeToTheScreensBehindThem) {
     boot();
+    // Stands in for the screens behind the puzzle screen and records what was asked for.
+    struct Recorder : Navigation {
+        explicit Recorder(std::vector<std::string>& made) : made(made) {}
+        engine::RefPtr<engine::Scene> makeMainMenu() override {
+            made.push_back("menu");
+            return engine::Scene::create();
+        }
+        engine::RefPtr<engine::Scene> makeLevelSelection(int chance) override {
+            made.push_back("levels " + std::to_string(chance));
+            return engine::Scene::create();
+        }
+        engine::RefPtr<Dialog> makeSettingsDialog(const std::string& frame) override {
+            made.push_back("settings " + frame);
+            return Dialog::create(frame);
+        }
+        std::vector<std::string>& made;
+    };
     std::vector<std::string> made;
-    PlayHooks::makeMainMenu = [&]() -> engine::RefPtr<engine::Scene> {
-        made.push_back("menu");
-        return engine::Scene::create();
-    };
-    PlayHooks::makeLevelSelection = [&](int chance) -> engine::RefPtr<engine::Scene> {
-        made.push_back("levels " + std::to_string(chance));
-        return engine::Scene::create();
-    };
-    PlayHooks::makeSettingsDialog = [&](const std::string& frame) -> engine::RefPtr<Dialog> {
-        made.push_back("settings " + frame);
-        return Dialog::create(frame);
-    };
+    Navigation::install(std::make_unique<Recorder>(made));
     harness->tapNode(harness->findByName("btnSettings"));
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0], "settings res/bg_dialog.png");
@@ -204,9 +211,7 @@ TEST_F(Result, backEscapeAndTheBadgeLeadThroughTheFadeToTheScreensBehindThem) {
     harness->wait(1.0);
     EXPECT_EQ(made.back(), "menu");
     EXPECT_EQ(scene(), nullptr);
-    PlayHooks::makeMainMenu = nullptr;
-    PlayHooks::makeLevelSelection = nullptr;
-    PlayHooks::makeSettingsDialog = nullptr;
+    Navigation::install(nullptr);
 }
 
 TEST_F(Result, topBarButtonsKeepTheirProportionsOnWindowsOfAnyAspect) {
