@@ -68,8 +68,12 @@ public:
     std::string dumpJson() const;
     bool writeDump(const std::string& path) const;
 
-    // The windowed main loop until quit; returns the exit code.
+    // The windowed main loop until quit; returns the exit code. It draws only when the picture
+    // can have changed and sleeps in between (see isIdle).
     int runWindowLoop();
+    // True when no frame is needed before the next event or timer: nothing moves, nothing asked
+    // for a redraw and no posted work waits.
+    bool isIdle() const;
 
     Application* application() const { return app_.get(); }
     Renderer* renderer() const { return renderer_.get(); }
