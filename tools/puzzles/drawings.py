@@ -10,10 +10,13 @@ from PIL import Image, ImageDraw
 SCALE = 4
 
 
-def _canvas(size):
+def _canvas(size, margin):
+    """A transparent canvas SCALE times larger, its drawing context, and the margin and the
+    side of the square inside the margin at that scale."""
     big = size * SCALE
     image = Image.new("RGBA", (big, big), (0, 0, 0, 0))
-    return image, ImageDraw.Draw(image), big
+    m = margin * SCALE
+    return image, ImageDraw.Draw(image), m, big - 2 * m
 
 
 def _finish(image, size):
@@ -22,9 +25,7 @@ def _finish(image, size):
 
 def _planks(size, margin):
     """Three sawn boards on a pile, with grain and a knot: timber, wood as a material."""
-    image, draw, big = _canvas(size)
-    m = margin * SCALE
-    inner = big - 2 * m
+    image, draw, m, inner = _canvas(size, margin)
     board_h = inner * 0.26
     outline = (92, 52, 22, 255)
     faces = [(214, 150, 88, 255), (196, 132, 72, 255), (226, 164, 100, 255)]
@@ -63,9 +64,7 @@ def _planks(size, margin):
 
 def _open_box(size, margin):
     """A cardboard box with its four flaps open, seen from the front and a little above."""
-    image, draw, big = _canvas(size)
-    m = margin * SCALE
-    inner = big - 2 * m
+    image, draw, m, inner = _canvas(size, margin)
     outline = (110, 70, 30, 255)
     side = (196, 140, 82, 255)
     front = (214, 158, 98, 255)
@@ -99,9 +98,7 @@ def _open_box(size, margin):
 
 def _sea(size, margin):
     """Open water to the horizon under a clear sky, with rows of breaking waves."""
-    image, draw, big = _canvas(size)
-    m = margin * SCALE
-    inner = big - 2 * m
+    image, draw, m, inner = _canvas(size, margin)
     box = (m, m + inner * 0.1, m + inner, m + inner * 0.9)
     scene = Image.new("RGBA", image.size, (0, 0, 0, 0))
     sdraw = ImageDraw.Draw(scene)
@@ -131,9 +128,7 @@ def _sea(size, margin):
 
 def _stones(size, margin):
     """Smooth grey pebbles stacked into a little tower, as on a beach or a mountain path."""
-    image, draw, big = _canvas(size)
-    m = margin * SCALE
-    inner = big - 2 * m
+    image, draw, m, inner = _canvas(size, margin)
     outline = (78, 84, 92, 255)
     # (centre x, centre y, half width, half height, colour) from the bottom up.
     stones = [(0.50, 0.83, 0.44, 0.15, (150, 156, 164)), (0.47, 0.59, 0.34, 0.12, (176, 180, 186)),
