@@ -88,16 +88,37 @@ void FileUtils::setAppName(const std::string& name) {
 
 const std::string& FileUtils::appName() { return appNameStorage(); }
 
-FileUtils::FileUtils() {
-    const char* env = getenv("GLIMZO_RESOURCES");
-    if (env && env[0]) {
-        resourceDir_ = absoluteFolder(env);
-    } else {
-        resourceDir_ = executableDir() + "Resources/";
-    }
+FileUtils::FileUtils() = default;
+
+std::vector<std::string> FileUtils::installedResourceCandidates(const std::string& exeDir) {
+    const std::string& app = appNameStorage();
+    std::vector<std::string> dirs = {exeDir + "Resources/", exeDir + "../share/" + app + "/"};
+#ifdef ENGINE_INSTALL_DATADIR
+    dirs.push_back(withSlash(ENGINE_INSTALL_DATADIR) + app + "/");
+#endif
+    return dirs;
 }
 
-const std::string& FileUtils::resourceDir() const { return resourceDir_; }
+std::string FileUtils::chooseResourceDir() const {
+    const char* env = getenv("GLIMZO_RESOURCES");
+    if (env && env[0]) return absoluteFolder(env);
+    std::vector<std::string> candidates = installedResourceCandidates(executableDir());
+    for (const std::string& dir : candidates) {
+        char real[PATH_MAX];
+        if (isDirectory(dir) && realpath(dir.c_str(), real)) return withSlash(real);
+    }
+    log("FileUtils: no resource folder found (looked in %s, %s and more); give one with --resources",
+        candidates[0].c_str(), candidates[1].c_str());
+    return absoluteFolder(candidates[0]);
+}
+
+const std::string& FileUtils::resourceDir() const {
+    // Chosen late, once, so that the program's name (part of the installed folder) is known.
+    std::call_once(resourceChosen_, [this] {
+        if (resourceDir_.empty()) resourceDir_ = chooseResourceDir();
+    });
+    return resourceDir_;
+}
 
 void FileUtils::setResourceDir(const std::string& dir) { resourceDir_ = absoluteFolder(dir); }
 
@@ -133,7 +154,7 @@ std::string FileUtils::fullPath(const std::string& name) const {
         log("FileUtils: refused the resource name \"%s\" (it leaves the resource folder)", name.c_str());
         return std::string();
     }
-    return resourceDir_ + name;
+    return resourceDir() + name;
 }
 
 std::string FileUtils::writablePath(const std::string& name) const {

@@ -2,6 +2,7 @@
 // whole-file helpers. Resource names in game code are relative to the resource folder.
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,19 @@ public:
     static const std::string& appName();
 
     // The resource folder, an absolute path ending in '/' (a relative one given is taken from the
-    // working folder). Default: "Resources/" beside the executable, or the GLIMZO_RESOURCES
-    // environment variable; `--resources` sets it.
+    // working folder). `--resources` sets it; otherwise it is chosen on first use, in this order:
+    //   1. the GLIMZO_RESOURCES environment variable, taken as given;
+    //   2. the first folder of installedResourceCandidates() that exists;
+    //   3. "Resources/" beside the executable, with a log line saying that nothing was found.
+    // A folder named on purpose wins over the guesses, so a build or an installed copy can always
+    // be pointed at other resources.
     const std::string& resourceDir() const;
     void setResourceDir(const std::string& dir);
+    // Where a copy of the program finds its resources when nobody names the folder, for an
+    // executable in `exeDir` (ending in '/'), in order: "Resources/" beside it (a build folder or an
+    // unpacked archive); "../share/<app name>/" from it (an installed copy, whatever prefix it was
+    // installed or moved to); "<data folder of the configured install prefix>/<app name>/".
+    static std::vector<std::string> installedResourceCandidates(const std::string& exeDir);
 
     // The writable folder, an absolute path ending in '/' (a relative one given is taken from the
     // working folder), created on demand. Default: $XDG_DATA_HOME/<app name> or ~/.local/share/<app name>;
@@ -47,7 +57,10 @@ public:
 
 private:
     FileUtils();
-    std::string resourceDir_;
+    std::string chooseResourceDir() const;
+
+    mutable std::string resourceDir_;
+    mutable std::once_flag resourceChosen_;
     mutable std::string writableDir_;
 };
 

@@ -6,6 +6,7 @@
 #include "engine/Action.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
+#include "engine/NotificationCenter.h"
 #include "engine/Renderer.h"
 
 namespace engine {
@@ -25,6 +26,7 @@ Node::~Node() {
     d.actionRunner().removeAllFor(this);
     d.scheduler().unscheduleAll(this);
     d.eventDispatcher().removeListenersFor(this);
+    if (observing_) NotificationCenter::getInstance().removeAllObservers(this);
 }
 
 void Node::setPosition(const Vec2& p) {
@@ -275,8 +277,20 @@ void Node::cleanup() {
     d.actionRunner().removeAllFor(this);
     d.scheduler().unscheduleAll(this);
     d.eventDispatcher().removeListenersFor(this);
+    if (observing_) {
+        NotificationCenter::getInstance().removeAllObservers(this);
+        observing_ = false;
+    }
     std::vector<RefPtr<Node>> snapshot = children_;
     for (auto& c : snapshot) c->cleanup();
+}
+
+void Node::observe(const std::string& name, std::function<void(void* data)> callback) {
+    if (!callback) return;
+    observing_ = true;
+    NotificationCenter::getInstance().addObserver(this, name, [this, callback = std::move(callback)](void* data) {
+        if (running_) callback(data);
+    });
 }
 
 Action* Node::runAction(RefPtr<Action> action) {

@@ -114,8 +114,13 @@ public:
     virtual void onEnter();
     virtual void onExit();
     bool isRunning() const { return running_; }
-    // Stops actions, timers and listeners of this node and its descendants.
+    // Stops actions, timers, listeners and notifications of this node and its descendants.
     void cleanup();
+
+    // --- Notifications (heard only while on the stage; they go with the node, as timers do).
+    // Calls `callback` with the post's data for each post of `name` while this node is running,
+    // from now until the node is cleaned up or destroyed.
+    void observe(const std::string& name, std::function<void(void* data)> callback);
 
     // --- Actions (run only while the node is on the stage).
     Action* runAction(RefPtr<Action> action);
@@ -131,6 +136,9 @@ public:
     void stopUpdates();
     // Per-frame hook for startUpdates.
     virtual void update(float dt);
+    // True while update() would change nothing on screen (a list at rest, a spent burst): the
+    // windowed host then stops drawing. A node with per-frame updates may change by default.
+    virtual bool isSettled() const { return false; }
     // Calls `fn` every `interval` seconds (0: every frame), `repeat` extra times after the first
     // (-1: forever); the first call comes after `delay`, or after one interval when the delay is
     // 0. A second schedule with the same key replaces the first.
@@ -180,6 +188,7 @@ private:
     std::string name_;
     bool visible_ = true;
     bool running_ = false;
+    bool observing_ = false;
     bool cascadeOpacity_ = false;
     uint8_t opacity_ = 255;
     Color3B color_;

@@ -1,7 +1,7 @@
 // Named notifications: observers register under a name for an owner; a post calls every observer
-// of that name on the posting thread, in the order they registered. Owners remove all their
-// observers when they leave the stage, so no callback reaches a destroyed screen. Removing
-// observers from inside a callback is safe.
+// of that name on the posting thread, in the order they registered. Nodes observe through
+// Node::observe, which removes their observers with the node's clean-up or destruction, so no
+// callback reaches a destroyed screen. Removing observers from inside a callback is safe.
 #pragma once
 
 #include <functional>

@@ -12,7 +12,8 @@ namespace {
 const char* const kUsage =
     "usage: glimzo [options]\n"
     "  --data-dir DIR          the player's folder (default $XDG_DATA_HOME/glimzo or ~/.local/share/glimzo)\n"
-    "  --resources DIR         the game's resource folder (default Resources/ beside the program)\n"
+    "  --resources DIR         the game's resource folder (default GLIMZO_RESOURCES, else Resources/\n"
+    "                          beside the program, else ../share/glimzo/ from it; see glimzo(6))\n"
     "  --window WxH            window size in pixels (the game is laid out on 720x1280)\n"
     "  --clock EPOCH_SECONDS   wall clock at start\n"
     "  --tz ZONE               local time zone, e.g. Europe/Paris\n"

@@ -1,5 +1,7 @@
 #include "game/app/GameApplication.h"
 
+#include <memory>
+
 #include "engine/Action.h"
 #include "engine/Audio.h"
 #include "engine/Director.h"
@@ -8,10 +10,15 @@
 #include "engine/Scene.h"
 #include "engine/SettingsStore.h"
 #include "game/app/HelloWorld.h"
+#include "game/app/InstallCheck.h"
+#include "game/backend/DialogGiftCode.h"
+#include "game/app/LevelScene.h"
 #include "game/backend/Trelmo.h"
+#include "game/dialogs/DialogSetting.h"
 #include "game/social/ZorvFacebookListener.h"
 #include "game/social/ZorvShareListener.h"
 #include "game/state/DataGameManager.h"
+#include "game/ui/Navigation.h"
 #include "platform/Plugins.h"
 
 namespace {
@@ -26,6 +33,19 @@ const float kRewardDelay = 0.5f;
 
 // The first scene: the main menu.
 engine::RefPtr<engine::Scene> createFirstScene() { return HelloWorld::createScene(); }
+
+// The screens every other unit reaches through Navigation; this is the one place that builds the
+// scenes of the application folder for them.
+class GameNavigation : public Navigation {
+public:
+    engine::RefPtr<engine::Scene> makeMainMenu() override { return HelloWorld::createScene(); }
+    engine::RefPtr<engine::Scene> makeLevelSelection(int interstitialChance) override {
+        return LevelScene::createScene(interstitialChance);
+    }
+    engine::RefPtr<Dialog> makeSettingsDialog(const std::string& framePath) override {
+        return DialogSeting::create(framePath);
+    }
+};
 }  // namespace
 
 GameApplication::GameApplication() = default;
@@ -61,6 +81,7 @@ void GameApplication::startPlugins() {
 
 bool GameApplication::onLaunched() {
     startPlugins();
+    Navigation::install(std::make_unique<GameNavigation>());
 
     engine::Director& director = engine::Director::getInstance();
     if (!director.hasView()) {
@@ -74,6 +95,7 @@ bool GameApplication::onLaunched() {
     director.setFrameInterval(kFrameInterval);
     director.setDesignResolution(kDesignSize, engine::FitPolicy::ExactFit);
 
+    connectBackend();
     DataGameManager::getInstance()->initData();
 
     // Built after the state is loaded and before any audio call.
@@ -93,13 +115,34 @@ bool GameApplication::onLaunched() {
 
 void GameApplication::onEnterBackground() {
     engine::Director::getInstance().stopAnimation();
-    Events* event = DataGameManager::getInstance()->currentEvent.get();
+    Events* event = DataGameManager::getInstance()->getCurrentEvent();
     if (event && event->getIdEvent() != 0) event->saveJSON();
 }
 
 void GameApplication::onEnterForeground() {
     engine::Director::getInstance().startAnimation();
-    // The promotion-event install check runs here once it exists.
+    InstallCheck::onForeground();
+}
+
+void GameApplication::connectBackend() {
+    Trelmo::GI()->resetForLaunch();
+    // The store, the settings dialog and the Facebook listener sit below the backend client and
+    // its dialogs; they reach them through these, set once per launch.
+    DataGameManager::appInfoRequest = [] { Trelmo::GI()->onPostRequestInfoMyApp(); };
+    ZorvFacebookListener::reportPlayerInfo = [] { Trelmo::GI()->onPostInfoPlayer(); };
+    DialogSeting::makeGiftCodeDialog = [](const std::string& framePath) -> engine::RefPtr<Dialog> {
+        return DialogGiftCode::create(framePath);
+    };
+}
+
+void GameApplication::resetSingletons() {
+    DataGameManager::getInstance()->reset();
+    Trelmo::GI()->resetForLaunch();
+    ZorvFacebookListener::typeShare = ZorvFacebookListener::PendingNone;
+    ZorvFacebookListener::reportPlayerInfo = nullptr;
+    DataGameManager::appInfoRequest = nullptr;
+    DialogSeting::makeGiftCodeDialog = nullptr;
+    Navigation::install(nullptr);
 }
 
 void GameApplication::adViewDidReceiveAd(const std::string& name) {

@@ -35,6 +35,13 @@ public:
     // A watched video pays 20 coins half a second later, whatever the placement or amount.
     void reward(const std::string& name, const std::string& currency, double amount) override;
 
+    // Puts the game's process-wide objects (state store, ad timers, the Facebook listener's
+    // pending action, the backend hooks, the navigation) back as a process that has not launched
+    // yet has them. The game launches once per process; tests boot it many times, each after this.
+    static void resetSingletons();
+
 private:
     void startPlugins();
+    // Connects the units below the backend client to it, for this launch.
+    void connectBackend();
 };

@@ -1,5 +1,6 @@
 #include "game/app/HelloWorld.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -7,61 +8,43 @@
 #include "engine/Action.h"
 #include "engine/Clock.h"
 #include "engine/Director.h"
+#include "engine/FileUtils.h"
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
 #include "engine/SettingsStore.h"
 #include "engine/Sprite.h"
-#include "game/app/LevelScene.h"
+#include "game/app/InstallCheck.h"
+#include "game/backend/DialogMessage.h"
 #include "game/backend/Trelmo.h"
 #include "game/dialogs/DialogDailyBonus.h"
 #include "game/dialogs/DialogSetting.h"
 #include "game/play/GameScene.h"
-#include "game/play/KeepAspect.h"
-#include "game/play/PlayHooks.h"
-#include "game/play/PlaySound.h"
 #include "game/social/NativeAdapter.h"
 #include "game/social/ZorvFacebookListener.h"
 #include "game/state/DataGameManager.h"
+#include "game/state/Progress.h"
+#include "game/ui/AdChances.h"
+#include "game/ui/Assets.h"
+#include "game/ui/KeepAspect.h"
+#include "game/ui/Navigation.h"
+#include "game/ui/PlaySound.h"
 #include "platform/Config.h"
 
 namespace {
-const char* const kFont = "fonts/arial.ttf";
 const char* const kBackground = "res/background.png";
-const char* const kCoinBar = "res/bar.png";
-const char* const kDialogFrame = "res/bg_dialog.png";
-const char* const kMessageFrame = "res/trelmo/bg_trelmo.png";
-const char* const kCoinPicture = "res/coin.png";
 const engine::Vec2 kCoinTarget(600, 1220);
 const int kShareReward = 200;
 const int kShareFromLevel = 10;
+// The promotion dialogs stand above the menu's other pop-ups.
+const int kPromotionZ = 10;
 
 const char* const kShareTitle = "Glimzo - Guessing Word Form Picture";
 const char* const kShareText = "Awesome! Glimzo is great puzzle game.";
 
-// A message box in the look shared by the menu's notices: auto-hiding text buttons, no close button.
-engine::RefPtr<Dialog> makeNotice(const std::string& title, const std::string& content) {
-    engine::RefPtr<Dialog> dialog = Dialog::create(kMessageFrame);
-    if (!dialog) return nullptr;
-    dialog->setTitleText(title);
-    dialog->setContentText(content);
-    dialog->setAutoHide(true);
-    return dialog;
-}
 }  // namespace
 
-std::function<void(HelloWorld*)> HelloWorld::promotionStep;
-
-void HelloWorld::installScreenHooks() {
-    PlayHooks::makeMainMenu = []() -> engine::RefPtr<engine::Scene> { return HelloWorld::createScene(); };
-    PlayHooks::makeLevelSelection = [](int chance) { return LevelScene::createScene(chance); };
-    PlayHooks::makeSettingsDialog = [](const std::string& framePath) -> engine::RefPtr<Dialog> {
-        return DialogSeting::create(framePath);
-    };
-}
-
 engine::RefPtr<HelloWorld> HelloWorld::createScene() {
-    installScreenHooks();
-    DataGameManager::getInstance()->currentScreen = ScreenMenu;
+    DataGameManager::getInstance()->setCurrentScreen(ScreenMenu);
     engine::RefPtr<HelloWorld> scene(new HelloWorld());
     if (!scene->init()) return nullptr;
     return scene;
@@ -93,12 +76,12 @@ bool HelloWorld::init() {
         engine::log("main menu: the background %s could not be loaded", kBackground);
     }
 
-    engine::RefPtr<engine::Sprite> bar = engine::Sprite::create(kCoinBar);
+    engine::RefPtr<engine::Sprite> bar = engine::Sprite::create(Assets::kBar);
     bar->setName("coinBar");
     bar->setAnchorPoint(engine::Vec2(1.0f, 0.5f));
     bar->setPosition(origin.x + vs.width - 40, vs.height - 60);
     engine::RefPtr<engine::Label> coins = engine::Label::createTrueType(
-        DataGameManager::formatCoins(DataGameManager::getInstance()->getCoin()), kFont, 50);
+        DataGameManager::formatCoins(DataGameManager::getInstance()->getCoin()), Assets::kFont, 50);
     coins->setName("lbCoin");
     coins->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
     coins->setPosition(125, 36);
@@ -106,17 +89,18 @@ bool HelloWorld::init() {
     bar->addChild(coins);
     lbCoin = coins.get();
     addChild(bar, 1);
+    observe(kEventUpdateCoin, [this](void* data) { onEventUpdateCoin(data); });
 
     addChild(
-        makeButton("res/settings.png", "btnSettings", engine::Vec2(origin.x + 60, vs.height - 60), [this] {
-            engine::RefPtr<DialogSeting> dialog = DialogSeting::create(kDialogFrame);
+        makeButton(Assets::kSettingsButton, "btnSettings", engine::Vec2(origin.x + 60, vs.height - 60), [this] {
+            engine::RefPtr<DialogSeting> dialog = DialogSeting::create(Assets::kDialogFrame);
             if (!dialog) return;
             addChild(dialog, 3);
             dialog->show();
         }));
     addChild(makeButton("res/batdau.png", "btnPlay",
                         engine::Vec2(origin.x + vs.width / 2, origin.y + vs.height / 2 - 150),
-                        [] { PlayHooks::fadeTo(GameScene::create()); }));
+                        [] { Navigation::fadeTo(GameScene::create()); }));
 
     decideDailyBonus();
     checkInstallEvent();
@@ -141,9 +125,10 @@ void HelloWorld::decideDailyBonus() {
     engine::SettingsStore& store = engine::SettingsStore::getInstance();
     const double midnight = localMidnight(engine::Clock::getInstance().now());
     const double last = store.getDouble(StoreKeys::kTimeBonus, 0.0);
-    store.setInt(StoreKeys::kNumOpen, store.getInt(StoreKeys::kNumOpen, 0) + 1);
+    // Bounded so that the count cannot overflow however long it runs without a house ad.
+    store.setInt(StoreKeys::kNumOpen, store.getIntInRange(StoreKeys::kNumOpen, 0, 0, INT_MAX - 1) + 1);
 
-    engine::RefPtr<DialogDailyBonus> dialog = DialogDailyBonus::create(kDialogFrame);
+    engine::RefPtr<DialogDailyBonus> dialog = DialogDailyBonus::create(Assets::kDialogFrame);
     if (!dialog) return;
     addChild(dialog, 2);
     dialog->owner = this;
@@ -153,54 +138,53 @@ void HelloWorld::decideDailyBonus() {
 }
 
 void HelloWorld::checkInstallEvent() {
-    Events* event = DataGameManager::getInstance()->currentEvent.get();
-    if (!event || event->getTypeEvent() != Events::Install || event->getStateEvent() != Events::StateClicked)
-        return;
-    if (!NativeAdapter::isAppInstalled(event->getPackage())) return;
-    engine::log("isInstall");
-    event->setState(Events::StateDone);
-
-    char text[512];
-    std::snprintf(text, sizeof text, "You get %d coin from Event %s", event->getReward(),
-                  event->getName().c_str());
-    engine::RefPtr<Dialog> dialog = makeNotice("Info", text);
-    if (!dialog) return;
-    dialog->createBtnOneRenderer(
-        "OK",
-        [] {
-            DataGameManager* data = DataGameManager::getInstance();
-            // The reward is read when the button is pressed, from the event of that moment.
-            if (data->currentEvent) data->changeCoin(data->currentEvent->getReward());
-            engine::NotificationCenter::getInstance().post(kEventUpdateCoin);
-        },
-        1.4f, 10, 25);
-    addChild(dialog, 2);
-    dialog->show();
+    // The reward is paid by the check itself; the label, built before it, shows the new balance.
+    if (InstallCheck::onMenuBuild(this) && lbCoin)
+        lbCoin->setString(DataGameManager::formatCoins(DataGameManager::getInstance()->getCoin()));
 }
 
 void HelloWorld::runEntryAds() {
     const int m = DataGameManager::getInstance()->getShowAd();
     // Until the backend's configuration arrives m is 0 and the interstitial branch runs.
     if (m == 0 || (m != 10 && std::rand() % 10 >= m)) {
-        Trelmo::GI()->showAdmob(6, false);
-    } else if (promotionStep) {
-        promotionStep(this);
+        Trelmo::GI()->showAdmob(AdChance::kMainMenu, false);
     } else {
-        engine::log("main menu: no promotion to show yet");
+        promotionStep();
     }
     Trelmo::GI()->showBanner();
 }
 
+void HelloWorld::promotionStep() {
+    DataGameManager* data = DataGameManager::getInstance();
+    Trelmo* client = Trelmo::GI();
+    Events* event = data->getCurrentEvent();
+    if (data->getIdEvent() != 0 && event && event->getIdEvent() != 0 &&
+        event->getStateEvent() != Events::StateDone) {
+        const std::string name = Trelmo::eventPictureName(event->getIdEvent());
+        client->setPathImageEvent(engine::FileUtils::getInstance().writableDir() + name + ".jpg");
+        if (engine::FileUtils::getInstance().fileExists(client->getPathImageEvent())) {
+            client->setIsLoadFinish(true);
+            if (engine::RefPtr<DialogMessage> dialog = client->showEvents()) addChild(dialog, kPromotionZ);
+        } else {
+            // Shown at a later build, once the picture is on disk.
+            client->onDownloadImageTrelmo(event->getLinkBanner(), name);
+        }
+        return;
+    }
+    if (engine::RefPtr<DialogMessage> dialog = client->showTrelmo()) addChild(dialog, kPromotionZ);
+    engine::SettingsStore::getInstance().setInt(StoreKeys::kNumOpen, 0);
+}
+
 void HelloWorld::offerShare() {
     engine::SettingsStore& store = engine::SettingsStore::getInstance();
-    const int level = store.getInt(StoreKeys::kCurLevel, 1);
+    const int level = Progress::currentLevel();
     const bool shared = store.getBool(StoreKeys::kShare, false);
     if (level < kShareFromLevel || shared) return;
     // The draw is taken on every build from level 10 on, also when level 10 makes the offer anyway.
     const int draw = std::rand();
     if (level != kShareFromLevel && draw % 10 >= 3) return;
 
-    engine::RefPtr<Dialog> dialog = Dialog::create(kMessageFrame);
+    engine::RefPtr<Dialog> dialog = Dialog::create(Assets::kMessageFrame);
     if (!dialog) return;
     dialog->setName("shareDialog");
     dialog->setTitleText("Share Game");
@@ -216,21 +200,25 @@ void HelloWorld::offerShare() {
 void HelloWorld::onShare() {
     DataGameManager* data = DataGameManager::getInstance();
     ZorvFacebookListener::getInstance()->shareFacebook(kShareTitle, kShareText, data->getLinkShare());
-    // Paid at once: the share's outcome is not awaited.
-    data->changeCoin(kShareReward);
+    // Paid at once: the share's outcome is not awaited. The reward and the mark that the offer was
+    // taken are one transaction, so a crash cannot pay it twice or take it unpaid.
+    {
+        engine::SettingsStore::Transaction tx;
+        data->changeCoin(kShareReward);
+        engine::SettingsStore::getInstance().setBool(StoreKeys::kShare, true);
+    }
     engine::NotificationCenter::getInstance().post(kEventUpdateCoin);
-    engine::SettingsStore::getInstance().setBool(StoreKeys::kShare, true);
     if (shareDialog) shareDialog->hide();
 }
 
 void HelloWorld::onEffectGetDailyBonus(const engine::Vec2& position, int amount) {
-    engine::RefPtr<engine::Sprite> coin = engine::Sprite::create(kCoinPicture);
+    engine::RefPtr<engine::Sprite> coin = engine::Sprite::create(Assets::kCoin);
     coin->setName("flyCoin");
     coin->setPosition(position);
     addChild(coin, 2);
 
     engine::RefPtr<engine::Label> label =
-        engine::Label::createTrueType("+" + std::to_string(amount), kFont, 80);
+        engine::Label::createTrueType("+" + std::to_string(amount), Assets::kFont, 80);
     label->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
     const engine::Size cs = coin->contentSize();
     label->setPosition(cs.width + 40, cs.height * 0.5f);
@@ -260,9 +248,9 @@ void HelloWorld::onEventUpdateCoin(void* sender) {
 }
 
 void HelloWorld::onBackKey() {
-    if (hideTopDialog(this)) return;
+    if (Dialog::hideTopDialog(this)) return;
     if (!quitDialog) {
-        engine::RefPtr<Dialog> dialog = makeNotice("Quit", "Do you want to quit the game?");
+        engine::RefPtr<Dialog> dialog = Dialog::createNotice("Quit", "Do you want to quit the game?");
         if (!dialog) return;
         dialog->setName("quitDialog");
         dialog->createBtnOneRenderer(
@@ -274,26 +262,8 @@ void HelloWorld::onBackKey() {
     quitDialog->show();
 }
 
-bool HelloWorld::hideTopDialog(engine::Node* root) {
-    if (!root) return false;
-    // Children are kept in drawing order: the last one is on top.
-    const auto& children = root->children();
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        engine::Node* child = it->get();
-        if (!child->isVisible()) continue;
-        if (hideTopDialog(child)) return true;
-        if (auto* dialog = dynamic_cast<Dialog*>(child); dialog && dialog->isShown()) {
-            dialog->hide();
-            return true;
-        }
-    }
-    return false;
-}
-
 void HelloWorld::onEnter() {
     engine::Scene::onEnter();
-    engine::NotificationCenter::getInstance().addObserver(this, kEventUpdateCoin,
-                                                          [this](void* data) { onEventUpdateCoin(data); });
     if (!keyboard_) {
         keyboard_ = engine::KeyboardListener::create();
         keyboard_->onKeyPressed = [this](const std::string& key) {
@@ -303,9 +273,4 @@ void HelloWorld::onEnter() {
         };
         engine::Director::getInstance().eventDispatcher().addListener(keyboard_, this);
     }
-}
-
-void HelloWorld::onExit() {
-    engine::NotificationCenter::getInstance().removeAllObservers(this);
-    engine::Scene::onExit();
 }

@@ -11,23 +11,19 @@
 #include "engine/Label.h"
 #include "engine/Scene.h"
 #include "engine/widgets/Button.h"
+#include "game/dialogs/DialogDailyBonus.h"
 
 class Dialog;
-class DialogDailyBonus;
 
-class HelloWorld : public engine::Scene {
+class HelloWorld : public engine::Scene, public DailyBonusOwner {
 public:
     // A new menu: marks the menu as the current screen and builds it; null when the build fails.
     static engine::RefPtr<HelloWorld> createScene();
-    // Points the puzzle screens' menu, selection and settings hooks at the real screens.
-    static void installScreenHooks();
-    // Hides the topmost shown dialog under `root`; false when none is shown.
-    static bool hideTopDialog(engine::Node* root);
 
     // Pays a pending promotion install when the promoted game is now installed.
     void checkInstallEvent();
     // Credits `amount` coins at once and flies a coin with "+amount" from `position` to the coin bar.
-    void onEffectGetDailyBonus(const engine::Vec2& position, int amount);
+    void onEffectGetDailyBonus(const engine::Vec2& position, int amount) override;
     // The fly-in's end: the coin goes and the label shows the balance as a plain number.
     void callBackBonus(engine::Node* node);
     // "event_update_coin": the label shows the stored balance in the grouped form.
@@ -36,11 +32,10 @@ public:
     void onBackKey();
 
     void onEnter() override;
-    void onExit() override;
 
-    // The promotion branch of the entry ads (event banner or house ad); the backend's promotion
-    // units set it. While it is empty the branch only logs a line.
-    static std::function<void(HelloWorld* menu)> promotionStep;
+    // The promotion branch of the entry ads: the stored event's banner while the event is open
+    // (its picture downloaded first), else the backend's house ad.
+    void promotionStep();
 
     engine::Label* lbCoin = nullptr;
     DialogDailyBonus* dailyBonus = nullptr;

@@ -4,32 +4,30 @@
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
 #include "engine/Sprite.h"
-#include "game/app/HelloWorld.h"
 #include "game/app/ItemChapter.h"
 #include "game/app/ItemLevel.h"
 #include "game/backend/Trelmo.h"
 #include "game/dialogs/Dialog.h"
 #include "game/play/GameScene.h"
-#include "game/play/PlayHooks.h"
 #include "game/state/DataGameManager.h"
 #include "game/state/LevelManager.h"
+#include "game/state/Progress.h"
+#include "game/ui/Assets.h"
+#include "game/ui/Navigation.h"
 
 namespace {
-const char* const kBackground = "res/background_play.png";
 const char* const kHeader = "res/stage/header_level.png";
-const char* const kBack = "res/back.png";
 const char* const kHome = "res/stage/home.png";
 const engine::Size kListSize(605, 1000);
 }  // namespace
 
 engine::RefPtr<engine::Scene> LevelScene::createScene(int chance) {
-    HelloWorld::installScreenHooks();
     engine::RefPtr<engine::Scene> scene = engine::Scene::create();
     engine::RefPtr<LevelScene> layer = create();
     if (!layer) return nullptr;
     DataGameManager* data = DataGameManager::getInstance();
-    layer->previousScreen = data->currentScreen;
-    data->currentScreen = ScreenLevels;
+    layer->previousScreen = data->getCurrentScreen();
+    data->setCurrentScreen(ScreenLevels);
     Trelmo::GI()->showAdmob(chance, false);
     scene->addChild(layer);
     return scene;
@@ -51,7 +49,7 @@ bool LevelScene::init() {
     const engine::Vec2 origin = director.visibleOrigin();
     setName("LevelScene");
 
-    engine::RefPtr<engine::Sprite> background = engine::Sprite::create(kBackground);
+    engine::RefPtr<engine::Sprite> background = engine::Sprite::create(Assets::kPlayBackground);
     background->setPosition(origin.x + vs.width / 2, origin.y + vs.height / 2);
     addChild(background, 0);
 
@@ -75,9 +73,8 @@ bool LevelScene::init() {
     list->setPosition(origin.x + vs.width / 2, origin.y + vs.height - 200);
     listView = list.get();
 
-    engine::SettingsStore& store = engine::SettingsStore::getInstance();
-    const int maxChapOpen = store.getInt(StoreKeys::kMaxChapOpen, 1);
-    const int curChap = store.getInt(StoreKeys::kCurChap, 1);
+    const int maxChapOpen = Progress::maxChapOpen();
+    const int curChap = Progress::storedChapter();
     firstChapter = 1;
     chapterCount = LevelManager::kLastChapter;
     for (int c = firstChapter; c < firstChapter + chapterCount; ++c) {
@@ -88,7 +85,7 @@ bool LevelScene::init() {
     }
     addChild(listView);
 
-    engine::RefPtr<engine::Button> back = engine::Button::create(kBack);
+    engine::RefPtr<engine::Button> back = engine::Button::create(Assets::kBackButton);
     back->setName("btnBack");
     back->setPosition(vs.width - 62, 1210);
     back->addTouchEventListener([this](engine::Widget*, engine::WidgetTouch type) {
@@ -104,7 +101,7 @@ bool LevelScene::init() {
     });
     addChild(home);
 
-    const int curLevel = store.getInt(StoreKeys::kCurLevel, 1);
+    const int curLevel = Progress::currentLevel();
     const int index = jumpIndex(curChap, curLevel, firstChapter);
     // An index outside the list leaves it where it is.
     if (index >= 0)
@@ -124,7 +121,7 @@ void LevelScene::onEnter() {
         // and must not change the screen hidden beneath it.
         if (engine::Director::getInstance().isPaused()) return;
         // A dialog on the screen closes first; otherwise Escape is the back button.
-        if (HelloWorld::hideTopDialog(this)) return;
+        if (Dialog::hideTopDialog(this)) return;
         goBack();
     };
     engine::Director::getInstance().eventDispatcher().addListener(keyboard_, this);
@@ -140,10 +137,10 @@ void LevelScene::onSelectedItemEvent(engine::ListView* sender, engine::ListEvent
 
 void LevelScene::goBack() {
     if (previousScreen == ScreenGame) {
-        PlayHooks::fadeTo(GameScene::create());
+        Navigation::fadeTo(GameScene::create());
     } else {
-        PlayHooks::fadeTo(HelloWorld::createScene());
+        Navigation::goToMainMenu();
     }
 }
 
-void LevelScene::goHome() { PlayHooks::fadeTo(HelloWorld::createScene()); }
+void LevelScene::goHome() { Navigation::goToMainMenu(); }

@@ -2,13 +2,12 @@
 
 #include "engine/Director.h"
 #include "engine/Sprite.h"
+#include "game/ui/Assets.h"
 
 namespace {
-const char* const kFont = "fonts/arial.ttf";
 const char* const kButtonNormal = "res/trelmo/framebutton.png";
 const char* const kButtonPressed = "res/trelmo/framebutton_click.png";
 const char* const kCloseButton = "res/x.png";
-const char* const kRibbon = "res/ruybang.png";
 const engine::Color4B kVeil(0, 0, 0, 170);
 const engine::Color4B kTitleOutline(0, 0, 0, 255);
 const engine::Color3B kThirdTitle(255, 20, 20);
@@ -16,14 +15,19 @@ const engine::Color3B kThirdTitle(255, 20, 20);
 
 Dialog::Dialog() = default;
 
-Dialog::~Dialog() {
-    if (touchListener) engine::Director::getInstance().eventDispatcher().removeListener(touchListener.get());
-}
-
 engine::RefPtr<Dialog> Dialog::create(const std::string& framePath) {
     engine::RefPtr<Dialog> dialog(new Dialog());
     if (!dialog->initLayer()) return nullptr;
     dialog->initRenderer(framePath);
+    return dialog;
+}
+
+engine::RefPtr<Dialog> Dialog::createNotice(const std::string& title, const std::string& content) {
+    engine::RefPtr<Dialog> dialog = create(Assets::kMessageFrame);
+    if (!dialog) return nullptr;
+    dialog->setTitleText(title);
+    dialog->setContentText(content);
+    dialog->setAutoHide(true);
     return dialog;
 }
 
@@ -38,13 +42,13 @@ bool Dialog::initLayer() {
 
 bool Dialog::initRenderer(const std::string& framePath) {
     engine::RefPtr<engine::Label> title =
-        engine::Label::createTrueType("", kFont, 60, engine::Size(400, 0), engine::TextAlignment::Center);
+        engine::Label::createTrueType("", Assets::kFont, 60, engine::Size(400, 0), engine::TextAlignment::Center);
     title->setLineSpacing(15);
     title->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
     titleLabel = title.get();
 
     engine::RefPtr<engine::Label> body =
-        engine::Label::createTrueType("", kFont, 40, engine::Size(600, 0), engine::TextAlignment::Left);
+        engine::Label::createTrueType("", Assets::kFont, 40, engine::Size(600, 0), engine::TextAlignment::Left);
     body->setLineSpacing(15);
     body->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
     contentLabel = body.get();
@@ -80,7 +84,7 @@ void Dialog::setContentText(const std::string& text) {
 engine::RefPtr<engine::Button> Dialog::makeTextButton(const char* text, float scale, int fontSize) {
     engine::RefPtr<engine::Button> button = engine::Button::create(kButtonNormal, kButtonPressed);
     button->setScale(scale);
-    button->setTitleFontName(kFont);
+    button->setTitleFontName(Assets::kFont);
     button->setTitleFontSize(static_cast<float>(fontSize));
     button->setTitleText(text ? text : "");
     return button;
@@ -162,8 +166,8 @@ void Dialog::createBtnX(Callback callback) {
     });
 }
 
-void Dialog::addCloseButton(const engine::Vec2& inset, int z, Callback onPress) {
-    engine::RefPtr<engine::Button> button = engine::Button::create(kCloseButton);
+void Dialog::addCloseButton(const engine::Vec2& inset, int z, Callback onPress, const char* picture) {
+    engine::RefPtr<engine::Button> button = engine::Button::create(picture ? picture : kCloseButton);
     const engine::Size fs = frame ? frame->contentSize() : engine::Size();
     button->setPosition(fs.width - inset.x, fs.height - inset.y);
     button->addTouchEventListener(
@@ -177,7 +181,7 @@ void Dialog::addCloseButton(const engine::Vec2& inset, int z, Callback onPress) 
 }
 
 void Dialog::addRibbon(const char* titlePicture, const engine::Vec2& at, float titleY) {
-    engine::RefPtr<engine::Sprite> ribbon = engine::Sprite::create(kRibbon);
+    engine::RefPtr<engine::Sprite> ribbon = engine::Sprite::create(Assets::kRibbon);
     ribbon->setPosition(at);
     engine::RefPtr<engine::Sprite> title = engine::Sprite::create(titlePicture);
     title->setPosition(306, titleY);
@@ -188,4 +192,20 @@ void Dialog::addRibbon(const char* titlePicture, const engine::Vec2& at, float t
 bool Dialog::onBoardTouchBegan(const engine::Touch& touch) {
     (void)touch;
     return true;
+}
+
+bool Dialog::hideTopDialog(engine::Node* root) {
+    if (!root) return false;
+    // Children are kept in drawing order: the last one is on top.
+    const auto& children = root->children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        engine::Node* child = it->get();
+        if (!child->isVisible()) continue;
+        if (hideTopDialog(child)) return true;
+        if (auto* dialog = dynamic_cast<Dialog*>(child); dialog && dialog->isShown()) {
+            dialog->hide();
+            return true;
+        }
+    }
+    return false;
 }

@@ -8,12 +8,11 @@
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
 #include "engine/SettingsStore.h"
-#include "game/app/HelloWorld.h"
-#include "game/play/PlaySound.h"
 #include "game/state/DataGameManager.h"
+#include "game/ui/Assets.h"
+#include "game/ui/PlaySound.h"
 
 namespace {
-const char* const kFont = "fonts/arial.ttf";
 const char* const kTitle = "res/DailyGift/titleGift.png";
 const char* const kBoxToday = "res/DailyGift/boxtoday.png";
 const char* const kBoxDay = "res/DailyGift/boxday.png";
@@ -21,7 +20,6 @@ const char* const kBoxSeven = "res/DailyGift/day7.png";
 const char* const kDayTag = "res/DailyGift/day.png";
 const char* const kTick = "res/DailyGift/okSign.png";
 const char* const kOkButton = "res/DailyGift/btnOk.png";
-const char* const kCoin = "res/coin.png";
 const char* const kBonusSound = "sound/bonus.mp3";
 const int kPulseTag = 71;
 const int kHideTag = 72;
@@ -48,19 +46,19 @@ engine::RefPtr<BoxBonus> BoxBonus::create(bool isToday) {
 
 bool BoxBonus::init(bool isToday) {
     setAnchorPoint(engine::Vec2(0.5f, 0.5f));
-    engine::RefPtr<engine::Label> amount = engine::Label::createTrueType("", kFont, 40);
+    engine::RefPtr<engine::Label> amount = engine::Label::createTrueType("", Assets::kFont, 40);
     amount->setPosition(75, 45);
     amount->setTextColor(engine::Color4B(255, 255, 255, 255));
     coinLabel = amount.get();
 
-    engine::RefPtr<engine::Button> button = engine::Button::create(kCoin);
+    engine::RefPtr<engine::Button> button = engine::Button::create(Assets::kCoin);
     button->setPosition(75, 105);
     button->setName("coinButton");
     coinButton = button.get();
 
     setTexture(isToday ? kBoxToday : kBoxDay);
 
-    engine::RefPtr<engine::Label> day = engine::Label::createTrueType("", kFont, 30);
+    engine::RefPtr<engine::Label> day = engine::Label::createTrueType("", Assets::kFont, 30);
     day->setPosition(75, 175);
     day->setTextColor(engine::Color4B(0, 0, 0, 255));
     addChild(day, 1);
@@ -118,7 +116,7 @@ bool DialogDailyBonus::initRenderer(const std::string& framePath) {
     addRibbon(kTitle, engine::Vec2(panel.width * 0.5f, panel.height), 85);
 
     engine::RefPtr<engine::Label> reminder =
-        engine::Label::createTrueType("Don't forget Daily Bonus", kFont, 40);
+        engine::Label::createTrueType("Don't forget Daily Bonus", Assets::kFont, 40);
     reminder->setPosition(309, 820);
     frame->addChild(reminder);
 
@@ -137,6 +135,7 @@ bool DialogDailyBonus::initRenderer(const std::string& framePath) {
         // later builds of the same day find the step taken and keep the day.
         if (store.getDouble(StoreKeys::kTimeDailyStep, 0.0) < todayMidnight) {
             day = (day + 1) % kDays;
+            engine::SettingsStore::Transaction tx(store);
             store.setInt(StoreKeys::kTimeDaily, day);
             store.setDouble(StoreKeys::kTimeDailyStep, todayMidnight);
         }
@@ -245,6 +244,9 @@ void DialogDailyBonus::onClickGift() {
     engine::SettingsStore& store = engine::SettingsStore::getInstance();
     const double last = store.getDouble(StoreKeys::kTimeBonus, 0.0);
     if (todayBox && (last == 0 || last < todayMidnight)) {
+        // The coins and the moment of collection reach the file together, so a crash can neither
+        // pay the gift without marking it taken nor mark it taken unpaid.
+        engine::SettingsStore::Transaction tx(store);
         if (owner) {
             owner->onEffectGetDailyBonus(
                 engine::Vec2(todayBox->positionX() + 51, todayBox->positionY() + 161), todayBox->getCoin());

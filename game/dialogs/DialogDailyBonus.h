@@ -12,7 +12,16 @@
 #include "engine/widgets/Button.h"
 #include "game/dialogs/Dialog.h"
 
-class HelloWorld;
+// Who receives the collected coins: the main menu, which credits them and flies a coin from
+// `position` (a point in its own coordinates) to its coin bar. The dialog knows the menu only
+// through this, so the dialogs do not depend on the scenes above them.
+class DailyBonusOwner {
+public:
+    virtual void onEffectGetDailyBonus(const engine::Vec2& position, int amount) = 0;
+
+protected:
+    ~DailyBonusOwner() = default;
+};
 
 // The start of the local calendar day holding `epochSeconds` (hours, minutes, seconds and the
 // daylight-saving flag cleared), in seconds since the epoch.
@@ -60,7 +69,7 @@ public:
     // True when today's gift can still be collected by this dialog.
     bool isClaimable() const { return claimable_; }
 
-    HelloWorld* owner = nullptr;
+    DailyBonusOwner* owner = nullptr;
     BoxBonus* todayBox = nullptr;
     double todayMidnight = 0;
     // The seven boxes, first day first.

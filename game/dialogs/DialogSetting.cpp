@@ -6,13 +6,13 @@
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
 #include "engine/Sprite.h"
-#include "game/app/HelloWorld.h"
-#include "game/app/LevelScene.h"
-#include "game/play/KeepAspect.h"
-#include "game/play/PlayHooks.h"
 #include "game/social/NativeAdapter.h"
 #include "game/social/ZorvFacebookListener.h"
 #include "game/state/DataGameManager.h"
+#include "game/ui/AdChances.h"
+#include "game/ui/Assets.h"
+#include "game/ui/KeepAspect.h"
+#include "game/ui/Navigation.h"
 
 namespace {
 const char* const kTitle = "res/textSetting.png";
@@ -20,8 +20,6 @@ const char* const kSoundOn = "res/sound.png";
 const char* const kSoundOff = "res/sound_off.png";
 const char* const kMusicOn = "res/music.png";
 const char* const kMusicOff = "res/music_off.png";
-const char* const kTextButton = "res/btn_next.png";
-const char* const kGiftCodeFrame = "res/trelmo/bg_trelmo.png";
 const int kSlideTag = 81;
 }  // namespace
 
@@ -84,11 +82,11 @@ bool DialogSeting::initRenderer(const std::string& framePath) {
         musicSwitch = music.get();
     }
 
-    addTextButton("Choose Level", panel.height - 350, [] { PlayHooks::fadeTo(LevelScene::createScene(10)); });
-    const int screen = DataGameManager::getInstance()->currentScreen;
+    addTextButton("Choose Level", panel.height - 350, [] { Navigation::goToLevelSelection(AdChance::kLevelSelection); });
+    const int screen = DataGameManager::getInstance()->getCurrentScreen();
     if (screen == ScreenGame) {
         addTextButton("To Main Menu", panel.height - 500,
-                      [] { PlayHooks::fadeTo(HelloWorld::createScene()); });
+                      [] { Navigation::goToMainMenu(); });
     } else if (screen == ScreenMenu) {
         addTextButton("Invite Friend", panel.height - 500, [] {
             if (!NativeAdapter::isConnectInternet()) {
@@ -106,7 +104,7 @@ bool DialogSeting::initRenderer(const std::string& framePath) {
 }
 
 engine::Button* DialogSeting::addTextButton(const char* title, float y, std::function<void()> action) {
-    engine::RefPtr<engine::Button> button = engine::Button::create(kTextButton);
+    engine::RefPtr<engine::Button> button = engine::Button::create(Assets::kTextButton);
     button->setTitleFontSize(40);
     button->setTitleText(title);
     button->setPosition(frame->contentSize().width * 0.5f, y);
@@ -121,11 +119,8 @@ engine::Button* DialogSeting::addTextButton(const char* title, float y, std::fun
 }
 
 void DialogSeting::openGiftCode() {
-    if (!makeGiftCodeDialog) {
-        engine::log("gift codes are not available yet");
-        return;
-    }
-    engine::RefPtr<Dialog> dialog = makeGiftCodeDialog(kGiftCodeFrame);
+    if (!makeGiftCodeDialog) return;
+    engine::RefPtr<Dialog> dialog = makeGiftCodeDialog(Assets::kMessageFrame);
     if (!dialog) return;
     addChild(dialog, 1);
     dialog->show();

@@ -23,10 +23,6 @@ engine::RefPtr<AnswerRect> AnswerRect::create(GameScene* scene, const std::strin
     return slot;
 }
 
-AnswerRect::~AnswerRect() {
-    if (touchListener) engine::Director::getInstance().eventDispatcher().removeListener(touchListener.get());
-}
-
 bool AnswerRect::init(const std::string& letter) {
     setContentSize(engine::Size(100, 100));
     setAnchorPoint(engine::Vec2(0.5f, 0.5f));
@@ -73,6 +69,7 @@ bool AnswerRect::onTouchBegan(const engine::Touch& touch) {
     if (parent()) area.origin = parent()->nodeToWorldSpace(area.origin);
     engine::log("onTouchBegan 1");
     if (!area.containsPoint(touch.location())) return false;
+    if (scene && !scene->takesLetterTouches()) return false;
     if (isEmpty || isRevealed) return true;
     takeBack();
     return true;

@@ -16,7 +16,6 @@ class AnswerRect : public engine::Sprite {
 public:
     // A slot for the correct letter `letter`, reporting to `scene`; null when it cannot be built.
     static engine::RefPtr<AnswerRect> create(GameScene* scene, const std::string& letter);
-    ~AnswerRect() override;
 
     // Builds the slot's pictures and registers its tap handler (fixed priority 30).
     virtual bool init(const std::string& letter);

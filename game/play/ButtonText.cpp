@@ -3,8 +3,9 @@
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "game/play/AnswerRow.h"
+#include "game/play/GameScene.h"
 #include "game/play/LetterPicture.h"
-#include "game/play/PlaySound.h"
+#include "game/ui/PlaySound.h"
 
 namespace {
 const char* const kButtonFrame = "18.png";
@@ -16,10 +17,6 @@ engine::RefPtr<ButtonText> ButtonText::create(const std::string& letter, AnswerR
     engine::RefPtr<ButtonText> button(new ButtonText());
     if (!button->init(letter, row)) return nullptr;
     return button;
-}
-
-ButtonText::~ButtonText() {
-    if (touchListener) engine::Director::getInstance().eventDispatcher().removeListener(touchListener.get());
 }
 
 bool ButtonText::init(const std::string& letter, AnswerRow* row) {
@@ -58,6 +55,7 @@ bool ButtonText::onTouchBegan(const engine::Touch& touch) {
     if (parent()) area.origin = parent()->nodeToWorldSpace(area.origin);
     engine::log("onTouchBegan 1");
     if (!isVisible() || !area.containsPoint(touch.location())) return false;
+    if (answerRow && answerRow->scene && !answerRow->scene->takesLetterTouches()) return false;
     press();
     return true;
 }

@@ -14,7 +14,6 @@ class ButtonText : public engine::Sprite {
 public:
     // A button for `letter` sending to `row`; null when the button frame "18.png" is missing.
     static engine::RefPtr<ButtonText> create(const std::string& letter, AnswerRow* row);
-    ~ButtonText() override;
 
     // Makes the button visible (back in the pool).
     void show();

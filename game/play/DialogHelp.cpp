@@ -2,6 +2,7 @@
 
 #include "engine/Action.h"
 #include "engine/Director.h"
+#include "engine/Log.h"
 #include "engine/Sprite.h"
 #include "game/play/GameScene.h"
 #include "game/state/DataGameManager.h"
@@ -53,7 +54,15 @@ bool DialogHelp::initRenderer(const std::string& framePath) {
         if (!item) continue;
         item->setPosition(frame->contentSize().width * 0.5f, r.y);
         auto buy = r.buy;
-        item->onBuy = [this, buy] { (this->*buy)(); };
+        item->onBuy = [this, buy] {
+            // A solved level (input stays locked until the next one) sells nothing: the rows can
+            // still be tapped while the panel slides out after the win.
+            if (gameScene && gameScene->isInputLocked()) {
+                engine::log("hints: the level is solved, nothing is sold");
+                return;
+            }
+            (this->*buy)();
+        };
         frame->addChild(item);
         items_.push_back(item.get());
     }

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "engine/Action.h"
+#include "engine/Clock.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
@@ -11,19 +12,20 @@
 #include "engine/SettingsStore.h"
 #include "game/backend/Trelmo.h"
 #include "game/dialogs/Dialog.h"
-#include "game/dialogs/ResultLayer.h"
 #include "game/play/DialogHelp.h"
-#include "game/play/KeepAspect.h"
-#include "game/play/PlayHooks.h"
-#include "game/play/PlaySound.h"
+#include "game/play/ResultLayer.h"
 #include "game/social/ZorvShareListener.h"
 #include "game/state/DataGameManager.h"
 #include "game/state/LevelManager.h"
+#include "game/state/Progress.h"
+#include "game/ui/AdChances.h"
+#include "game/ui/Assets.h"
+#include "game/ui/KeepAspect.h"
+#include "game/ui/Navigation.h"
+#include "game/ui/PlaySound.h"
 #include "platform/Plugins.h"
 
 namespace {
-const char* const kFont = "fonts/arial.ttf";
-const char* const kDialogFrame = "res/bg_dialog.png";
 const char* const kWinSound = "sound/win_online.mp3";
 const char* const kShareFile = "Image_Save.png";
 const char* const kShareTitle = "Duovex Puzzle";
@@ -31,19 +33,18 @@ const char* const kShareText = "Help me find a hidden word!";
 const engine::Color4B kOutline(0, 0, 0, 255);
 const int kNewLevelCoins = 20;
 const int kReplayCoins = 5;
+// After "NEXT" the new level's letters ignore touches this long: longer than the gap between the
+// two taps of a double tap (or a double click), shorter than a player takes to look at the pictures.
+const double kLetterGuardSeconds = 0.5;
 
-std::string formatLevel(int level) { return "LV " + std::to_string(level); }
+// The badge never names a level past the last one: "curLevel" is one past it once all are solved.
+std::string formatLevel(int level) { return "LV " + std::to_string(std::min(level, LevelManager::kLastLevel)); }
 }  // namespace
 
 GameScene::GameScene() = default;
 
-GameScene::~GameScene() {
-    engine::NotificationCenter::getInstance().removeAllObservers(this);
-    if (keyboard_) engine::Director::getInstance().eventDispatcher().removeListener(keyboard_.get());
-}
-
 engine::RefPtr<GameScene> GameScene::create() {
-    DataGameManager::getInstance()->currentScreen = ScreenGame;
+    DataGameManager::getInstance()->setCurrentScreen(ScreenGame);
     engine::RefPtr<GameScene> scene(new GameScene());
     if (!scene->init()) return nullptr;
     return scene;
@@ -56,16 +57,16 @@ bool GameScene::init() {
 
     initUI(50);
 
-    engine::RefPtr<engine::Button> badge = makeButton("res/bar.png", [this] { openLevelSelection(); });
+    engine::RefPtr<engine::Button> badge = makeButton(Assets::kBar, [this] { openLevelSelection(); });
     badge->setName("levelBadge");
     badge->setPosition(o.x + vs.width / 3, o.y + vs.height - 60);
     addChild(badge);
 
-    engine::SettingsStore& store = engine::SettingsStore::getInstance();
-    const int chapter = store.getInt(StoreKeys::kCurChap, 1);
-    const int levelNumber = store.getInt(StoreKeys::kCurLevel, 1);
+    // The chapter follows from the level number, so any stored mix of keys still finds a puzzle.
+    const int levelNumber = Progress::currentLevel();
+    const int chapter = Progress::chapterOf(levelNumber);
 
-    engine::RefPtr<engine::Label> badgeText = engine::Label::createTrueType(formatLevel(levelNumber), kFont, 50);
+    engine::RefPtr<engine::Label> badgeText = engine::Label::createTrueType(formatLevel(levelNumber), Assets::kFont, 50);
     badgeText->setOutline(kOutline, 2);
     badgeText->setPosition(90, 36);
     badgeText->setName("lbLevel");
@@ -75,7 +76,7 @@ bool GameScene::init() {
     initLevel(chapter, levelNumber);
     installKeyboard();
 
-    Trelmo::GI()->showAdmob(8, true);
+    Trelmo::GI()->showAdmob(AdChance::kPuzzleOpened, true);
     Trelmo::GI()->showBanner();
     return true;
 }
@@ -91,8 +92,10 @@ void GameScene::initUI(int fontSize) {
     const engine::Vec2 o = engine::Director::getInstance().visibleOrigin();
     const float W = vs.width, H = vs.height;
     inputLocked = false;
+    // The coin label follows every change of the balance while the screen is up.
+    observe(kEventUpdateCoin, [this](void*) { updateLbCoin(); });
 
-    engine::RefPtr<engine::Sprite> background = engine::Sprite::create("res/background_play.png");
+    engine::RefPtr<engine::Sprite> background = engine::Sprite::create(Assets::kPlayBackground);
     if (background->texture()) {
         background->setPosition(o.x + W / 2, o.y + H / 2);
         addChild(background, 0);
@@ -117,7 +120,7 @@ void GameScene::initUI(int fontSize) {
     engine::SpriteSheetCache::getInstance().loadSheet("res/sprites.plist", "res/sprites.png");
 
     auto caption = [&](float x, const char* name) {
-        engine::RefPtr<engine::Label> label = engine::Label::createTrueType("", kFont, static_cast<float>(fontSize));
+        engine::RefPtr<engine::Label> label = engine::Label::createTrueType("", Assets::kFont, static_cast<float>(fontSize));
         label->setOutline(kOutline, 2);
         label->setPosition(x, o.y + 610);
         label->setName(name);
@@ -127,7 +130,7 @@ void GameScene::initUI(int fontSize) {
     lbFirstPhoto = caption(o.x + W / 4, "lbFirstPhoto");
     lbSecondPhoto = caption(o.x + 3 * W / 4, "lbSecondPhoto");
 
-    engine::RefPtr<engine::Label> meaning = engine::Label::createTrueType("", kFont, 30);
+    engine::RefPtr<engine::Label> meaning = engine::Label::createTrueType("", Assets::kFont, 30);
     meaning->setOutline(kOutline, 2);
     meaning->setDimensions(650, 0);
     meaning->setAnchorPoint(engine::Vec2(0.5f, 1));
@@ -155,7 +158,7 @@ void GameScene::initUI(int fontSize) {
     addChild(help);
     btnHelp = help.get();
 
-    engine::RefPtr<DialogHelp> hints = DialogHelp::create(kDialogFrame);
+    engine::RefPtr<DialogHelp> hints = DialogHelp::create(Assets::kDialogFrame);
     if (hints) {
         hints->gameScene = this;
         hints->setVisible(false);
@@ -173,9 +176,9 @@ void GameScene::initUI(int fontSize) {
         resultLayer = result.get();
     }
 
-    engine::RefPtr<engine::Sprite> coinBar = engine::Sprite::create("res/bar.png");
+    engine::RefPtr<engine::Sprite> coinBar = engine::Sprite::create(Assets::kBar);
     coinBar->setPosition(o.x + 2 * W / 3, o.y + H - 60);
-    engine::RefPtr<engine::Label> coins = engine::Label::createTrueType("", kFont, static_cast<float>(fontSize));
+    engine::RefPtr<engine::Label> coins = engine::Label::createTrueType("", Assets::kFont, static_cast<float>(fontSize));
     coins->setOutline(kOutline, 2);
     coins->setPosition(125, 36);
     coins->setName("lbCoin");
@@ -184,13 +187,13 @@ void GameScene::initUI(int fontSize) {
     updateLbCoin();
     addChild(coinBar, 1);
 
-    engine::RefPtr<engine::Button> settings = makeButton("res/settings.png", [this] { openSettings(); });
+    engine::RefPtr<engine::Button> settings = makeButton(Assets::kSettingsButton, [this] { openSettings(); });
     keepAspect(settings.get());
     settings->setPosition(o.x + W - 50, o.y + H - 60);
     settings->setName("btnSettings");
     addChild(settings);
 
-    engine::RefPtr<engine::Button> back = makeButton("res/back.png", [this] { goBack(); });
+    engine::RefPtr<engine::Button> back = makeButton(Assets::kBackButton, [this] { goBack(); });
     keepAspect(back.get());
     back->setPosition(o.x + 50, o.y + H - 60);
     back->setName("btnBack");
@@ -203,7 +206,7 @@ void GameScene::initUI(int fontSize) {
     addChild(ask);
 
     engine::RefPtr<engine::Label> notice =
-        engine::Label::createTrueType("", kFont, 46, engine::Size(600, 0), engine::TextAlignment::Center);
+        engine::Label::createTrueType("", Assets::kFont, 46, engine::Size(600, 0), engine::TextAlignment::Center);
     notice->setOutline(kOutline, 2);
     notice->setPosition(o.x + W / 2, o.y + 700);
     notice->setVisible(false);
@@ -218,7 +221,13 @@ bool GameScene::initLevel(int chapter, int levelNumber) {
 
     lbSecondPhoto->setString("");
     lbFirstPhoto->setString("");
-    level = LevelManager::getInstance()->getLevelContent(chapter, levelNumber);
+    // Past the last level the game is over: the chapter file's clamp would serve the last puzzle
+    // again as a new level, so it is not asked.
+    const bool pastTheEnd = levelNumber > LevelManager::kLastLevel;
+    if (pastTheEnd)
+        level.reset();
+    else
+        level = LevelManager::getInstance()->getLevelContent(chapter, levelNumber);
     if (lbLevel) lbLevel->setString(formatLevel(levelNumber));
     if (!level) {
         showMissingLevel(chapter, levelNumber);
@@ -273,7 +282,7 @@ void GameScene::showMissingLevel(int chapter, int levelNumber) {
     for (engine::Node* n : puzzleNodes_) n->setVisible(false);
     btnHelp->setVisible(false);
     if (dialogHelp && dialogHelp->isShown()) dialogHelp->hide();
-    const bool pastTheEnd = chapter > LevelManager::kLastChapter;
+    const bool pastTheEnd = levelNumber > LevelManager::kLastLevel || chapter > LevelManager::kLastChapter;
     if (pastTheEnd) {
         engine::log("level %d (chapter %d): every puzzle is solved", levelNumber, chapter);
         lbNotice->setString("Well done!\nYou have solved every puzzle.");
@@ -285,30 +294,36 @@ void GameScene::showMissingLevel(int chapter, int levelNumber) {
 }
 
 void GameScene::onWin() {
+    // A hint dialog opened before the win (say during a reveal's second) has nothing left to sell.
+    if (dialogHelp && dialogHelp->isShown()) dialogHelp->hide();
     revealSuggest();
     playEffectOnce(kWinSound);
     if (answerRow) answerRow->onWinEffect();
 
     engine::SettingsStore& store = engine::SettingsStore::getInstance();
-    const int c = store.getInt(StoreKeys::kCurChap, 1);
-    const int n = store.getInt(StoreKeys::kCurLevel, 1);
+    const int c = Progress::storedChapter();
+    const int n = Progress::currentLevel();
     const int e = n / LevelManager::kLevelsPerChapter + 1;
     if (c != e) LevelManager::getInstance()->initChapter(e);
 
-    const int maxChap = store.getInt(StoreKeys::kMaxChapOpen, 1);
-    const int maxLevel = store.getInt(StoreKeys::kMaxLevelOpen, 1);
-    store.setInt(StoreKeys::kCurChap, e);
-    store.setInt(StoreKeys::kCurLevel, n + 1);
-    if (maxChap < e) store.setInt(StoreKeys::kMaxChapOpen, e);
-
+    const int maxChap = Progress::maxChapOpen();
+    const int maxLevel = Progress::maxLevelOpen();
     int reward;
-    if (n < maxLevel) {
-        DataGameManager::getInstance()->changeCoin(kReplayCoins);
-        reward = kReplayCoins;
-    } else {
-        store.setInt(StoreKeys::kMaxLevelOpen, n + 1);
-        DataGameManager::getInstance()->changeCoin(kNewLevelCoins);
-        reward = kNewLevelCoins;
+    {
+        // The progress keys and the coins reach the file together: a crash in the middle of a win
+        // must neither keep the level without its coins nor leave the chapter and level apart.
+        engine::SettingsStore::Transaction tx(store);
+        store.setInt(StoreKeys::kCurChap, e);
+        store.setInt(StoreKeys::kCurLevel, n + 1);
+        if (maxChap < e) store.setInt(StoreKeys::kMaxChapOpen, e);
+        if (n < maxLevel) {
+            DataGameManager::getInstance()->changeCoin(kReplayCoins);
+            reward = kReplayCoins;
+        } else {
+            store.setInt(StoreKeys::kMaxLevelOpen, n + 1);
+            DataGameManager::getInstance()->changeCoin(kNewLevelCoins);
+            reward = kNewLevelCoins;
+        }
     }
     lbCoin->setString(DataGameManager::formatCoins(DataGameManager::getInstance()->getCoin()));
 
@@ -321,12 +336,12 @@ void GameScene::showResultLayer(int coins) {
 }
 
 void GameScene::onNext() {
-    engine::SettingsStore& store = engine::SettingsStore::getInstance();
-    const int chapter = store.getInt(StoreKeys::kCurChap, 1);
-    const int levelNumber = store.getInt(StoreKeys::kCurLevel, 1);
+    const int levelNumber = Progress::currentLevel();
+    const int chapter = Progress::chapterOf(levelNumber);
     clean();
     initLevel(chapter, levelNumber);
-    Trelmo::GI()->showAdmob(7, false);
+    letterTouchesFrom_ = engine::Clock::getInstance().frameTime() + kLetterGuardSeconds;
+    Trelmo::GI()->showAdmob(AdChance::kNextPuzzle, false);
     if (resultLayer) resultLayer->hide();
     inputLocked = false;
 }
@@ -341,6 +356,11 @@ void GameScene::clean() {
 void GameScene::updateLbCoin() {
     const int coins = engine::SettingsStore::getInstance().getInt(StoreKeys::kCoin, StoreKeys::kCoinDefault);
     if (lbCoin) lbCoin->setString(DataGameManager::formatCoins(coins));
+}
+
+bool GameScene::takesLetterTouches() const {
+    // Frame time is a sum of frame steps; a hair of slack keeps "0.5 s later" from missing by rounding.
+    return engine::Clock::getInstance().frameTime() + 1e-6 >= letterTouchesFrom_;
 }
 
 std::vector<PuzzleRules::PoolEntry> GameScene::poolEntries() const {
@@ -369,8 +389,13 @@ bool GameScene::helpOneWord() {
 
 bool GameScene::removeALetter() {
     if (!level) return false;
-    if (answerRow) answerRow->onRemoveHelp();
-    const int i = PuzzleRules::buttonToRemove(poolEntries(), level->getAnswer());
+    std::string revealed;
+    if (answerRow) {
+        answerRow->onRemoveHelp();
+        for (const PuzzleRules::SlotState& slot : answerRow->slotStates())
+            if (slot.isRevealed) revealed += slot.text;
+    }
+    const int i = PuzzleRules::buttonToRemove(poolEntries(), level->getAnswer(), revealed);
     if (i < 0) return false;
     ButtonText* taken = listButtonText[i];
     taken->hide();
@@ -400,26 +425,25 @@ void GameScene::revealSuggest() {
 
 void GameScene::onEnter() {
     engine::Scene::onEnter();
-    engine::NotificationCenter::getInstance().addObserver(this, kEventUpdateCoin, [this](void*) { updateLbCoin(); });
-    DataGameManager::getInstance()->isPlaying = true;
+    DataGameManager::getInstance()->setIsPlaying(true);
 }
 
 void GameScene::onExit() {
-    engine::NotificationCenter::getInstance().removeAllObservers(this);
-    DataGameManager::getInstance()->isPlaying = false;
+    DataGameManager::getInstance()->setIsPlaying(false);
     engine::Scene::onExit();
 }
 
-void GameScene::openLevelSelection() { PlayHooks::goToLevelSelection(10); }
+void GameScene::openLevelSelection() { Navigation::goToLevelSelection(AdChance::kLevelSelection); }
 
-void GameScene::goBack() { PlayHooks::goToMainMenu(); }
+void GameScene::goBack() { Navigation::goToMainMenu(); }
 
 void GameScene::openSettings() {
-    if (!PlayHooks::makeSettingsDialog) {
+    Navigation* navigation = Navigation::installed();
+    if (!navigation) {
         engine::log("the settings dialog is not available yet");
         return;
     }
-    engine::RefPtr<Dialog> dialog = PlayHooks::makeSettingsDialog(kDialogFrame);
+    engine::RefPtr<Dialog> dialog = navigation->makeSettingsDialog(Assets::kDialogFrame);
     if (!dialog) return;
     addChild(dialog, 3);
     dialog->show();

@@ -1,14 +1,13 @@
 #include "game/play/ItemHelp.h"
 
 #include "engine/Sprite.h"
-#include "game/play/PlaySound.h"
 #include "game/state/DataGameManager.h"
+#include "game/ui/Assets.h"
+#include "game/ui/PlaySound.h"
 #include "platform/Plugins.h"
 
 namespace {
 const char* const kBuyButton = "res/frame_btn.png";
-const char* const kCoin = "res/coin.png";
-const char* const kFont = "fonts/arial.ttf";
 // The outline width the engine draws when a label asks for "an outline" without a width.
 const int kDefaultOutline = 1;
 }  // namespace
@@ -48,10 +47,10 @@ bool ItemHelp::init(const std::string& rowPicture, const std::string& name, cons
     addChild(buy);
     btnBuy = buy.get();
 
-    engine::RefPtr<engine::Sprite> coin = engine::Sprite::create(kCoin);
+    engine::RefPtr<engine::Sprite> coin = engine::Sprite::create(Assets::kCoin);
     coin->setPosition(70, 52);
     buy->addChild(coin);
-    engine::RefPtr<engine::Label> cost_label = engine::Label::createTrueType(std::to_string(price), kFont, 50);
+    engine::RefPtr<engine::Label> cost_label = engine::Label::createTrueType(std::to_string(price), Assets::kFont, 50);
     cost_label->setTextColor(engine::Color4B(0, 0, 0, 255));
     cost_label->setOutline(engine::Color4B(0, 0, 0, 255), kDefaultOutline);
     cost_label->setPosition(130, 52);

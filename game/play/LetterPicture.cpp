@@ -3,10 +3,10 @@
 #include "engine/Label.h"
 #include "engine/Log.h"
 #include "engine/Sprite.h"
+#include "game/ui/Assets.h"
 
 namespace {
 const char* const kFallbackName = "letterFallback";
-const char* const kFallbackFont = "fonts/arial.ttf";
 // About the size of a letter frame, so the fallback text fills the button or slot like one.
 const engine::Size kFallbackSize(100, 100);
 const float kFallbackFontSize = 80;
@@ -30,7 +30,7 @@ bool showLetter(engine::Sprite* sprite, const std::string& letter) {
     sprite->setContentSize(kFallbackSize);
     engine::Label* label = static_cast<engine::Label*>(fallback);
     if (!label) {
-        engine::RefPtr<engine::Label> made = engine::Label::createTrueType(letter, kFallbackFont, kFallbackFontSize);
+        engine::RefPtr<engine::Label> made = engine::Label::createTrueType(letter, Assets::kFont, kFallbackFontSize);
         made->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
         made->setTextColor(engine::Color4B(255, 255, 255, 255));
         made->setOutline(engine::Color4B(0, 0, 0, 255), 3);

@@ -86,41 +86,34 @@ int buttonToHide(const std::vector<PoolEntry>& pool, const std::string& letter) 
     return -1;
 }
 
-int buttonToRemove(const std::vector<PoolEntry>& pool, const std::string& word) {
-    auto inWord = [&](const std::string& t) { return word.find(t) != std::string::npos; };
+int buttonToRemove(const std::vector<PoolEntry>& pool, const std::string& answer, const std::string& revealed) {
+    std::string letters = answer;
+    letters.erase(std::remove(letters.begin(), letters.end(), ' '), letters.end());
+    auto inWord = [&](const std::string& t) { return letters.find(t) != std::string::npos; };
     for (size_t i = 0; i < pool.size(); ++i) {
         const PoolEntry& b = pool[i];
         if (!b.text.empty() && !inWord(b.text) && b.shown) return static_cast<int>(i);
     }
-    if (word.size() >= pool.size()) return -1;
 
-    std::string all;
-    for (const PoolEntry& b : pool) all += b.text;
+    // The letters the open slots still need, and the letters the shown buttons offer for them.
+    std::string open = letters;
+    for (char c : revealed) {
+        const size_t at = open.find(c);
+        if (at != std::string::npos) open.erase(at, 1);
+    }
+    std::string offered;
+    for (const PoolEntry& b : pool)
+        if (b.shown) offered += b.text;
+    if (offered.size() <= open.size()) return -1;
+
     for (size_t i = 0; i < pool.size(); ++i) {
         const PoolEntry& b = pool[i];
-        if (b.text.empty()) continue;
-        if (inWord(b.text)) {
-            const char first = b.text[0];
-            const auto needed = std::count(word.begin(), word.end(), first);
-            const auto offered = std::count(all.begin(), all.end(), first);
-            if (offered > needed) return static_cast<int>(i);
-        } else if (b.shown) {
+        if (b.text.empty() || !b.shown) continue;
+        const char first = b.text[0];
+        if (std::count(offered.begin(), offered.end(), first) > std::count(open.begin(), open.end(), first))
             return static_cast<int>(i);
-        }
     }
     return -1;
-}
-
-AspectFactors aspectFactors(float frameWidth, float frameHeight) {
-    AspectFactors f;
-    if (frameWidth <= 0 || frameHeight <= 0) return f;
-    const float design = 720.0f / 1280.0f;
-    const float device = frameWidth / frameHeight;
-    if (device > design)
-        f.x = design / device;
-    else
-        f.y = device / design;
-    return f;
 }
 
 }  // namespace PuzzleRules

@@ -67,18 +67,11 @@ int buttonToShow(const std::vector<PoolEntry>& pool, const std::string& letter);
 int buttonToHide(const std::vector<PoolEntry>& pool, const std::string& letter);
 
 // The remove-a-letter hint, after the placed letters went back: first a shown button whose letter
-// is not in `word` (spaces included, as the level record stores it); failing that, and only when
-// the pool has more buttons than `word` has characters, a button whose letter the pool offers more
-// often than the word needs (shown or hidden). Returns the button's index, or -1.
-int buttonToRemove(const std::vector<PoolEntry>& pool, const std::string& word);
-
-// keepAspect's correction for a frame of `frameWidth` x `frameHeight`: the factors the widget's
-// horizontal and vertical scale are multiplied by so that its picture keeps its proportions
-// under the stretch of the 720 x 1280 design area.
-struct AspectFactors {
-    float x = 1;
-    float y = 1;
-};
-AspectFactors aspectFactors(float frameWidth, float frameHeight);
+// is not in `answer`; failing that, a shown button whose letter the shown pool offers more often
+// than the slots still open need. `answer` is the stored answer (its spaces take no slot);
+// `revealed` holds the letters of the revealed slots, which need no button any more. Hidden
+// buttons are never counted or taken: taking one would change nothing on screen. Returns the
+// button's index, or -1.
+int buttonToRemove(const std::vector<PoolEntry>& pool, const std::string& answer, const std::string& revealed = "");
 
 }  // namespace PuzzleRules

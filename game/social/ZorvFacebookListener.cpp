@@ -2,6 +2,7 @@
 
 #include <rapidjson/document.h>
 
+#include "engine/Json.h"
 #include "engine/Log.h"
 #include "game/state/DataGameManager.h"
 #include "platform/Plugins.h"
@@ -93,10 +94,10 @@ void ZorvFacebookListener::onSharedCancel() { engine::log("facebook share cancel
 void ZorvFacebookListener::onAPI(const std::string& tag, const std::string& jsonText) {
     DataGameManager* data = DataGameManager::getInstance();
     rapidjson::Document doc;
-    doc.Parse(jsonText.c_str(), jsonText.size());
-    if (doc.HasParseError() || !doc.IsObject()) {
-        engine::log("facebook api %s: the answer is not a JSON object; keeping the stored profile",
-                    tag.c_str());
+    std::string why;
+    if (!engine::parseJson(doc, jsonText, &why) || !doc.IsObject()) {
+        engine::log("facebook api %s: the answer is not a JSON object (%s); keeping the stored profile",
+                    tag.c_str(), why.empty() ? "another JSON type" : why.c_str());
     } else {
         auto email = doc.FindMember("email");
         if (email != doc.MemberEnd() && email->value.IsString()) data->setEmail(email->value.GetString());
@@ -104,11 +105,7 @@ void ZorvFacebookListener::onAPI(const std::string& tag, const std::string& json
         if (name != doc.MemberEnd() && name->value.IsString()) data->setName(name->value.GetString());
     }
     // The report goes out with whatever identity the store now holds.
-    if (reportPlayerInfo) {
-        reportPlayerInfo();
-    } else {
-        engine::log("facebook api %s: no backend client to report the player to yet", tag.c_str());
-    }
+    if (reportPlayerInfo) reportPlayerInfo();
 }
 
 void ZorvFacebookListener::onPermission(bool success, const std::string& message) {

@@ -1,5 +1,6 @@
 #include "game/state/DataGameManager.h"
 
+#include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -9,10 +10,12 @@
 #include <cstdlib>
 
 #include "engine/Clock.h"
+#include "engine/Json.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/SettingsStore.h"
 #include "game/state/LevelManager.h"
+#include "game/state/Progress.h"
 #include "platform/Config.h"
 
 namespace {
@@ -52,13 +55,43 @@ DataGameManager* DataGameManager::getInstance() {
     return instance;
 }
 
-DataGameManager::DataGameManager() {
-    giftDoc.SetArray();
+struct DataGameManager::GiftDocument : rapidjson::Document {};
+
+DataGameManager::DataGameManager() { reset(); }
+
+DataGameManager::~DataGameManager() = default;
+
+void DataGameManager::reset() {
+    isPlaying = false;
+    questionLink.clear();
+    imageLoaded.clear();
+    themeLevels.clear();
+    questionCount = 0;
+    packSize = 0;
+    giftDoc = std::make_unique<GiftDocument>();
+    giftDoc->SetArray();
+    giftCodes.clear();
+    name.clear();
+    email.clear();
+    country.clear();
+    gender.clear();
+    currentEvent.reset();
+    showAd = 0;
+    idEvent = -1;
+    idOnesignal.clear();
+    currentScreen = ScreenMenu;
     linkShare = platform::Config::current().webUrl;
 }
 
 void DataGameManager::initData() {
     country.clear();
+    // A launch starts from the start values, also when a process launches twice (tests do).
+    showAd = 0;
+    idEvent = -1;
+    isReview = false;
+    email.clear();
+    name.clear();
+    gender.clear();
     initEvent();
     requestAppInfo();
 
@@ -70,7 +103,7 @@ void DataGameManager::initData() {
         store().setString(StoreKeys::kEmail, email);
     }
 
-    LevelManager::getInstance()->initChapter(store().getInt(StoreKeys::kCurChap, 1));
+    LevelManager::getInstance()->initChapter(Progress::storedChapter());
     loadGiftCodes();
 }
 
@@ -81,23 +114,35 @@ void DataGameManager::initEvent() {
     currentEvent = std::make_unique<Events>(Events::fromJSON(stored));
 }
 
+std::function<void()> DataGameManager::appInfoRequest;
+
 void DataGameManager::requestAppInfo() {
-    // Hook for the backend client's app-info request; it must stay before the identity is loaded.
+    // Built before the identity is loaded, so the request's user is empty, as the backend expects.
+    if (appInfoRequest) appInfoRequest();
+}
+
+int DataGameManager::completeInstallEvent() {
+    Events* event = currentEvent.get();
+    if (!event || event->getStateEvent() == Events::StateDone) return 0;
+    const int reward = event->getReward();
+    event->setState(Events::StateDone);
+    changeCoin(reward);
+    event->saveJSON();
+    return reward;
 }
 
 void DataGameManager::loadGiftCodes() {
     std::string stored = store().getString(StoreKeys::kGift, StoreKeys::kGiftDefault);
     engine::log("giftcode %s", stored.c_str());
     giftCodes.clear();
-    giftDoc.SetNull();
-    giftDoc.GetAllocator().Clear();
-    giftDoc.Parse(stored.c_str(), stored.size());
-    if (giftDoc.HasParseError() || !giftDoc.IsArray()) {
-        engine::log("stored gift codes are not a JSON array, starting an empty list");
-        giftDoc.SetArray();
+    std::string why;
+    if (!engine::parseJson(*giftDoc, stored, &why) || !giftDoc->IsArray()) {
+        engine::log("stored gift codes are not a JSON array (%s), starting an empty list",
+                    why.empty() ? "another JSON type" : why.c_str());
+        giftDoc->SetArray();
         return;
     }
-    for (const auto& v : giftDoc.GetArray()) {
+    for (const auto& v : giftDoc->GetArray()) {
         if (v.IsString())
             giftCodes.emplace_back(v.GetString(), v.GetStringLength());
         else
@@ -107,15 +152,21 @@ void DataGameManager::loadGiftCodes() {
 
 void DataGameManager::saveGiftCode(const std::string& code) {
     giftCodes.push_back(code);
-    if (!giftDoc.IsArray()) giftDoc.SetArray();
+    if (!giftDoc->IsArray()) giftDoc->SetArray();
     rapidjson::Value v;
-    v.SetString(code.data(), static_cast<rapidjson::SizeType>(code.size()), giftDoc.GetAllocator());
-    giftDoc.PushBack(v, giftDoc.GetAllocator());
+    v.SetString(code.data(), static_cast<rapidjson::SizeType>(code.size()), giftDoc->GetAllocator());
+    giftDoc->PushBack(v, giftDoc->GetAllocator());
 
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    giftDoc.Accept(writer);
+    giftDoc->Accept(writer);
     store().setString(StoreKeys::kGift, std::string(buffer.GetString(), buffer.GetSize()));
+}
+
+bool DataGameManager::isGiftCodeUsed(const std::string& code) const {
+    for (const std::string& used : giftCodes)
+        if (used == code) return true;
+    return false;
 }
 
 void DataGameManager::setEmail(const std::string& value) {

@@ -4,8 +4,7 @@
 // Made on first use by the launch sequence and used by every screen.
 #pragma once
 
-#include <rapidjson/document.h>
-
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +64,8 @@ public:
     // Assign and store at once.
     void setEmail(const std::string& value);
     void setName(const std::string& value);
+    // Not stored: every launch starts with an empty country.
+    void setCountry(const std::string& value) { country = value; }
     // True when the e-mail is a real address from a login, not the generated identity.
     bool isGetEmail() const;
     // A fresh generated identity: "zorvstudio" + microseconds of the time of day + a draw 1..1000.
@@ -78,6 +79,22 @@ public:
 
     // Records a redeemed gift code in the list and in the stored "keyGift" array, oldest first.
     void saveGiftCode(const std::string& code);
+    // True when `code` was redeemed on this device before.
+    bool isGiftCodeUsed(const std::string& code) const;
+
+    // Pays the current event's install reward once: the event becomes done, its reward is added
+    // and the record stored, all at this moment, so that neither a crash nor a second check can
+    // lose or repeat the reward. Returns the coins paid (0 when the event was not waiting for
+    // its install).
+    int completeInstallEvent();
+
+    // Whether the backend's configuration reports the game as under store review ("isReview").
+    bool getIsReview() const { return isReview; }
+    void setIsReview(bool value) { isReview = value; }
+
+    // Sends the backend's app-info request. The launch sequence points it at the backend client,
+    // which sits above the store; initData runs it before the identity is loaded.
+    static std::function<void()> appInfoRequest;
 
     // Backend switches and ids.
     virtual int getShowAd() const { return showAd; }
@@ -89,20 +106,38 @@ public:
     virtual std::string getLinkShare() const { return linkShare; }
     virtual void setLinkShare(const std::string& value) { linkShare = value; }
 
+    // Gift codes already redeemed, oldest first.
+    const std::vector<std::string>& getGiftCodes() const { return giftCodes; }
+    // The current promotion event; after initData there always is one (blank when none is stored).
+    Events* getCurrentEvent() const { return currentEvent.get(); }
+    // Which screen was created last (ScreenCode); each screen sets it when it is made.
+    int getCurrentScreen() const { return currentScreen; }
+    void setCurrentScreen(int screen) { currentScreen = screen; }
+    // True while a puzzle scene is on the stage; the puzzle scene sets it as it enters and leaves.
+    bool getIsPlaying() const { return isPlaying; }
+    void setIsPlaying(bool playing) { isPlaying = playing; }
+    // Questions in the loaded quiz pack (0 without one).
+    int getQuestionCount() const { return questionCount; }
+
     // Coin-count text of the coin labels: grouped digits below 100,000, then K, M and B forms.
     static std::string formatCoins(int count);
 
+    // Back to the state of a process that has not launched yet: identity, event, switches, gift
+    // codes, quiz pack and screen. Tests boot the game many times in one process.
+    void reset();
+
 protected:
     DataGameManager();
-    virtual ~DataGameManager() = default;
+    virtual ~DataGameManager();
 
 private:
+    // The parsed stored gift-code array (a JSON document, kept so new codes append to it).
+    struct GiftDocument;
+
     // The backend's app-info request, sent at this point of initData; the backend client fills it in.
     void requestAppInfo();
     void loadGiftCodes();
 
-public:
-    // True while a puzzle scene is on stage.
     bool isPlaying = false;
     // Quiz-pack data, filled by the quiz packs.
     std::string questionLink;
@@ -110,20 +145,18 @@ public:
     std::vector<std::unique_ptr<Level>> themeLevels;
     int questionCount = 0;
     int packSize = 0;
-    // The stored gift-code array (kept so new codes append) and its strings, oldest first.
-    rapidjson::Document giftDoc;
+    std::unique_ptr<GiftDocument> giftDoc;
     std::vector<std::string> giftCodes;
     // Identity as loaded.
     std::string name;
     std::string email;
     std::string country;
     std::string gender;
-    // The current promotion event; initEvent always leaves one (blank when none is stored).
     std::unique_ptr<Events> currentEvent;
     int showAd = 0;
     int idEvent = -1;
+    bool isReview = false;
     std::string idOnesignal;
-    // Which screen was created last (ScreenCode); each screen sets it when it is made.
     int currentScreen = ScreenMenu;
     // The link attached to the menu's share; the game's web page by default.
     std::string linkShare;

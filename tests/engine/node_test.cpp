@@ -6,6 +6,7 @@
 
 #include "engine/Action.h"
 #include "engine/Node.h"
+#include "engine/NotificationCenter.h"
 #include "scene_fixture.h"
 
 using engine::makeRef;
@@ -182,6 +183,42 @@ TEST_F(SceneTest, RemovingWithCleanupStopsActionsAndTimersButAParkedNodeResumes)
     frames(30);
     EXPECT_EQ(parkedTicks, 60);
     EXPECT_FLOAT_EQ(parked->positionX(), 60);
+}
+
+TEST_F(SceneTest, ANodesObservationsAreHeardOnTheStageAndGoWithCleanupOrDestruction) {
+    engine::NotificationCenter& nc = engine::NotificationCenter::getInstance();
+    nc.removeAll();
+    auto cleaned = Node::create(), parked = Node::create();
+    int cleanedHeard = 0, parkedHeard = 0, gatheredData = 0;
+    cleaned->observe("coins", [&](void* data) {
+        ++cleanedHeard;
+        gatheredData += *static_cast<int*>(data);
+    });
+    parked->observe("coins", [&](void*) { ++parkedHeard; });
+    int seven = 7;
+    nc.post("coins", &seven);
+    EXPECT_EQ(cleanedHeard + parkedHeard, 0) << "not yet on the stage";
+    scene->addChild(cleaned);
+    scene->addChild(parked);
+    nc.post("coins", &seven);
+    EXPECT_EQ(cleanedHeard, 1);
+    EXPECT_EQ(gatheredData, 7);
+    EXPECT_EQ(parkedHeard, 1);
+
+    cleaned->removeFromParent(true);
+    parked->removeFromParent(false);
+    nc.post("coins", &seven);
+    EXPECT_EQ(nc.observerCount(), 1u) << "clean-up ends the observation; parking only pauses it";
+    scene->addChild(cleaned);
+    scene->addChild(parked);
+    nc.post("coins", &seven);
+    EXPECT_EQ(cleanedHeard, 1);
+    EXPECT_EQ(parkedHeard, 2);
+
+    parked->removeFromParent(false);
+    parked = nullptr;
+    EXPECT_EQ(nc.observerCount(), 0u) << "a destroyed node leaves no observer behind";
+    EXPECT_EQ(nc.post("coins", &seven), 0);
 }
 
 TEST_F(SceneTest, ANodeCanRemoveItselfFromItsOwnCallbacks) {

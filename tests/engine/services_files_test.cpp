@@ -57,6 +57,16 @@ TEST_F(FileUtilsTest, namesAreLookedUpInTheResourceFolderAndAbsolutePathsStay) {
     EXPECT_TRUE(ok);
 }
 
+TEST_F(FileUtilsTest, anUnnamedResourceFolderIsSoughtBesideTheProgramThenInItsPrefixThenInTheConfiguredOne) {
+    const std::string app = FileUtils::appName();
+    std::vector<std::string> dirs = FileUtils::installedResourceCandidates("/opt/game/bin/");
+    ASSERT_EQ(dirs.size(), 3u);
+    EXPECT_EQ(dirs[0], "/opt/game/bin/Resources/");
+    EXPECT_EQ(dirs[1], "/opt/game/bin/../share/" + app + "/");
+    EXPECT_EQ(dirs[2].front(), '/');
+    EXPECT_EQ(dirs[2].substr(dirs[2].size() - app.size() - 8), "/share/" + app + "/");
+}
+
 TEST_F(FileUtilsTest, aResourceNameThatClimbsOutOfTheResourceFolderReadsAsMissing) {
     std::filesystem::create_directories(dir / "res");
     std::ofstream(path("secret.txt")) << "outside";

@@ -11,6 +11,7 @@
 #include "game/app/HelloWorld.h"
 #include "game/state/DataGameManager.h"
 #include "platform/RecordingPlugins.h"
+#include "support/GameTestKit.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ protected:
     void SetUp() override {
         plugins = platform::installRecordingPlugins();
         harness = std::make_unique<engine::Harness>(
-            engine::makeApp<GameApplication>,
+            gametest::freshGame,
             std::vector<std::string>{"--clock", "1700000000", "--resources", resourcesDir()});
         ASSERT_TRUE(harness->booted());
     }
@@ -80,17 +81,17 @@ TEST_F(Launch, setsUpTheStretchedDesignViewAndLoadsTheState) {
 
 TEST_F(Launch, theBackgroundStepSavesARealEventOnlyAndStopsDrawing) {
     auto* data = DataGameManager::getInstance();
-    ASSERT_NE(data->currentEvent, nullptr);
-    EXPECT_EQ(data->currentEvent->getIdEvent(), 0);
+    ASSERT_NE(data->getCurrentEvent(), nullptr);
+    EXPECT_EQ(data->getCurrentEvent()->getIdEvent(), 0);
     harness->background();
     EXPECT_FALSE(engine::Director::getInstance().isAnimating());
     EXPECT_FALSE(settings().has("events")) << "a blank event is not saved";
     harness->foreground();
     EXPECT_TRUE(engine::Director::getInstance().isAnimating());
 
-    data->currentEvent->setIdEvent(5);
-    data->currentEvent->setState(2);
-    data->currentEvent->setName("Other Game");
+    data->getCurrentEvent()->setIdEvent(5);
+    data->getCurrentEvent()->setState(2);
+    data->getCurrentEvent()->setName("Other Game");
     harness->background();
     EXPECT_EQ(settings().getString("events", ""),
               "{\"i\":5,\"t\":0,\"s\":2,\"r\":0,\"lb\":\"\",\"le\":\"\",\"p\":\"\",\"n\":\"Other Game\"}");
@@ -190,7 +191,7 @@ TEST_P(LaunchAudio, musicStartsQuietlyAndTheStoredPreferencesApply) {
         auto& store = engine::SettingsStore::getInstance();
         if (c.sound >= 0) store.setBool("sound", c.sound != 0);
         if (c.bgm >= 0) store.setBool("bgm", c.bgm != 0);
-        return std::make_unique<GameApplication>();
+        return gametest::freshGame();
     };
     {
         engine::Harness harness(factory, {"--resources", resourcesDir()});

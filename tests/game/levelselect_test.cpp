@@ -12,7 +12,7 @@ class LevelSelect : public MenuFixture {
 protected:
     // A selection screen opened from `screen` (1 menu, 2 puzzle) with the stored progress.
     LevelScene* open(int screen = ScreenMenu) {
-        DataGameManager::getInstance()->currentScreen = screen;
+        DataGameManager::getInstance()->setCurrentScreen(screen);
         show(LevelScene::createScene(10));
         return layer();
     }
@@ -57,7 +57,7 @@ protected:
 TEST_F(LevelSelect, aNewPlayerSeesChapterOneUnfoldedWithOnlyLevelOneToStart) {
     open();
     ASSERT_NE(layer(), nullptr);
-    EXPECT_EQ(DataGameManager::getInstance()->currentScreen, 3);
+    EXPECT_EQ(DataGameManager::getInstance()->getCurrentScreen(), 3);
     EXPECT_EQ(list()->itemCount(), 15u + 25u);
     EXPECT_TRUE(chapter(1)->expanded);
     EXPECT_EQ(chapter(1)->pictureName(), "res/stage/chapter_open.png");
@@ -182,7 +182,7 @@ TEST_F(LevelSelect, choosingALevelStoresItsChapterAndOpensThePuzzle) {
         waitFade();
         auto* game = dynamic_cast<GameScene*>(harness->scene());
         ASSERT_NE(game, nullptr) << c.level;
-        EXPECT_EQ(game->lbLevel->getString(), "LV " + std::to_string(c.level));
+        EXPECT_EQ(harness->find<engine::Label>("lbLevel")->getString(), "LV " + std::to_string(c.level));
     }
 }
 

@@ -22,6 +22,7 @@
 #include "platform/Plugins.h"
 #include "platform/RecordingHost.h"
 #include "platform/RecordingPlugins.h"
+#include "support/GameTestKit.h"
 
 namespace menutime {
 // Local times in Asia/Tokyo, as epoch seconds.
@@ -45,14 +46,11 @@ protected:
     void boot(const std::vector<std::string>& extra = {}) {
         harness.reset();
         host.reset();
-        ZorvFacebookListener::typeShare = 0;
-        ZorvFacebookListener::reportPlayerInfo = nullptr;
-        HelloWorld::promotionStep = nullptr;
         plugins = platform::installRecordingPlugins();
         host = std::make_unique<platform::RecordingHost>();
         std::vector<std::string> args = {"--clock", "1700010000", "--tz", "Asia/Tokyo", "--seed", "7"};
         args.insert(args.end(), extra.begin(), extra.end());
-        harness = std::make_unique<engine::Harness>(engine::makeApp<GameApplication>, args);
+        harness = std::make_unique<engine::Harness>(gametest::freshGame, args);
         ASSERT_TRUE(harness->booted());
         harness->frame();
     }

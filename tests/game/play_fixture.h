@@ -17,11 +17,12 @@
 #include "engine/SettingsStore.h"
 #include "game/app/GameApplication.h"
 #include "game/backend/Trelmo.h"
-#include "game/dialogs/ResultLayer.h"
 #include "game/play/DialogHelp.h"
 #include "game/play/GameScene.h"
-#include "game/play/PlayHooks.h"
+#include "game/play/ResultLayer.h"
+#include "game/ui/Navigation.h"
 #include "platform/RecordingPlugins.h"
+#include "support/GameTestKit.h"
 
 class PlayFixture : public ::testing::Test {
 protected:
@@ -44,14 +45,12 @@ protected:
         if (resources && std::find(args.begin(), args.end(), "--resources") == args.end())
             all.insert(all.end(), {"--resources", resources});
         all.insert(all.end(), args.begin(), args.end());
-        harness = std::make_unique<engine::Harness>(engine::makeApp<GameApplication>, all);
+        harness = std::make_unique<engine::Harness>(gametest::freshGame, all);
         ASSERT_TRUE(harness->booted());
         Trelmo::GI()->lastInterstitialTime = 0;
         Trelmo::GI()->lastRewardTime = 0;
         // The screens the puzzle screen leads to are stood in for by the tests that need them.
-        PlayHooks::makeMainMenu = nullptr;
-        PlayHooks::makeLevelSelection = nullptr;
-        PlayHooks::makeSettingsDialog = nullptr;
+        Navigation::install(nullptr);
         if (seed) seed(settings());
         openPuzzle();
     }
@@ -66,11 +65,22 @@ protected:
     }
 
     GameScene* scene() const { return dynamic_cast<GameScene*>(harness->scene()); }
+    // The puzzle screen's parts, found by name in the running scene.
+    AnswerRow* answerRow() const { return harness->find<AnswerRow>("answerRow"); }
+    ResultLayer* resultLayer() const { return harness->find<ResultLayer>("resultLayer"); }
+    DialogHelp* dialogHelp() const { return harness->find<DialogHelp>("dialogHelp"); }
+    engine::Button* btnHelp() const { return harness->find<engine::Button>("btnHelp"); }
+    engine::Sprite* picture(int which) const {
+        return harness->find<engine::Sprite>(which == 1 ? "picture1" : "picture2");
+    }
+    engine::Label* label(const std::string& name) const { return harness->find<engine::Label>(name); }
+    // The letter buttons on the screen, in the order they were laid out.
+    std::vector<ButtonText*> letterButtons() const { return harness->findAllOf<ButtonText>(); }
     engine::SettingsStore& settings() const { return harness->settings(); }
 
     // The first shown letter button with `letter`, or null.
     ButtonText* shownButton(const std::string& letter) const {
-        for (ButtonText* b : scene()->listButtonText)
+        for (ButtonText* b : letterButtons())
             if (b->isVisible() && b->text == letter) return b;
         return nullptr;
     }
@@ -85,19 +95,19 @@ protected:
     }
     // The current level's word without spaces.
     std::string word() const {
-        std::string w = scene()->level->getAnswer();
+        std::string w = scene()->currentLevel()->getAnswer();
         w.erase(std::remove(w.begin(), w.end(), ' '), w.end());
         return w;
     }
     // The row's letters ('.' for an empty slot).
     std::string rowText() const {
         std::string s;
-        for (AnswerRect* r : scene()->answerRow->listAnswerRect) s += r->isEmpty ? "." : r->text;
+        for (AnswerRect* r : answerRow()->listAnswerRect) s += r->isEmpty ? "." : r->text;
         return s;
     }
     int shownButtons() const {
         int n = 0;
-        for (ButtonText* b : scene()->listButtonText) n += b->isVisible() ? 1 : 0;
+        for (ButtonText* b : letterButtons()) n += b->isVisible() ? 1 : 0;
         return n;
     }
     // Analytics events recorded so far, as "name key=value ...".
@@ -113,12 +123,12 @@ protected:
     }
     // Opens the hint dialog and waits for the panel to settle.
     void openHints() {
-        harness->tapNode(scene()->btnHelp);
+        harness->tapNode(btnHelp());
         harness->wait(1.1);
     }
     // Taps the buy button of the hint row `title`.
     void buyHint(const std::string& title) {
-        for (ItemHelp* item : scene()->dialogHelp->items())
+        for (ItemHelp* item : dialogHelp()->items())
             if (item->title == title) {
                 harness->tapNode(item->btnBuy);
                 return;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/play/PuzzleRules.h"
+#include "game/ui/KeepAspect.h"
 
 using namespace PuzzleRules;
 
@@ -169,18 +170,36 @@ TEST(PuzzleRules, RemoveALetterTakesForeignLettersInPoolOrderThenSurplusOnes) {
     EXPECT_EQ(taken, "QWXYZKJ");
     EXPECT_EQ(buttonToRemove(p, word), -1) << "five buttons for a five-letter word";
 
-    // The word's letters plus one more A: the first A goes, hidden or not.
-    EXPECT_EQ(buttonToRemove(pool("CAMA"), "CAM"), 1);
-    EXPECT_EQ(buttonToRemove(pool("CAMA", "1011"), "CAM"), 1);
-    // A letter the word needs twice is surplus only when offered three times.
-    EXPECT_EQ(buttonToRemove(pool("ABBB"), "ABB"), 1);
-    EXPECT_EQ(buttonToRemove(pool("ABBCB"), "ABBC"), 1);
-    // A hidden foreign button (its letter sits in a slot) is taken by neither pass.
-    EXPECT_EQ(buttonToRemove(pool("ABBC", "1110"), "ABB"), -1);
-    EXPECT_EQ(buttonToRemove(pool("XAB", "011"), "AB"), -1);
-    // The stored answer's spaces count against the pool: four characters, four buttons, nothing.
-    EXPECT_EQ(buttonToRemove(pool("ABCC"), "AB C"), -1);
-    EXPECT_EQ(buttonToRemove(pool("ABCC"), "ABC"), 2);
+
+    // Pools written as letters and a shown mask (1 shown, 0 hidden); `revealed` lists the letters
+    // of the revealed slots. Only shown buttons are counted and taken.
+    struct Case {
+        const char* what;
+        const char* letters;
+        const char* shown;
+        const char* answer;
+        const char* revealed;
+        int expected;
+    };
+    const Case cases[] = {
+        {"the word's letters plus one more A: the first A goes", "CAMA", "", "CAM", "", 1},
+        {"a hidden A stands for a revealed A: the shown one is the surplus", "CAMA", "1011", "CAM", "A", 3},
+        {"a letter the word needs twice is surplus only when offered three times", "ABBB", "", "ABB", "", 1},
+        {"the same with another letter between", "ABBCB", "", "ABBC", "", 1},
+        {"a hidden foreign button (its letter sits in a slot) is taken by neither pass", "ABBC", "1110", "ABB", "",
+         -1},
+        {"a hidden foreign first button", "XAB", "011", "AB", "", -1},
+        {"TEACUP with its first T hidden by a reveal: the shown second T goes", "TEACUPT", "0111111", "TEACUP", "T",
+         6},
+        {"TEACUP with the revealed T's button shown again: that T is surplus", "TEACUP", "", "TEACUP", "T", 0},
+        {"every open slot has exactly its button: nothing goes", "TEACUPT", "0111110", "TEACUP", "T", -1},
+        {"the answer's space takes no slot: C is offered twice for one", "ABCC", "", "AB C", "", 2},
+        {"without a space the same", "ABCC", "", "ABC", "", 2},
+        {"HOT DOG after its foreign letters went: the second D is surplus", "OTHGDOD", "", "HOT DOG", "", 4},
+        {"HOT DOG with its letters exactly", "OTHGDO", "", "HOT DOG", "", -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(buttonToRemove(pool(c.letters, c.shown), c.answer, c.revealed), c.expected) << c.what;
 }
 
 TEST(PuzzleRules, KeepAspectScalesDownTheAxisTheStretchWidens) {

@@ -13,7 +13,7 @@ class SettingsDialog : public MenuFixture {
 protected:
     // A settings dialog opened on the running scene as if from `screen`, slid in.
     DialogSeting* open(int screen = ScreenMenu) {
-        DataGameManager::getInstance()->currentScreen = screen;
+        DataGameManager::getInstance()->setCurrentScreen(screen);
         engine::RefPtr<DialogSeting> dialog = DialogSeting::create("res/bg_dialog.png");
         EXPECT_NE(dialog, nullptr);
         harness->scene()->addChild(dialog, 3);

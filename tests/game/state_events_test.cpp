@@ -33,7 +33,7 @@ TEST_F(StoredEvent, initEventRestoresWhatWasSaved) {
     saved.saveJSON();
     auto* data = DataGameManager::getInstance();
     data->initEvent();
-    const Events& e = *data->currentEvent;
+    const Events& e = *data->getCurrentEvent();
     EXPECT_EQ(e.getIdEvent(), 42);
     EXPECT_EQ(e.getTypeEvent(), 0);
     EXPECT_EQ(e.getStateEvent(), 1);
@@ -64,20 +64,20 @@ TEST_F(StoredEvent, unreadableOrPartialValuesGiveBlankFields) {
         SCOPED_TRACE(c.stored);
         store().setString("events", c.stored);
         data->initEvent();
-        ASSERT_NE(data->currentEvent, nullptr);
-        EXPECT_EQ(data->currentEvent->getIdEvent(), c.id);
-        EXPECT_EQ(data->currentEvent->getTypeEvent(), c.type);
-        EXPECT_EQ(data->currentEvent->getStateEvent(), c.state);
-        EXPECT_EQ(data->currentEvent->getName(), c.name);
-        EXPECT_EQ(data->currentEvent->getReward(), 0);
+        ASSERT_NE(data->getCurrentEvent(), nullptr);
+        EXPECT_EQ(data->getCurrentEvent()->getIdEvent(), c.id);
+        EXPECT_EQ(data->getCurrentEvent()->getTypeEvent(), c.type);
+        EXPECT_EQ(data->getCurrentEvent()->getStateEvent(), c.state);
+        EXPECT_EQ(data->getCurrentEvent()->getName(), c.name);
+        EXPECT_EQ(data->getCurrentEvent()->getReward(), 0);
     }
 }
 
 TEST_F(StoredEvent, settersChangeMemoryOnly) {
     auto* data = DataGameManager::getInstance();
     data->initEvent();
-    data->currentEvent->setIdEvent(9);
-    data->currentEvent->setState(2);
+    data->getCurrentEvent()->setIdEvent(9);
+    data->getCurrentEvent()->setState(2);
     EXPECT_FALSE(store().has("events"));
 }
 

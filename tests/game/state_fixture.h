@@ -11,10 +11,12 @@
 
 #include "engine/FileUtils.h"
 #include "engine/SettingsStore.h"
+#include "game/app/GameApplication.h"
 
 class FreshStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        GameApplication::resetSingletons();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         root =
             std::filesystem::temp_directory_path() / ("glimzo_state_" + std::string(info->test_suite_name()) +

@@ -84,7 +84,7 @@ TEST_F(StateStore, initDataLoadsIdentityAndClearsTheCountry) {
     store().setString("name", "Ann");
     store().setString("gender", "f");
     auto* data = DataGameManager::getInstance();
-    data->country = "stale";
+    data->setCountry("stale");
     data->initData();
     EXPECT_EQ(data->getName(), "Ann");
     EXPECT_EQ(data->getGender(), "f");
@@ -96,14 +96,14 @@ TEST_F(StateStore, initDataLoadsIdentityAndClearsTheCountry) {
 TEST_F(StateStore, giftCodesKeepTheOrderOfRedemptionInListAndStore) {
     auto* data = DataGameManager::getInstance();
     data->initData();
-    EXPECT_TRUE(data->giftCodes.empty());
+    EXPECT_TRUE(data->getGiftCodes().empty());
     data->saveGiftCode("SPRING");
     data->saveGiftCode("caf\xc3\xa9 \"1\"");
     data->saveGiftCode("SPRING");
     EXPECT_EQ(store().getString("keyGift", ""), "[\"SPRING\",\"caf\xc3\xa9 \\\"1\\\"\",\"SPRING\"]");
 
     data->initData();  // the next launch reads them back, oldest first
-    EXPECT_EQ(data->giftCodes, (std::vector<std::string>{"SPRING", "caf\xc3\xa9 \"1\"", "SPRING"}));
+    EXPECT_EQ(data->getGiftCodes(), (std::vector<std::string>{"SPRING", "caf\xc3\xa9 \"1\"", "SPRING"}));
 }
 
 TEST_F(StateStore, aStoredGiftValueThatIsNotAnArrayGivesAnEmptyListAndThenAValidOne) {
@@ -112,7 +112,7 @@ TEST_F(StateStore, aStoredGiftValueThatIsNotAnArrayGivesAnEmptyListAndThenAValid
         store().setString("keyGift", bad);
         auto* data = DataGameManager::getInstance();
         data->initData();
-        EXPECT_TRUE(data->giftCodes.empty());
+        EXPECT_TRUE(data->getGiftCodes().empty());
         data->saveGiftCode("NEW");
         EXPECT_EQ(store().getString("keyGift", ""), "[\"NEW\"]");
     }

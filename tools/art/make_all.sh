@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Regenerates every picture, the letter sheet, the sounds, the shipped font and the
-# licence texts under Resources/, then checks the result. Run from anywhere.
+# licence texts under Resources/, and the desktop icons under packaging/icons/, then
+# checks the result. Run from anywhere.
 set -euo pipefail
 HERE="$(cd "$(dirname "$0")" && pwd)"
 RES="$HERE/../../Resources"
@@ -23,4 +24,5 @@ cp /usr/share/doc/fonts-league-spartan/copyright "$RES/licenses/LeagueSpartan-OF
 /usr/bin/python3 "$HERE/make_pictures.py"
 /usr/bin/python3 "$HERE/make_sprites.py"
 /usr/bin/python3 "$HERE/make_sounds.py"
+/usr/bin/python3 "$HERE/make_icons.py"
 /usr/bin/python3 "$HERE/check_art.py"

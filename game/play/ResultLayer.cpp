@@ -1,18 +1,17 @@
-#include "game/dialogs/ResultLayer.h"
+#include "game/play/ResultLayer.h"
 
 #include "engine/Action.h"
 #include "engine/Director.h"
 #include "engine/Random.h"
 #include "game/backend/Trelmo.h"
 #include "game/play/AnswerRow.h"
-#include "game/play/KeepAspect.h"
-#include "game/play/PlayHooks.h"
-#include "game/play/PlaySound.h"
 #include "game/state/DataGameManager.h"
+#include "game/ui/Assets.h"
+#include "game/ui/KeepAspect.h"
+#include "game/ui/Navigation.h"
+#include "game/ui/PlaySound.h"
 
 namespace {
-const char* const kFont = "fonts/arial.ttf";
-const char* const kButton = "res/btn_next.png";
 const float kButtonsY = 250;
 const float kDecorStartScale = 0.4f;
 const float kRowY = 600;
@@ -36,7 +35,7 @@ bool ResultLayer::init(Callback next) {
     background->setPosition(cx, o.y + vs.height / 2);
     addChild(background, 0);
 
-    engine::RefPtr<engine::Button> next_button = engine::Button::create(kButton);
+    engine::RefPtr<engine::Button> next_button = engine::Button::create(Assets::kTextButton);
     next_button->setTitleText("NEXT");
     next_button->setAnchorPoint(engine::Vec2(1, 0.5f));
     next_button->setPosition(cx - 20, kButtonsY);
@@ -49,18 +48,18 @@ bool ResultLayer::init(Callback next) {
     addChild(next_button);
     btnNext = next_button.get();
 
-    engine::RefPtr<engine::Button> video = engine::Button::create(kButton);
+    engine::RefPtr<engine::Button> video = engine::Button::create(Assets::kTextButton);
     video->setTitleText("");
     video->setTitleFontSize(80);
     engine::RefPtr<engine::Sprite> icon = engine::Sprite::create("res/dialog/video_reward.png");
     icon->setPosition(100, 55);
     video->addChild(icon);
-    engine::RefPtr<engine::Label> plus = engine::Label::createTrueType("+20", kFont, 80);
+    engine::RefPtr<engine::Label> plus = engine::Label::createTrueType("+20", Assets::kFont, 80);
     plus->setAnchorPoint(engine::Vec2(0, 0.5f));
     plus->setPosition(icon->contentSize().width * 0.5f + 100 + 10, 50);
     plus->updateTexture();
     video->addChild(plus);
-    engine::RefPtr<engine::Sprite> coin = engine::Sprite::create("res/coin.png");
+    engine::RefPtr<engine::Sprite> coin = engine::Sprite::create(Assets::kCoin);
     coin->setPosition(plus->contentSize().width + plus->positionX() + 40, 50);
     keepAspect(coin.get());
     video->addChild(coin);
@@ -83,7 +82,7 @@ bool ResultLayer::init(Callback next) {
     };
     light = decoration("res/light.png", 950, "light");
     cup = decoration("res/cup.png", 1000, "cup");
-    ribbon = decoration("res/ruybang.png", 750, "ribbon");
+    ribbon = decoration(Assets::kRibbon, 750, "ribbon");
     engine::RefPtr<engine::Sprite> congratulation = engine::Sprite::create("res/congratulation.png");
     congratulation->setPosition(306, 90);
     ribbon->addChild(congratulation);
@@ -95,7 +94,7 @@ bool ResultLayer::init(Callback next) {
     addChild(reward);
     rewardLabel = reward.get();
 
-    engine::RefPtr<engine::Sprite> rewardCoinSprite = engine::Sprite::create("res/coin.png");
+    engine::RefPtr<engine::Sprite> rewardCoinSprite = engine::Sprite::create(Assets::kCoin);
     rewardCoinSprite->setScale(1.8f);
     rewardCoinSprite->setPosition(rewardLabel->positionX() + 150, o.y + 450);
     addChild(rewardCoinSprite);
@@ -166,7 +165,7 @@ void ResultLayer::hide() {
 void ResultLayer::pressNext() {
     if (finalMode_) {
         hide();
-        PlayHooks::goToMainMenu();
+        Navigation::goToMainMenu();
         return;
     }
     engine::RefPtr<ResultLayer> keep(this);
@@ -184,12 +183,12 @@ void ResultLayer::pressVideo() {
 }
 
 void ResultLayer::showFinal() {
-    const int n = DataGameManager::getInstance()->questionCount;
+    const int n = DataGameManager::getInstance()->getQuestionCount();
     rewardLabel->setFontSize(70);
     rewardLabel->setString("+" + std::to_string(30 * n));
 
     engine::RefPtr<engine::Label> score = engine::Label::createTrueType(
-        "YOU WIN " + std::to_string(n) + " / " + std::to_string(n) + " QUIZ", kFont, 60);
+        "YOU WIN " + std::to_string(n) + " / " + std::to_string(n) + " QUIZ", Assets::kFont, 60);
     score->setName("finalScore");
     if (shownRow_) {
         score->setPosition(shownRow_->position());
