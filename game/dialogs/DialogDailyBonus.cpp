@@ -260,9 +260,10 @@ void DialogDailyBonus::onClickGift() {
         store.setDouble(StoreKeys::kTimeBonus, static_cast<double>(engine::Clock::getInstance().now()));
         todayBox->coinButton->stopActionWithTag(kPulseTag);
         todayBox->coinButton->setScale(1.0f);
+        // The seventh box is wide: its tick stands where a box built after collecting shows it.
         engine::RefPtr<engine::Sprite> tick = engine::Sprite::create(kTick);
         tick->setName("tick");
-        tick->setPosition(135, 100);
+        tick->setPosition(todayBox == boxes[kDays - 1] ? engine::Vec2(500, 100) : engine::Vec2(135, 100));
         todayBox->addChild(tick, 1);
         claimable_ = false;
     }

@@ -211,11 +211,16 @@ TEST_F(DailyBonus, theSeventhDayPaysWithoutTheSoundAndItsTickAfterwards) {
     tapTodayCoin(d);
     EXPECT_EQ(engine::Audio::getInstance().lastEffect().id, before) << "no sound on day 7";
     EXPECT_EQ(settings().getInt("gqv_coin", 0), 430);
+    ASSERT_TRUE(hasTick(d->todayBox));
+    const engine::Vec2 tickAtCollecting = d->todayBox->childWithName("tick")->position();
 
+    // A dialog built after collecting shows the tick in the same place.
     setClock(kNov15At1000 + 600);
     HelloWorld* again = rebuildMenu();
-    EXPECT_TRUE(hasTick(again->dailyBonus->boxes[6]));
+    ASSERT_TRUE(hasTick(again->dailyBonus->boxes[6]));
     EXPECT_FALSE(again->dailyBonus->isShown());
+    EXPECT_EQ(again->dailyBonus->boxes[6]->childWithName("tick")->position(), engine::Vec2(500, 100));
+    EXPECT_EQ(tickAtCollecting, engine::Vec2(500, 100));
 }
 
 TEST_F(DailyBonus, theDailyButtonOpensItAlsoWhenItIsNotDueAndOkClosesIt) {
