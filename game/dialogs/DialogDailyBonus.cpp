@@ -24,6 +24,9 @@ const char* const kBonusSound = "sound/bonus.mp3";
 const int kPulseTag = 71;
 const int kHideTag = 72;
 const int kDays = 7;
+// The panel's centre line and the distance between the boxes of a row.
+const float kCentreX = 309;
+const float kBoxStep = 170;
 }  // namespace
 
 double localMidnight(int64_t epochSeconds) {
@@ -112,6 +115,9 @@ void DialogDailyBonus::startPulse(engine::Button* button) {
 bool DialogDailyBonus::initRenderer(const std::string& framePath) {
     Dialog::initRenderer(framePath);
     setName("DialogDailyBonus");
+    // The panel is drawn as wide as the content's centre line (x 309) asks for, so the reminder,
+    // the OK button and the boxes stand on its middle and the seventh box inside its border.
+    frame->setContentSize(engine::Size(2 * kCentreX, frame->contentSize().height));
     park();
     const engine::Size panel = frame->contentSize();
 
@@ -119,7 +125,7 @@ bool DialogDailyBonus::initRenderer(const std::string& framePath) {
 
     engine::RefPtr<engine::Label> reminder =
         engine::Label::createTrueType("Don't forget Daily Bonus", Assets::kFont, 40);
-    reminder->setPosition(309, 820);
+    reminder->setPosition(kCentreX, 820);
     frame->addChild(reminder);
 
     engine::SettingsStore& store = engine::SettingsStore::getInstance();
@@ -149,7 +155,7 @@ bool DialogDailyBonus::initRenderer(const std::string& framePath) {
         const bool today = i == day;
         engine::RefPtr<BoxBonus> box = BoxBonus::create(today);
         box->setName("box_" + std::to_string(i + 1));
-        box->setPosition(110.0f + 170.0f * (i % 3), 680.0f - 250.0f * (i / 3));
+        box->setPosition(kCentreX + kBoxStep * static_cast<float>(i % 3 - 1), 680.0f - 250.0f * (i / 3));
         if (today) {
             box->setDay("Today");
             todayBox = box.get();
@@ -182,7 +188,7 @@ bool DialogDailyBonus::initRenderer(const std::string& framePath) {
 
     engine::RefPtr<BoxBonus> seventh = BoxBonus::create(false);
     seventh->setName("box_7");
-    seventh->setPosition(285, 230);
+    seventh->setPosition(kCentreX, 230);
     if (day == kDays - 1) {
         seventh->setDay("Today");
         todayBox = seventh.get();
@@ -207,7 +213,7 @@ bool DialogDailyBonus::initRenderer(const std::string& framePath) {
 
     engine::RefPtr<engine::Button> ok = engine::Button::create(kOkButton);
     ok->setName("btnOk");
-    ok->setPosition(309, 90);
+    ok->setPosition(kCentreX, 90);
     ok->addTouchEventListener([this](engine::Widget*, engine::WidgetTouch type) {
         if (type == engine::WidgetTouch::Ended) hide(0.2f);
     });

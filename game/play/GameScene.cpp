@@ -20,6 +20,7 @@
 #include "game/state/Progress.h"
 #include "game/ui/AdChances.h"
 #include "game/ui/Assets.h"
+#include "game/ui/CoinIcon.h"
 #include "game/ui/KeepAspect.h"
 #include "game/ui/Navigation.h"
 #include "game/ui/PlaySound.h"
@@ -185,6 +186,7 @@ void GameScene::initUI(int fontSize) {
     coinBar->addChild(coins);
     lbCoin = coins.get();
     updateLbCoin();
+    addCoinIcon(coinBar.get());
     addChild(coinBar, 1);
 
     engine::RefPtr<engine::Button> settings = makeButton(Assets::kSettingsButton, [this] { openSettings(); });
