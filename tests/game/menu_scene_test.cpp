@@ -64,7 +64,8 @@ TEST_F(MenuScene, playStartsTheStoredLevelAndSettingsOpensOverTheMenu) {
     waitFade();
     auto* game = dynamic_cast<GameScene*>(harness->scene());
     ASSERT_NE(game, nullptr);
-    EXPECT_EQ(game->lbLevel->getString(), "LV 31") << "the badge shows the stored level";
+    EXPECT_EQ(harness->find<engine::Label>("lbLevel")->getString(), "LV 31")
+        << "the badge shows the stored level";
 }
 
 TEST_F(MenuScene, theFacebookAndRateButtonsGoToTheHost) {
