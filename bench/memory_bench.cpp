@@ -94,19 +94,20 @@ Figures game() {
     int mark = 0;
     for (int n = 1; n <= kMarks[kMarkCount - 1]; ++n) {
         GameScene* s = puzzle();
-        if (!s || !s->level) break;
-        std::string word = s->level->getAnswer();
+        if (!s || !s->currentLevel()) break;
+        std::string word = s->currentLevel()->getAnswer();
         word.erase(std::remove(word.begin(), word.end(), ' '), word.end());
         for (char c : word) {
-            for (ButtonText* b : s->listButtonText)
+            for (ButtonText* b : harness.findAllOf<ButtonText>())
                 if (b->isVisible() && b->text == std::string(1, c)) {
                     harness.tapNode(b);
                     break;
                 }
         }
         harness.wait(2.6);
-        if (!s->resultLayer || !s->resultLayer->isVisible()) break;
-        harness.tapNode(s->resultLayer->btnNext);
+        ResultLayer* result = harness.find<ResultLayer>("resultLayer");
+        if (!result || !result->isVisible()) break;
+        harness.tapNode(result->btnNext);
         harness.wait(0.5);
         f.levelsPlayed = n;
         if (n == kMarks[mark]) {

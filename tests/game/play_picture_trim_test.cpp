@@ -15,7 +15,7 @@ TEST_F(PictureTrim, ASolvedLevelsPicturesLeaveTheCacheWhenTheNextLevelShows) {
     for (int n = 1; n <= 4; ++n) {
         SCOPED_TRACE("level " + std::to_string(n));
         GameScene* s = scene();
-        const std::string first = s->level->getFileName1(), second = s->level->getFileName2();
+        const std::string first = s->currentLevel()->getFileName1(), second = s->currentLevel()->getFileName2();
         ASSERT_TRUE(cache.get(first));
         ASSERT_TRUE(cache.get(second));
         if (n == 1) cached = cache.count();
@@ -23,12 +23,12 @@ TEST_F(PictureTrim, ASolvedLevelsPicturesLeaveTheCacheWhenTheNextLevelShows) {
         EXPECT_LE(cache.count(), cached);
         spell(word());
         harness->wait(2.6);
-        ASSERT_TRUE(s->resultLayer->isVisible());
-        harness->tapNode(s->resultLayer->btnNext);
+        ASSERT_TRUE(resultLayer()->isVisible());
+        harness->tapNode(resultLayer()->btnNext);
         harness->wait(0.5);
         // Levels may share a picture: only those the new level does not show go.
         for (const std::string& old : {first, second}) {
-            bool shown = old == s->level->getFileName1() || old == s->level->getFileName2();
+            bool shown = old == s->currentLevel()->getFileName1() || old == s->currentLevel()->getFileName2();
             EXPECT_EQ(bool(cache.get(old)), shown) << old;
         }
     }
