@@ -5,6 +5,7 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "engine/Clock.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
+#include "engine/HttpClient.h"
 #include "engine/Log.h"
 #include "engine/MainThread.h"
 #include "engine/Random.h"
@@ -26,6 +28,9 @@ namespace {
 constexpr int kDesignW = 720, kDesignH = 1280;
 constexpr int kDefaultWindowW = 405, kDefaultWindowH = 720;
 constexpr double kHeadlessFrame = 1.0 / 60.0;
+// Longest real time a headless frame waits for the requests in flight: past the HTTP client's own
+// transfer time-out (30 s), which fails the request first.
+constexpr long kRequestHoldMs = 35000;
 const Uint32 kSdlSystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER;
 
 // "WxH" with both sides in 1..16384.
@@ -204,17 +209,21 @@ void AppHost::drawDesignArea(int width, int height) {
 
 void AppHost::frame(double dt) {
     if (!booted_) return;
-    // Completions from worker threads run first, before timers, actions and drawing.
-    drainMainThreadQueue();
     Director& director = Director::getInstance();
+    // Completions from worker threads run first, before timers, actions and drawing.
+    if (drainMainThreadQueue() > 0) director.setNeedsRedraw();
     if (!director.isAnimating()) return;
     Clock::getInstance().beginFrame();
     // Headless frames are drawn only when a picture is asked for: a frame's outcome does not
     // depend on drawing, and long waits stay quick.
     director.mainLoopStep(dt, nullptr);
     if (!headless_) {
-        drawFrame();
-        SDL_RenderPresent(static_cast<SDL_Renderer*>(sdlRenderer_));
+        // A picture that cannot have changed is not drawn again: the window keeps the last one.
+        if (director.needsRedraw()) {
+            drawFrame();
+            SDL_RenderPresent(static_cast<SDL_Renderer*>(sdlRenderer_));
+            director.noteFrameDrawn();
+        }
         if (window_) {
             auto* window = static_cast<SDL_Window*>(window_);
             if (director.viewTitle() != SDL_GetWindowTitle(window))
@@ -237,6 +246,9 @@ void AppHost::advance(double seconds) {
     double wallTarget = clock.wallTime() + seconds;
     long long frames = std::max(1LL, std::llround(seconds / kHeadlessFrame));
     for (long long i = 0; i < frames; ++i) {
+        // Game time stands still while a request is in flight, so its answer lands at the same
+        // frame in every run, however long the transfer takes in real time.
+        if (headless_) holdForRequests();
         clock.advance(kHeadlessFrame);
         frame(kHeadlessFrame);
     }
@@ -244,8 +256,16 @@ void AppHost::advance(double seconds) {
     clock.setWallClock(wallTarget);
 }
 
+void AppHost::holdForRequests() {
+    if (HttpClient::awaitedInFlight() == 0) return;
+    if (!HttpClient::waitForAwaited(kRequestHoldMs))
+        log("host: a request is still in flight after %ld s of real time; frames go on", kRequestHoldMs / 1000);
+}
+
 void AppHost::touch(EventDispatcher::Phase phase, const Vec2& location) {
-    if (booted_) Director::getInstance().eventDispatcher().dispatchTouch(phase, 0, location);
+    if (!booted_) return;
+    Director::getInstance().setNeedsRedraw();
+    Director::getInstance().eventDispatcher().dispatchTouch(phase, 0, location);
 }
 
 void AppHost::tap(const Vec2& location) {
@@ -267,12 +287,15 @@ void AppHost::key(const std::string& name) {
         log("host: no key is named \"%s\"", name.c_str());
         return;
     }
+    Director::getInstance().setNeedsRedraw();
     Director::getInstance().eventDispatcher().dispatchKeyPressed(canonical);
     Director::getInstance().eventDispatcher().dispatchKeyReleased(canonical);
 }
 
 void AppHost::text(const std::string& utf8) {
-    if (booted_) Director::getInstance().eventDispatcher().dispatchTextInput(utf8);
+    if (!booted_) return;
+    Director::getInstance().setNeedsRedraw();
+    Director::getInstance().eventDispatcher().dispatchTextInput(utf8);
 }
 
 void AppHost::enterBackground() {
@@ -424,6 +447,12 @@ void AppHost::handleSdlEvent(const void* ev) {
     Director& director = Director::getInstance();
     EventDispatcher& input = director.eventDispatcher();
     auto design = [&](int x, int y) { return director.frameToDesign(float(x), float(y)); };
+    // Input and the window showing again or changing size change the picture; a bare mouse
+    // move or a wake-up event does not.
+    bool drawn = e.type == SDL_WINDOWEVENT || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP ||
+                 e.type == SDL_MOUSEWHEEL || e.type == SDL_KEYDOWN || e.type == SDL_KEYUP ||
+                 e.type == SDL_TEXTINPUT || (e.type == SDL_MOUSEMOTION && mouseDown_);
+    if (drawn) director.setNeedsRedraw();
     switch (e.type) {
         case SDL_QUIT: director.requestQuit(); break;
         case SDL_WINDOWEVENT:
@@ -465,10 +494,34 @@ void AppHost::handleSdlEvent(const void* ev) {
     }
 }
 
+namespace {
+Uint32 gWakeEvent = 0;
+
+// Posted work wakes the loop sleeping in SDL_WaitEventTimeout; SDL_PushEvent may be called from
+// any thread.
+void wakeWindowLoop() {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = gWakeEvent;
+    SDL_PushEvent(&e);
+}
+}  // namespace
+
+bool AppHost::isIdle() const {
+    const Director& director = Director::getInstance();
+    double interval = director.frameInterval() > 0 ? director.frameInterval() : 1.0 / 60.0;
+    // A timer due within the coming frame is stepped by that frame.
+    return !director.needsRedraw() && !director.isMoving() && director.secondsToNextTimer() > interval &&
+           !hasMainThreadWork();
+}
+
 int AppHost::runWindowLoop() {
     if (!booted_ || headless_) return 1;
     Director& director = Director::getInstance();
     using clock = std::chrono::steady_clock;
+    auto seconds = [](clock::time_point a, clock::time_point b) { return std::chrono::duration<double>(b - a).count(); };
+    if (!gWakeEvent) gWakeEvent = SDL_RegisterEvents(1);
+    if (gWakeEvent != Uint32(-1)) setMainThreadWakeHook(&wakeWindowLoop);
     auto last = clock::now();
     SDL_StopTextInput();
     while (!director.isQuitRequested()) {
@@ -481,17 +534,36 @@ int AppHost::runWindowLoop() {
             last = clock::now();
             continue;
         }
+        double interval = director.frameInterval() > 0 ? director.frameInterval() : 1.0 / 60.0;
+        if (isIdle()) {
+            // Nothing can change the picture before the next event or timer: sleep until then
+            // (at most a second, so that a lost wake-up costs no more than that).
+            double next = std::min(director.secondsToNextTimer() - seconds(last, start), 1.0);
+            int timeout = std::max(1, int(std::ceil(next * 1000)));
+            bool got = SDL_WaitEventTimeout(&e, timeout) != 0;
+            auto now = clock::now();
+            // The timers catch up on the sleep save one frame, which the next frame steps: an
+            // action that a timer or the event starts begins from its first frame, not its end.
+            double slept = seconds(last, now);
+            if (slept > interval) {
+                Clock::getInstance().beginFrame();
+                director.advanceTimers(slept - interval);
+                last = now - std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(interval));
+            }
+            if (got) handleSdlEvent(&e);
+            continue;
+        }
         while (SDL_PollEvent(&e)) handleSdlEvent(&e);
         if (director.isQuitRequested()) break;
-        double dt = std::chrono::duration<double>(start - last).count();
+        double dt = seconds(last, start);
         last = start;
         // A stall (a debugger, a dragged window) must not fast-forward the game.
         if (dt > 0.25) dt = 0.25;
         frame(dt);
-        double interval = director.frameInterval() > 0 ? director.frameInterval() : 1.0 / 60.0;
         auto next = start + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(interval));
         std::this_thread::sleep_until(next);
     }
+    setMainThreadWakeHook(nullptr);
     return 0;
 }
 

@@ -44,6 +44,8 @@ public:
     void frame(double dt);
     // Headless: advances the clock by `seconds` in frames of 1/60 s.
     void advance(double seconds);
+    // Headless: waits (in real time, bounded) until no awaited HTTP request is in flight.
+    void holdForRequests();
     // Input in design coordinates, origin bottom-left.
     void touch(EventDispatcher::Phase phase, const Vec2& location);
     void tap(const Vec2& location);
@@ -66,8 +68,12 @@ public:
     std::string dumpJson() const;
     bool writeDump(const std::string& path) const;
 
-    // The windowed main loop until quit; returns the exit code.
+    // The windowed main loop until quit; returns the exit code. It draws only when the picture
+    // can have changed and sleeps in between (see isIdle).
     int runWindowLoop();
+    // True when no frame is needed before the next event or timer: nothing moves, nothing asked
+    // for a redraw and no posted work waits.
+    bool isIdle() const;
 
     Application* application() const { return app_.get(); }
     Renderer* renderer() const { return renderer_.get(); }

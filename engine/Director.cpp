@@ -24,6 +24,7 @@ void Director::runScene(RefPtr<Scene> scene) {
 }
 
 void Director::setRunning(RefPtr<Scene> scene) {
+    redraw_ = true;
     RefPtr<Scene> old = running_;
     running_ = scene;
     if (old && old != scene) {
@@ -71,6 +72,7 @@ void Director::setViewTitle(const std::string& title) { viewTitle_ = title; }
 void Director::addOverlay(RefPtr<Node> node) {
     if (!node || isInOverlay(node.get())) return;
     overlays_.push_back(node);
+    redraw_ = true;
     if (!node->isRunning()) node->onEnter();
 }
 
@@ -79,6 +81,7 @@ void Director::removeOverlay(Node* node) {
     if (it == overlays_.end()) return;
     RefPtr<Node> keep = *it;
     overlays_.erase(it);
+    redraw_ = true;
     if (keep->isRunning()) keep->onExit();
     keep->cleanup();
 }
@@ -109,10 +112,20 @@ void Director::applyPendingScene() {
     setRunning(next);
 }
 
+bool Director::isMoving() const {
+    return pending_ || transition_ || actions_.hasRunnable() || scheduler_.secondsToNext() <= 0;
+}
+
+void Director::advanceTimers(double dt) {
+    if (dt > 0 && scheduler_.tick(dt)) redraw_ = true;
+}
+
 void Director::mainLoopStep(double dt, Renderer* renderer) {
+    // What moves at the start of the frame changes this frame's picture.
+    if (isMoving()) redraw_ = true;
     applyPendingScene();
     if (transition_ && transition_->advance(dt)) finishTransition();
-    scheduler_.tick(dt);
+    if (scheduler_.tick(dt)) redraw_ = true;
     actions_.tick(dt);
     if (renderer) drawScene(*renderer);
     ++frames_;
@@ -151,6 +164,8 @@ void Director::reset() {
     hasView_ = false;
     quitRequested_ = false;
     frames_ = 0;
+    drawnFrames_ = 0;
+    redraw_ = true;
 }
 
 }  // namespace engine

@@ -40,7 +40,10 @@ public:
     Vec2 visibleOrigin() const { return Vec2(0, 0); }
     // Window size in pixels (headless: the --window size). Set by the host.
     Size frameSize() const { return frameSize_; }
-    void setFrameSize(const Size& size) { frameSize_ = size; }
+    void setFrameSize(const Size& size) {
+        frameSize_ = size;
+        redraw_ = true;
+    }
     // Pixels of the frame to design coordinates (origin bottom-left) under the policy.
     Vec2 frameToDesign(float px, float py) const;
     // Whether the host has made the window (or headless surface), and its title.
@@ -86,6 +89,28 @@ public:
     void drawScene(Renderer& renderer);
     uint64_t frameCount() const { return frames_; }
 
+    // Redraw on change. The picture changes only through what the director runs or is told of: a
+    // scene or overlay change, a fade, a running action, a timer firing, the per-frame update of
+    // a node not settled, input and window events (the host reports those). The windowed host
+    // draws a frame only when one of them happened and otherwise sleeps until the next event or
+    // timer; headless runs step every frame as before and draw only for a picture.
+    void setNeedsRedraw() { redraw_ = true; }
+    // True when the next drawn frame may differ from the last one drawn.
+    bool needsRedraw() const { return redraw_; }
+    // True while the picture changes by itself: a scene waiting to come in, a fade, a running
+    // action, or a per-frame update of a node not settled.
+    bool isMoving() const;
+    // Seconds until the next timer that may change the picture; infinity when none.
+    double secondsToNextTimer() const { return scheduler_.secondsToNext(); }
+    // Time that passed while the host slept with nothing moving: only timers advance.
+    void advanceTimers(double dt);
+    // The host presented a frame: counts it and clears the redraw mark.
+    void noteFrameDrawn() {
+        redraw_ = false;
+        ++drawnFrames_;
+    }
+    uint64_t drawnFrameCount() const { return drawnFrames_; }
+
     // Ends every scene and overlay and forgets all listeners, timers, actions and caches
     // (the host calls it at shutdown so a new run starts clean).
     void reset();
@@ -113,6 +138,8 @@ private:
     bool hasView_ = false;
     bool quitRequested_ = false;
     uint64_t frames_ = 0;
+    uint64_t drawnFrames_ = 0;
+    bool redraw_ = true;
 };
 
 }  // namespace engine

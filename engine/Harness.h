@@ -47,6 +47,20 @@ public:
     // A node whose dump text equals `text`.
     Node* findByText(const std::string& text) const;
     std::vector<Node*> findAll(const std::function<bool(Node*)>& predicate) const;
+    // The first node named `name` that is a T, or null.
+    template <class T>
+    T* find(const std::string& name) const {
+        auto all = findAll([&](Node* n) { return n->name() == name && dynamic_cast<T*>(n); });
+        return all.empty() ? nullptr : dynamic_cast<T*>(all.front());
+    }
+    // Every node that is a T, in the order findAll visits them.
+    template <class T>
+    std::vector<T*> findAllOf() const {
+        std::vector<T*> out;
+        for (Node* n : findAll([](Node* n) { return dynamic_cast<T*>(n) != nullptr; }))
+            out.push_back(dynamic_cast<T*>(n));
+        return out;
+    }
     // The middle of a node's world bounding box (where a tap hits it).
     static Vec2 centreOf(const Node* node);
     void tapNode(const Node* node);

@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <set>
@@ -26,6 +28,25 @@ constexpr long kMaxRedirects = 5;
 constexpr int kMaxPerHost = 6;
 
 std::once_flag gCurlInit;
+
+// Awaited transfers of all clients: counted up when sent, down once the completion is handed to
+// the main thread or the transfer is dropped.
+std::mutex gAwaitedMutex;
+std::condition_variable gAwaitedChanged;
+size_t gAwaited = 0;
+
+void awaitedBegins() {
+    std::lock_guard<std::mutex> lock(gAwaitedMutex);
+    ++gAwaited;
+}
+
+void awaitedEnds() {
+    {
+        std::lock_guard<std::mutex> lock(gAwaitedMutex);
+        if (gAwaited > 0) --gAwaited;
+    }
+    gAwaitedChanged.notify_all();
+}
 
 // The address without its query: queries carry player details that do not belong in a log.
 std::string addressForLog(const std::string& url) {
@@ -159,6 +180,7 @@ struct HttpClient::Impl {
         }
         unsigned long long id = t->id;
         postToMainThread([self, response, id]() { self->deliver(id, response.get()); });
+        if (!t->request.longLived) awaitedEnds();
     }
 
     void deliver(unsigned long long id, HttpResponse* response) {
@@ -180,6 +202,12 @@ struct HttpClient::Impl {
         response->request = t->request;
         response->errorText = why;
         report(t, response, self);
+    }
+
+    // A transfer that ends without a completion (shutdown).
+    static void drop(Transfer* t) {
+        if (!t->request.longLived) awaitedEnds();
+        delete t;
     }
 
     void run(std::shared_ptr<Impl> self) {
@@ -238,13 +266,13 @@ struct HttpClient::Impl {
         for (Transfer* t : active) {
             curl_multi_remove_handle(multi, t->easy);
             curl_easy_cleanup(t->easy);
-            delete t;
+            drop(t);
         }
         active.clear();
-        for (Transfer* t : waiting) delete t;
+        for (Transfer* t : waiting) drop(t);
         waiting.clear();
         std::lock_guard<std::mutex> lock(mutex);
-        for (Transfer* t : queued) delete t;
+        for (Transfer* t : queued) drop(t);
         queued.clear();
     }
 };
@@ -296,6 +324,7 @@ unsigned long long HttpClient::send(const HttpRequest& request, Completion compl
             impl_->completions[t->id] = std::move(completion);
         }
         impl_->queued.push_back(t);
+        if (!request.longLived) awaitedBegins();
     }
     unsigned long long id = t->id;  // `t` belongs to the worker from here on
     curl_multi_wakeup(impl_->multi);
@@ -331,6 +360,17 @@ size_t HttpClient::maxBodyBytes() const {
 size_t HttpClient::pendingCount() const {
     std::lock_guard<std::mutex> lock(impl_->completionMutex);
     return impl_->completions.size();
+}
+
+size_t HttpClient::awaitedInFlight() {
+    std::lock_guard<std::mutex> lock(gAwaitedMutex);
+    return gAwaited;
+}
+
+bool HttpClient::waitForAwaited(long maxMs) {
+    std::unique_lock<std::mutex> lock(gAwaitedMutex);
+    return gAwaitedChanged.wait_for(lock, std::chrono::milliseconds(maxMs > 0 ? maxMs : 0),
+                                    [] { return gAwaited == 0; });
 }
 
 void HttpClient::shutdown() {

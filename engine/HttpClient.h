@@ -17,9 +17,12 @@ namespace engine {
 class HttpClient;
 
 // One request: the address and a caller's tag (often the file name a download is saved under).
+// A long-lived request (a push channel's poll, which may stay open for minutes) sets `longLived`:
+// headless frames do not wait for it (see waitForAwaited).
 struct HttpRequest {
     std::string url;
     std::string tag;
+    bool longLived = false;
 };
 
 // The outcome of one request. `succeeded` is true only when the transfer completed AND the status
@@ -65,6 +68,14 @@ public:
 
     // Requests sent whose completion has not run yet.
     size_t pendingCount() const;
+
+    // Requests of every client, not long-lived, whose transfer has not finished yet (a finished
+    // one's completion may still wait for the main thread).
+    static size_t awaitedInFlight();
+    // Blocks until no such request is left or `maxMs` of real time have passed; true when none is
+    // left. Headless runs call it before each frame, so that a script's game time stands still
+    // while the game waits for an answer, and a transfer finishes at the same frame every run.
+    static bool waitForAwaited(long maxMs);
 
     // Aborts transfers in flight, joins the worker and drops every completion not yet run.
     // Later requests are refused (logged). Safe to call twice; the destructor calls it.

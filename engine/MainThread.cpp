@@ -1,5 +1,6 @@
 #include "engine/MainThread.h"
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -7,12 +8,23 @@ namespace engine {
 namespace {
 std::mutex gMutex;
 std::vector<std::function<void()>> gQueue;
+std::atomic<void (*)()> gWake{nullptr};
 }  // namespace
 
 void postToMainThread(std::function<void()> task) {
-    std::lock_guard<std::mutex> lock(gMutex);
-    gQueue.push_back(std::move(task));
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        gQueue.push_back(std::move(task));
+    }
+    if (auto wake = gWake.load()) wake();
 }
+
+bool hasMainThreadWork() {
+    std::lock_guard<std::mutex> lock(gMutex);
+    return !gQueue.empty();
+}
+
+void setMainThreadWakeHook(void (*wake)()) { gWake.store(wake); }
 
 int drainMainThreadQueue() {
     std::vector<std::function<void()>> batch;

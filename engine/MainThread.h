@@ -13,4 +13,11 @@ void postToMainThread(std::function<void()> task);
 // Returns how many ran. Called by the main loop; tests call it to pump the queue.
 int drainMainThreadQueue();
 
+// True when tasks wait for the next drain.
+bool hasMainThreadWork();
+
+// Called (on the posting thread) after every post: the windowed host sleeping between events
+// sets it to wake itself up. Null removes it.
+void setMainThreadWakeHook(void (*wake)());
+
 }  // namespace engine

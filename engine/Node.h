@@ -136,6 +136,9 @@ public:
     void stopUpdates();
     // Per-frame hook for startUpdates.
     virtual void update(float dt);
+    // True while update() would change nothing on screen (a list at rest, a spent burst): the
+    // windowed host then stops drawing. A node with per-frame updates may change by default.
+    virtual bool isSettled() const { return false; }
     // Calls `fn` every `interval` seconds (0: every frame), `repeat` extra times after the first
     // (-1: forever); the first call comes after `delay`, or after one interval when the delay is
     // 0. A second schedule with the same key replaces the first.

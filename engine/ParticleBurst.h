@@ -42,6 +42,7 @@ public:
 
     // Advances the particles by `dt` seconds (called every frame while on the stage).
     void update(float dt) override;
+    bool isSettled() const override { return !isActive(); }
     void onEnter() override;
     void draw(Renderer& renderer, const AffineTransform& world) override;
     std::string dumpKind() const override { return "ParticleBurst"; }

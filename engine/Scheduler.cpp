@@ -1,6 +1,7 @@
 #include "engine/Scheduler.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/Action.h"
 #include "engine/Director.h"
@@ -77,7 +78,20 @@ void Scheduler::compact() {
     added_.clear();
 }
 
-void Scheduler::tick(double dt) {
+double Scheduler::secondsToNext() const {
+    double next = std::numeric_limits<double>::infinity();
+    for (auto* list : {&timers_, &added_})
+        for (auto& t : *list) {
+            if (t.dead || !shouldRun(t.target)) continue;
+            if (t.key.empty() && t.target->isSettled()) continue;
+            double due = t.started ? t.interval : (t.delay > 0 ? t.delay : t.interval);
+            next = std::min(next, std::max(0.0, due - t.elapsed));
+        }
+    return next;
+}
+
+bool Scheduler::tick(double dt) {
+    bool changed = false;
     ticking_ = true;
     for (size_t i = 0; i < timers_.size(); ++i) {
         if (timers_[i].dead || !shouldRun(timers_[i].target)) continue;
@@ -97,12 +111,14 @@ void Scheduler::tick(double dt) {
             if (last) t.dead = true;
             // Copy: the callback may reschedule under the same key, replacing this entry's function.
             std::function<void(float)> fn = t.fn;
+            if (!(t.key.empty() && t.target->isSettled())) changed = true;
             fn(static_cast<float>(since));
             if (due <= 0) break;  // every-frame timers run once per frame
         }
     }
     ticking_ = false;
     compact();
+    return changed;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -175,6 +191,13 @@ void ActionRunner::compact() {
     for (auto& e : added_)
         if (e.target) entries_.push_back(std::move(e));
     added_.clear();
+}
+
+bool ActionRunner::hasRunnable() const {
+    for (auto* list : {&entries_, &added_})
+        for (auto& e : *list)
+            if (e.target && shouldRun(e.target)) return true;
+    return false;
 }
 
 void ActionRunner::tick(double dt) {

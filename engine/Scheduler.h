@@ -26,9 +26,13 @@ public:
     bool isScheduled(const Node* target, const std::string& key) const;
     void unscheduleAll(Node* target);
     void removeAll();
-    // Advances every timer whose target is on the stage (and not paused by the director).
-    void tick(double dt);
+    // Advances every timer whose target is on the stage (and not paused by the director). True
+    // when a callback ran that may have changed the picture (a settled node's update does not).
+    bool tick(double dt);
     size_t timerCount() const;
+    // Seconds until the next callback that may change the picture: 0 for a per-frame timer of a
+    // node not settled, infinity when there is none.
+    double secondsToNext() const;
 
 private:
     struct Timer {
@@ -58,6 +62,8 @@ public:
     void removeAll();
     // Steps every action whose target is on the stage (and not paused by the director).
     void tick(double dt);
+    // True when the next tick would step at least one action.
+    bool hasRunnable() const;
 
 private:
     struct Entry {

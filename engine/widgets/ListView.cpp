@@ -262,6 +262,10 @@ void ListView::dragBy(float dy) {
     placeContainer();
 }
 
+bool ListView::isSettled() const {
+    return trackingId_ < 0 && !dragging_ && velocity_ == 0 && offset_ >= 0 && offset_ <= maxScrollOffset();
+}
+
 void ListView::update(float dt) {
     dropStaleTracking();
     if (dt <= 0 || dragging_ || trackingId_ >= 0) return;

@@ -82,6 +82,8 @@ public:
     void setContentSize(const Size& size) override;
     void interceptTouchEvent(WidgetTouch type, Widget* sender, const Touch& touch) override;
     void update(float dt) override;
+    // At rest: no touch followed, no fling, no bounce under way.
+    bool isSettled() const override;
     void onEnter() override;
     void visit(Renderer& renderer, const AffineTransform& parentWorld, uint8_t parentOpacity) override;
     std::string dumpKind() const override { return "ListView"; }

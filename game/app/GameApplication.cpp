@@ -10,6 +10,8 @@
 #include "engine/Scene.h"
 #include "engine/SettingsStore.h"
 #include "game/app/HelloWorld.h"
+#include "game/app/InstallCheck.h"
+#include "game/backend/DialogGiftCode.h"
 #include "game/app/LevelScene.h"
 #include "game/backend/Trelmo.h"
 #include "game/dialogs/DialogSetting.h"
@@ -93,6 +95,7 @@ bool GameApplication::onLaunched() {
     director.setFrameInterval(kFrameInterval);
     director.setDesignResolution(kDesignSize, engine::FitPolicy::ExactFit);
 
+    connectBackend();
     DataGameManager::getInstance()->initData();
 
     // Built after the state is loaded and before any audio call.
@@ -118,17 +121,26 @@ void GameApplication::onEnterBackground() {
 
 void GameApplication::onEnterForeground() {
     engine::Director::getInstance().startAnimation();
-    // The promotion-event install check runs here once it exists.
+    InstallCheck::onForeground();
+}
+
+void GameApplication::connectBackend() {
+    Trelmo::GI()->resetForLaunch();
+    // The store, the settings dialog and the Facebook listener sit below the backend client and
+    // its dialogs; they reach them through these, set once per launch.
+    DataGameManager::appInfoRequest = [] { Trelmo::GI()->onPostRequestInfoMyApp(); };
+    ZorvFacebookListener::reportPlayerInfo = [] { Trelmo::GI()->onPostInfoPlayer(); };
+    DialogSeting::makeGiftCodeDialog = [](const std::string& framePath) -> engine::RefPtr<Dialog> {
+        return DialogGiftCode::create(framePath);
+    };
 }
 
 void GameApplication::resetSingletons() {
     DataGameManager::getInstance()->reset();
-    Trelmo* trelmo = Trelmo::GI();
-    trelmo->lastInterstitialTime = 0;
-    trelmo->lastRewardTime = 0;
+    Trelmo::GI()->resetForLaunch();
     ZorvFacebookListener::typeShare = ZorvFacebookListener::PendingNone;
     ZorvFacebookListener::reportPlayerInfo = nullptr;
-    HelloWorld::promotionStep = nullptr;
+    DataGameManager::appInfoRequest = nullptr;
     DialogSeting::makeGiftCodeDialog = nullptr;
     Navigation::install(nullptr);
 }

@@ -42,4 +42,6 @@ public:
 
 private:
     void startPlugins();
+    // Connects the units below the backend client to it, for this launch.
+    void connectBackend();
 };

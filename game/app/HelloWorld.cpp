@@ -7,10 +7,13 @@
 #include "engine/Action.h"
 #include "engine/Clock.h"
 #include "engine/Director.h"
+#include "engine/FileUtils.h"
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
 #include "engine/SettingsStore.h"
 #include "engine/Sprite.h"
+#include "game/app/InstallCheck.h"
+#include "game/backend/DialogMessage.h"
 #include "game/backend/Trelmo.h"
 #include "game/dialogs/DialogDailyBonus.h"
 #include "game/dialogs/DialogSetting.h"
@@ -30,22 +33,13 @@ const char* const kBackground = "res/background.png";
 const engine::Vec2 kCoinTarget(600, 1220);
 const int kShareReward = 200;
 const int kShareFromLevel = 10;
+// The promotion dialogs stand above the menu's other pop-ups.
+const int kPromotionZ = 10;
 
 const char* const kShareTitle = "Glimzo - Guessing Word Form Picture";
 const char* const kShareText = "Awesome! Glimzo is great puzzle game.";
 
-// A message box in the look shared by the menu's notices: auto-hiding text buttons, no close button.
-engine::RefPtr<Dialog> makeNotice(const std::string& title, const std::string& content) {
-    engine::RefPtr<Dialog> dialog = Dialog::create(Assets::kMessageFrame);
-    if (!dialog) return nullptr;
-    dialog->setTitleText(title);
-    dialog->setContentText(content);
-    dialog->setAutoHide(true);
-    return dialog;
-}
 }  // namespace
-
-std::function<void(HelloWorld*)> HelloWorld::promotionStep;
 
 engine::RefPtr<HelloWorld> HelloWorld::createScene() {
     DataGameManager::getInstance()->setCurrentScreen(ScreenMenu);
@@ -141,29 +135,9 @@ void HelloWorld::decideDailyBonus() {
 }
 
 void HelloWorld::checkInstallEvent() {
-    Events* event = DataGameManager::getInstance()->getCurrentEvent();
-    if (!event || event->getTypeEvent() != Events::Install || event->getStateEvent() != Events::StateClicked)
-        return;
-    if (!NativeAdapter::isAppInstalled(event->getPackage())) return;
-    engine::log("isInstall");
-    event->setState(Events::StateDone);
-
-    char text[512];
-    std::snprintf(text, sizeof text, "You get %d coin from Event %s", event->getReward(),
-                  event->getName().c_str());
-    engine::RefPtr<Dialog> dialog = makeNotice("Info", text);
-    if (!dialog) return;
-    dialog->createBtnOneRenderer(
-        "OK",
-        [] {
-            DataGameManager* data = DataGameManager::getInstance();
-            // The reward is read when the button is pressed, from the event of that moment.
-            if (data->getCurrentEvent()) data->changeCoin(data->getCurrentEvent()->getReward());
-            engine::NotificationCenter::getInstance().post(kEventUpdateCoin);
-        },
-        1.4f, 10, 25);
-    addChild(dialog, 2);
-    dialog->show();
+    // The reward is paid by the check itself; the label, built before it, shows the new balance.
+    if (InstallCheck::onMenuBuild(this) && lbCoin)
+        lbCoin->setString(DataGameManager::formatCoins(DataGameManager::getInstance()->getCoin()));
 }
 
 void HelloWorld::runEntryAds() {
@@ -171,12 +145,31 @@ void HelloWorld::runEntryAds() {
     // Until the backend's configuration arrives m is 0 and the interstitial branch runs.
     if (m == 0 || (m != 10 && std::rand() % 10 >= m)) {
         Trelmo::GI()->showAdmob(AdChance::kMainMenu, false);
-    } else if (promotionStep) {
-        promotionStep(this);
     } else {
-        engine::log("main menu: no promotion to show yet");
+        promotionStep();
     }
     Trelmo::GI()->showBanner();
+}
+
+void HelloWorld::promotionStep() {
+    DataGameManager* data = DataGameManager::getInstance();
+    Trelmo* client = Trelmo::GI();
+    Events* event = data->getCurrentEvent();
+    if (data->getIdEvent() != 0 && event && event->getIdEvent() != 0 &&
+        event->getStateEvent() != Events::StateDone) {
+        const std::string name = Trelmo::eventPictureName(event->getIdEvent());
+        client->setPathImageEvent(engine::FileUtils::getInstance().writableDir() + name + ".jpg");
+        if (engine::FileUtils::getInstance().fileExists(client->getPathImageEvent())) {
+            client->setIsLoadFinish(true);
+            if (engine::RefPtr<DialogMessage> dialog = client->showEvents()) addChild(dialog, kPromotionZ);
+        } else {
+            // Shown at a later build, once the picture is on disk.
+            client->onDownloadImageTrelmo(event->getLinkBanner(), name);
+        }
+        return;
+    }
+    if (engine::RefPtr<DialogMessage> dialog = client->showTrelmo()) addChild(dialog, kPromotionZ);
+    engine::SettingsStore::getInstance().setInt(StoreKeys::kNumOpen, 0);
 }
 
 void HelloWorld::offerShare() {
@@ -250,7 +243,7 @@ void HelloWorld::onEventUpdateCoin(void* sender) {
 void HelloWorld::onBackKey() {
     if (Dialog::hideTopDialog(this)) return;
     if (!quitDialog) {
-        engine::RefPtr<Dialog> dialog = makeNotice("Quit", "Do you want to quit the game?");
+        engine::RefPtr<Dialog> dialog = Dialog::createNotice("Quit", "Do you want to quit the game?");
         if (!dialog) return;
         dialog->setName("quitDialog");
         dialog->createBtnOneRenderer(

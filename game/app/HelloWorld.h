@@ -33,9 +33,9 @@ public:
 
     void onEnter() override;
 
-    // The promotion branch of the entry ads (event banner or house ad); the backend's promotion
-    // units set it. While it is empty the branch only logs a line.
-    static std::function<void(HelloWorld* menu)> promotionStep;
+    // The promotion branch of the entry ads: the stored event's banner while the event is open
+    // (its picture downloaded first), else the backend's house ad.
+    void promotionStep();
 
     engine::Label* lbCoin = nullptr;
     DialogDailyBonus* dailyBonus = nullptr;

@@ -1,7 +1,18 @@
 #include "game/backend/Trelmo.h"
 
+#include <cstdio>
+
 #include "engine/Clock.h"
+#include "engine/FileUtils.h"
+#include "engine/ImageBuffer.h"
+#include "engine/Log.h"
 #include "engine/Random.h"
+#include "engine/SettingsStore.h"
+#include "game/backend/BackendAnswers.h"
+#include "game/backend/DialogMessage.h"
+#include "game/social/NativeAdapter.h"
+#include "game/state/DataGameManager.h"
+#include "platform/Config.h"
 #include "platform/Plugins.h"
 
 const char* const kAdBanner = "banner";
@@ -11,15 +22,77 @@ const char* const kAdReward = "adreward";
 namespace {
 const double kInterstitialSpacing = 40;
 const double kRewardSpacing = 120;
+const char* const kOrientation = "ver";
+// The update alert the backend's ban switch raises.
+const char* const kUpdateMessage = "Cập nhật để có những tính năng mới nhất bạn nhé";
+const char* const kUpdateTitle = "Cập nhật";
+// Longest picture id kept as a file name (with ".jpg" well inside the file system's 255).
+const size_t kMaxPictureId = 200;
 
 // Whole wall-clock seconds, as the spacing rules count them.
 double nowSeconds() { return static_cast<double>(engine::Clock::getInstance().now()); }
+
+engine::FileUtils& files() { return engine::FileUtils::getInstance(); }
+
+bool isWebAddress(const std::string& url) {
+    return url.compare(0, 7, "http://") == 0 || url.compare(0, 8, "https://") == 0;
+}
+
+// Decodes a downloaded picture and saves it, without alpha, under the writable folder's `fileName`.
+// The full path, or empty when the bytes are no picture or the file cannot be written.
+std::string savePicture(const engine::HttpResponse& response, const std::string& fileName) {
+    std::string path = files().writablePath(fileName);
+    if (path.empty()) return path;
+    engine::ImageBuffer image;
+    if (!image.decode(response.body)) {
+        engine::log("picture %s: the download is not a picture; nothing saved", fileName.c_str());
+        return std::string();
+    }
+    if (!image.save(path, false)) {
+        engine::log("picture %s: cannot be saved", fileName.c_str());
+        return std::string();
+    }
+    return path;
+}
 }  // namespace
 
 Trelmo* Trelmo::GI() {
-    static Trelmo* instance = new Trelmo();
+    engine::log("Trelmo GI start");
+    static Trelmo* instance = [] {
+        Trelmo* made = new Trelmo();
+        made->retain();  // never released: the client lives as long as the process
+        return made;
+    }();
     return instance;
 }
+
+Trelmo::Trelmo() {
+    setName("Trelmo");
+    resetForLaunch();
+    engine::log("Trelmo new");
+}
+
+void Trelmo::resetForLaunch() {
+    lastInterstitialTime = 0;
+    lastRewardTime = 0;
+    setIsLoadFinish(false);
+    setTypeOs(1);
+    setPackage(platform::Config::current().packageId);
+    setTypeAdmob(1);
+    setOrientation(kOrientation);
+    setIdMyApp("");
+    setIsBan(false);
+    setIsUpdate(false);
+    setLinkMyApp("");
+    setIdAppTrelmo("");
+    setUniqIdAppTrelmo("");
+    setLinkImageTrelmo("");
+    setLinkDownloadGameTrelmo("");
+    setPathImageTrelmo("");
+    setPathImageEvent("");
+}
+
+// --- Ad rules ---
 
 void Trelmo::showAdmob(int chance, bool ignoreSpacing) {
     int r = engine::randomInt(1, 10);
@@ -45,4 +118,255 @@ bool Trelmo::showAdreward() {
 
 bool Trelmo::canShowAdreward() {
     return platform::ads().isAvailable(kAdReward) && nowSeconds() - lastRewardTime >= kRewardSpacing;
+}
+
+// --- Requests ---
+
+std::string Trelmo::backendUrl(const std::string& path) {
+    return backend::joinUrl(platform::Config::current().backendUrl, path);
+}
+
+std::string Trelmo::url_encode(const std::string& text) { return backend::urlEncode(text); }
+
+void Trelmo::sendTo(const std::string& url, const std::string& tag,
+                    void (Trelmo::*handler)(engine::HttpClient*, engine::HttpResponse*)) {
+    engine::RefPtr<Trelmo> self(this);
+    engine::HttpClient::getInstance().get(
+        url, tag, [self, handler](engine::HttpClient* client, engine::HttpResponse* response) {
+            ((*self).*handler)(client, response);
+        });
+}
+
+bool Trelmo::answered(engine::HttpClient* client, engine::HttpResponse* response) {
+    (void)client;
+    if (!response) {
+        engine::log("no response");
+        return false;
+    }
+    engine::log("responseis %ld", response->responseCode);
+    if (!response->succeeded) {
+        engine::log("failed");
+        engine::log("error buffer: %s", response->errorText.c_str());
+        return false;
+    }
+    return true;
+}
+
+// --- App info, player data, push id ---
+
+void Trelmo::onPostRequestInfoMyApp() {
+    engine::log("urlinfo start");
+    DataGameManager* data = DataGameManager::getInstance();
+    std::string url = backendUrl(backend::appInfoPath(getTypeOs(), kVersion, getPackage(), getTypeAdmob(),
+                                                      data->getEmail(), data->getCountry()));
+    engine::log("urlinfo %s", url.c_str());
+    sendTo(url, "appinfo", &Trelmo::onGetRequestInfoMyApp);
+}
+
+void Trelmo::onGetRequestInfoMyApp(engine::HttpClient* client, engine::HttpResponse* response) {
+    (void)client;
+    if (!response) return;
+    engine::log("response %ld", response->responseCode);
+    if (!response->succeeded) return;
+
+    backend::AppInfoAnswer answer = backend::readAppInfo(response->bodyText());
+    setIsBan(answer.isBan);
+    engine::log("%d", getIsBan() ? 1 : 0);
+    setIsUpdate(answer.isUpdate);
+    if (answer.hasIdApp) {
+        setIdMyApp(answer.idApp);
+        engine::log("%s idmyapp ", getIdMyApp().c_str());
+    }
+    if (answer.hasLinkApk) setLinkMyApp(answer.linkApk);
+
+    DataGameManager* data = DataGameManager::getInstance();
+    int eventId = 0;
+    if (answer.configParsed) {
+        eventId = answer.eventId;
+        data->setShowAd(answer.showAd);
+        data->setIdEvent(eventId);
+        if (answer.hasReview) data->setIsReview(answer.isReview);
+    }
+
+    if (getIsBan()) NativeAdapter::showAlert(kUpdateMessage, kUpdateTitle, getLinkMyApp(), false);
+
+    Events* current = data->getCurrentEvent();
+    if (eventId == 0) {
+        engine::SettingsStore::getInstance().setString(StoreKeys::kEvents, "");
+        data->initEvent();
+        onPostRequestTrelmo(0);
+    } else if (current && eventId == current->getIdEvent()) {
+        if (current->getStateEvent() == Events::StateDone) onPostRequestTrelmo(0);
+    } else if (!current || !current->isShowing) {
+        onGetEvent(eventId);
+    }
+}
+
+void Trelmo::onPostInfoPlayer() {
+    DataGameManager* data = DataGameManager::getInstance();
+    std::string url =
+        backendUrl(backend::playerPath(data->getName(), data->getEmail(), data->getCountry(), data->getGender()));
+    engine::log("%s", url.c_str());
+    engine::HttpClient::getInstance().get(url, "player", nullptr);
+    engine::SettingsStore::getInstance().setBool(StoreKeys::kIsSendInfo, true);
+}
+
+void Trelmo::updateOneSignal() {
+    DataGameManager* data = DataGameManager::getInstance();
+    std::string url = backendUrl(backend::oneSignalPath(data->getEmail(), data->getIdOnesignal()));
+    engine::log("urlinfo updateOneSignal %s", url.c_str());
+    engine::HttpClient::getInstance().get(url, "onesignal", nullptr);
+}
+
+// --- House ads ---
+
+std::string Trelmo::eventPictureName(int id) {
+    char name[32];
+    std::snprintf(name, sizeof name, "event_%d", id);
+    return name;
+}
+
+bool Trelmo::isSafePictureId(const std::string& id) {
+    return !id.empty() && id != "." && id != ".." && id.size() <= kMaxPictureId &&
+           id.find('/') == std::string::npos &&
+           engine::FileUtils::isSafeRelativeName(id + ".jpg");
+}
+
+void Trelmo::onPostRequestTrelmo(int local) {
+    setIsLoadFinish(false);
+    std::string url = backendUrl(backend::houseAdPath(getTypeOs(), local, getIdMyApp(),
+                                                      DataGameManager::getInstance()->getCountry(),
+                                                      getOrientation()));
+    engine::log("%s", url.c_str());
+    sendTo(url, "housead", &Trelmo::onGetRequestTrelmo);
+}
+
+void Trelmo::onGetRequestTrelmo(engine::HttpClient* client, engine::HttpResponse* response) {
+    if (!answered(client, response)) return;
+    backend::HouseAdAnswer answer = backend::readHouseAd(response->bodyText());
+    if (answer.hasId) setIdAppTrelmo(answer.id);
+    if (answer.hasUniqueId) setUniqIdAppTrelmo(answer.uniqueId);
+    if (answer.hasLinkImage) {
+        setLinkImageTrelmo(answer.linkImage);
+        const std::string id = getIdAppTrelmo();
+        if (!isSafePictureId(id)) {
+            // The id names the picture file; one that is no plain file name could write anywhere.
+            engine::log("house ad: the id \"%s\" is not a plain file name; no picture, no dialog", id.c_str());
+            setPathImageTrelmo("");
+        } else {
+            setPathImageTrelmo(files().writableDir() + id + ".jpg");
+            if (files().fileExists(getPathImageTrelmo()))
+                setIsLoadFinish(true);
+            else
+                onDownloadImageTrelmo(getLinkImageTrelmo(), id);
+        }
+    }
+    if (answer.hasLinkApk) setLinkDownloadGameTrelmo(answer.linkApk);
+}
+
+engine::RefPtr<DialogMessage> Trelmo::showTrelmo() {
+    const std::string path = getPathImageTrelmo();
+    if (path.empty() || !files().fileExists(path)) return nullptr;
+    if (getUniqIdAppTrelmo().empty()) return nullptr;
+    if (NativeAdapter::isAppInstalled(getUniqIdAppTrelmo())) return nullptr;
+    engine::RefPtr<DialogMessage> dialog = DialogMessage::createVerticalBanner(path, getLinkDownloadGameTrelmo());
+    if (dialog) dialog->analyticsId = backend::leadingInt(getIdAppTrelmo());
+    return dialog;
+}
+
+void Trelmo::onDownloadImageTrelmo(const std::string& url, const std::string& name) {
+    const std::string tag = name + ".jpg";
+    if (!isWebAddress(url)) {
+        engine::log("picture %s: \"%s\" is no http or https address; not downloaded", tag.c_str(), url.c_str());
+        setIsLoadFinish(false);
+        return;
+    }
+    if (files().writablePath(tag).empty()) {
+        setIsLoadFinish(false);
+        return;
+    }
+    sendTo(url, tag, &Trelmo::onRequestDownloadImageTrelmo);
+}
+
+void Trelmo::onRequestDownloadImageTrelmo(engine::HttpClient* client, engine::HttpResponse* response) {
+    (void)client;
+    if (!response) {
+        engine::log("no response");
+        setIsLoadFinish(false);
+        return;
+    }
+    engine::log("response %ld", response->responseCode);
+    if (!response->succeeded) {
+        engine::log("failed");
+        setIsLoadFinish(false);
+        return;
+    }
+    setIsLoadFinish(!savePicture(*response, response->request.tag).empty());
+}
+
+void Trelmo::onDownloadImage(const std::string& url, const std::string& name, engine::HttpClient::Completion callback) {
+    const std::string tag = name + ".png";
+    if (!isWebAddress(url) || files().writablePath(tag).empty()) {
+        engine::log("picture %s: not downloaded (no http or https address, or an unsafe name)", tag.c_str());
+        engine::HttpResponse refused;
+        refused.request.url = url;
+        refused.request.tag = tag;
+        refused.errorText = "refused before sending";
+        if (callback) callback(&engine::HttpClient::getInstance(), &refused);
+        return;
+    }
+    engine::RefPtr<Trelmo> self(this);
+    engine::HttpClient::getInstance().get(
+        url, tag, [self, callback](engine::HttpClient* client, engine::HttpResponse* response) {
+            if (callback) callback(client, response);
+        });
+}
+
+std::string Trelmo::onFinishDownloadImage(engine::HttpResponse* response) {
+    std::string path;
+    if (response && response->succeeded) path = savePicture(*response, response->request.tag);
+    setIsLoadFinish(!path.empty());
+    return path;
+}
+
+// --- Promotion events ---
+
+void Trelmo::onGetEvent(int idEvent) {
+    engine::log("urlinfo start");
+    std::string url = backendUrl(backend::eventPath(idEvent, getOrientation()));
+    engine::log("urlinfo %s", url.c_str());
+    sendTo(url, "event", &Trelmo::onResponseGetEvent);
+}
+
+void Trelmo::onResponseGetEvent(engine::HttpClient* client, engine::HttpResponse* response) {
+    if (!answered(client, response)) return;
+    backend::EventAnswer answer = backend::readEvent(response->bodyText());
+
+    DataGameManager* data = DataGameManager::getInstance();
+    engine::SettingsStore::getInstance().setString(StoreKeys::kEvents, "");
+    data->initEvent();
+    if (!answer.parsed) return;
+    Events* event = data->getCurrentEvent();
+    if (answer.hasId) {
+        event->setIdEvent(answer.id);
+        setPathImageEvent(files().writableDir() + eventPictureName(answer.id) + ".jpg");
+    }
+    if (answer.hasBanner) event->setLinkBanner(answer.banner);
+    if (answer.hasLinkEvent) event->setLinkEvent(answer.linkEvent);
+    if (answer.hasName) event->setName(answer.name);
+    if (answer.hasType) event->setTypeEvent(answer.type);
+    if (answer.hasReward) event->setReward(answer.reward);
+    if (answer.hasPackage) {
+        event->setPackage(answer.package);
+        onDownloadImageTrelmo(event->getLinkBanner(), eventPictureName(event->getIdEvent()));
+    }
+}
+
+engine::RefPtr<DialogMessage> Trelmo::showEvents() {
+    Events* event = DataGameManager::getInstance()->getCurrentEvent();
+    if (!getIsLoadFinish() || !event || event->getStateEvent() == Events::StateDone) return nullptr;
+    engine::RefPtr<DialogMessage> dialog = DialogMessage::createVerticalEvent(getPathImageEvent(), event->getLinkEvent());
+    if (!dialog) return nullptr;
+    event->isShowing = true;
+    return dialog;
 }

@@ -22,6 +22,15 @@ engine::RefPtr<Dialog> Dialog::create(const std::string& framePath) {
     return dialog;
 }
 
+engine::RefPtr<Dialog> Dialog::createNotice(const std::string& title, const std::string& content) {
+    engine::RefPtr<Dialog> dialog = create(Assets::kMessageFrame);
+    if (!dialog) return nullptr;
+    dialog->setTitleText(title);
+    dialog->setContentText(content);
+    dialog->setAutoHide(true);
+    return dialog;
+}
+
 bool Dialog::initLayer() {
     const engine::Size visible = engine::Director::getInstance().visibleSize();
     if (visible.width <= 0 || visible.height <= 0) return false;
@@ -157,8 +166,8 @@ void Dialog::createBtnX(Callback callback) {
     });
 }
 
-void Dialog::addCloseButton(const engine::Vec2& inset, int z, Callback onPress) {
-    engine::RefPtr<engine::Button> button = engine::Button::create(kCloseButton);
+void Dialog::addCloseButton(const engine::Vec2& inset, int z, Callback onPress, const char* picture) {
+    engine::RefPtr<engine::Button> button = engine::Button::create(picture ? picture : kCloseButton);
     const engine::Size fs = frame ? frame->contentSize() : engine::Size();
     button->setPosition(fs.width - inset.x, fs.height - inset.y);
     button->addTouchEventListener(

@@ -19,6 +19,9 @@ public:
 
     // A dialog with the panel picture `framePath`; null when the layer cannot be made.
     static engine::RefPtr<Dialog> create(const std::string& framePath);
+    // A plain message box in the notices' look ("res/trelmo/bg_trelmo.png", text buttons that
+    // hide it before acting, no close button); null when the layer cannot be made.
+    static engine::RefPtr<Dialog> createNotice(const std::string& title, const std::string& content);
 
     // Builds the panel, the title and body labels and the (unregistered) touch listener.
     virtual bool initRenderer(const std::string& framePath);
@@ -72,8 +75,8 @@ protected:
     // The veil: black at alpha 170 over the whole window.
     bool initLayer();
     // The close button (becomes `btnX`), centred `inset` in from the panel's top-right corner,
-    // drawn at `z` in the panel; a release on it runs `onPress`.
-    void addCloseButton(const engine::Vec2& inset, int z, Callback onPress);
+    // drawn at `z` in the panel; a release on it runs `onPress`. `picture` replaces the usual one.
+    void addCloseButton(const engine::Vec2& inset, int z, Callback onPress, const char* picture = nullptr);
     // The ribbon across the panel's top, centred at `at` in the panel, carrying the title
     // picture `titlePicture` at (306, `titleY`) in the ribbon.
     void addRibbon(const char* titlePicture, const engine::Vec2& at, float titleY);

@@ -119,10 +119,7 @@ engine::Button* DialogSeting::addTextButton(const char* title, float y, std::fun
 }
 
 void DialogSeting::openGiftCode() {
-    if (!makeGiftCodeDialog) {
-        engine::log("gift codes are not available yet");
-        return;
-    }
+    if (!makeGiftCodeDialog) return;
     engine::RefPtr<Dialog> dialog = makeGiftCodeDialog(Assets::kMessageFrame);
     if (!dialog) return;
     addChild(dialog, 1);

@@ -50,10 +50,10 @@ bool AnswerRow::init(GameScene* owner, const std::string& word, float requestedS
     return true;
 }
 
-bool AnswerRow::isLocked() const { return scene && scene->inputLocked; }
+bool AnswerRow::isLocked() const { return scene && scene->isInputLocked(); }
 
 void AnswerRow::setLocked(bool locked) {
-    if (scene) scene->inputLocked = locked;
+    if (scene) scene->setInputLocked(locked);
 }
 
 std::vector<PuzzleRules::SlotState> AnswerRow::slotStates() const {

@@ -57,7 +57,7 @@ bool DialogHelp::initRenderer(const std::string& framePath) {
         item->onBuy = [this, buy] {
             // A solved level (input stays locked until the next one) sells nothing: the rows can
             // still be tapped while the panel slides out after the win.
-            if (gameScene && gameScene->inputLocked) {
+            if (gameScene && gameScene->isInputLocked()) {
                 engine::log("hints: the level is solved, nothing is sold");
                 return;
             }

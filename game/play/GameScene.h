@@ -77,6 +77,28 @@ public:
     // The pool as the puzzle rules see it.
     std::vector<PuzzleRules::PoolEntry> poolEntries() const;
 
+    // The level on the screen (null while the notice stands in for it).
+    const Level* currentLevel() const { return level.get(); }
+    // Input is locked from a win until "NEXT" lays out the next level: taps and keys do nothing.
+    bool isInputLocked() const { return inputLocked; }
+    void setInputLocked(bool locked) { inputLocked = locked; }
+
+protected:
+    GameScene();
+
+    // The build step: initUI(50), the level badge, the stored level, the entry ads.
+    virtual bool init();
+    // A button with the touch-began sound that runs `action` when a touch ends on it.
+    engine::RefPtr<engine::Button> makeButton(const std::string& picture, std::function<void()> action);
+    // Keys and typed text for desktop play.
+    void installKeyboard();
+    // Whether a dialog on this scene is claiming touches, which also stops keyboard play.
+    bool isDialogUp() const;
+    // The notice in place of the puzzle when `initLevel` gets no record.
+    void showMissingLevel(int chapter, int levelNumber);
+
+    // The screen's parts, for the build steps and the quiz-pack screen that derives from it;
+    // others find them by name in the node tree.
     ResultLayer* resultLayer = nullptr;
     engine::Sprite* picture1 = nullptr;
     engine::Sprite* picture2 = nullptr;
@@ -91,22 +113,8 @@ public:
     engine::Label* lbLevel = nullptr;
     engine::Label* lbSuggest = nullptr;
     bool inputLocked = false;
-
     // Shown in place of the puzzle when no level record can be had.
     engine::Label* lbNotice = nullptr;
-
-protected:
-    GameScene();
-    // The build step: initUI(50), the level badge, the stored level, the entry ads.
-    virtual bool init();
-    // A button with the touch-began sound that runs `action` when a touch ends on it.
-    engine::RefPtr<engine::Button> makeButton(const std::string& picture, std::function<void()> action);
-    // Keys and typed text for desktop play.
-    void installKeyboard();
-    // Whether a dialog on this scene is claiming touches, which also stops keyboard play.
-    bool isDialogUp() const;
-    // The notice in place of the puzzle when `initLevel` gets no record.
-    void showMissingLevel(int chapter, int levelNumber);
 
     engine::RefPtr<AnswerRow> rowHeld_;  // keeps the current row alive while the overlay holds it
     engine::RefPtr<engine::KeyboardListener> keyboard_;

@@ -104,11 +104,7 @@ void ZorvFacebookListener::onAPI(const std::string& tag, const std::string& json
         if (name != doc.MemberEnd() && name->value.IsString()) data->setName(name->value.GetString());
     }
     // The report goes out with whatever identity the store now holds.
-    if (reportPlayerInfo) {
-        reportPlayerInfo();
-    } else {
-        engine::log("facebook api %s: no backend client to report the player to yet", tag.c_str());
-    }
+    if (reportPlayerInfo) reportPlayerInfo();
 }
 
 void ZorvFacebookListener::onPermission(bool success, const std::string& message) {

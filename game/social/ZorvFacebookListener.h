@@ -38,8 +38,8 @@ public:
     void onInviteFriendsResult(bool success, const std::string& message) override;
     void onGetUserInfo(const platform::FacebookUser& user) override;
 
-    // Sends the player-data report to the backend after a profile answer. The backend client
-    // sets it once it exists; while it is empty the report is skipped with a log line.
+    // Sends the player-data report to the backend after a profile answer. The launch sequence
+    // points it at the backend client (which sits above the plug-in listeners).
     static std::function<void()> reportPlayerInfo;
 
     // The action waiting for a login.

@@ -83,6 +83,13 @@ void DataGameManager::reset() {
 
 void DataGameManager::initData() {
     country.clear();
+    // A launch starts from the start values, also when a process launches twice (tests do).
+    showAd = 0;
+    idEvent = -1;
+    isReview = false;
+    email.clear();
+    name.clear();
+    gender.clear();
     initEvent();
     requestAppInfo();
 
@@ -105,8 +112,21 @@ void DataGameManager::initEvent() {
     currentEvent = std::make_unique<Events>(Events::fromJSON(stored));
 }
 
+std::function<void()> DataGameManager::appInfoRequest;
+
 void DataGameManager::requestAppInfo() {
-    // Hook for the backend client's app-info request; it must stay before the identity is loaded.
+    // Built before the identity is loaded, so the request's user is empty, as the backend expects.
+    if (appInfoRequest) appInfoRequest();
+}
+
+int DataGameManager::completeInstallEvent() {
+    Events* event = currentEvent.get();
+    if (!event || event->getStateEvent() == Events::StateDone) return 0;
+    const int reward = event->getReward();
+    event->setState(Events::StateDone);
+    changeCoin(reward);
+    event->saveJSON();
+    return reward;
 }
 
 void DataGameManager::loadGiftCodes() {
@@ -140,6 +160,12 @@ void DataGameManager::saveGiftCode(const std::string& code) {
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     giftDoc->Accept(writer);
     store().setString(StoreKeys::kGift, std::string(buffer.GetString(), buffer.GetSize()));
+}
+
+bool DataGameManager::isGiftCodeUsed(const std::string& code) const {
+    for (const std::string& used : giftCodes)
+        if (used == code) return true;
+    return false;
 }
 
 void DataGameManager::setEmail(const std::string& value) {

@@ -4,6 +4,7 @@
 // Made on first use by the launch sequence and used by every screen.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +79,22 @@ public:
 
     // Records a redeemed gift code in the list and in the stored "keyGift" array, oldest first.
     void saveGiftCode(const std::string& code);
+    // True when `code` was redeemed on this device before.
+    bool isGiftCodeUsed(const std::string& code) const;
+
+    // Pays the current event's install reward once: the event becomes done, its reward is added
+    // and the record stored, all at this moment, so that neither a crash nor a second check can
+    // lose or repeat the reward. Returns the coins paid (0 when the event was not waiting for
+    // its install).
+    int completeInstallEvent();
+
+    // Whether the backend's configuration reports the game as under store review ("isReview").
+    bool getIsReview() const { return isReview; }
+    void setIsReview(bool value) { isReview = value; }
+
+    // Sends the backend's app-info request. The launch sequence points it at the backend client,
+    // which sits above the store; initData runs it before the identity is loaded.
+    static std::function<void()> appInfoRequest;
 
     // Backend switches and ids.
     virtual int getShowAd() const { return showAd; }
@@ -138,6 +155,7 @@ private:
     std::unique_ptr<Events> currentEvent;
     int showAd = 0;
     int idEvent = -1;
+    bool isReview = false;
     std::string idOnesignal;
     int currentScreen = ScreenMenu;
     // The link attached to the menu's share; the game's web page by default.

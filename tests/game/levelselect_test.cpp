@@ -182,7 +182,7 @@ TEST_F(LevelSelect, choosingALevelStoresItsChapterAndOpensThePuzzle) {
         waitFade();
         auto* game = dynamic_cast<GameScene*>(harness->scene());
         ASSERT_NE(game, nullptr) << c.level;
-        EXPECT_EQ(game->lbLevel->getString(), "LV " + std::to_string(c.level));
+        EXPECT_EQ(harness->find<engine::Label>("lbLevel")->getString(), "LV " + std::to_string(c.level));
     }
 }
 

@@ -64,7 +64,8 @@ TEST_F(MenuScene, playStartsTheStoredLevelAndSettingsOpensOverTheMenu) {
     waitFade();
     auto* game = dynamic_cast<GameScene*>(harness->scene());
     ASSERT_NE(game, nullptr);
-    EXPECT_EQ(game->lbLevel->getString(), "LV 31") << "the badge shows the stored level";
+    EXPECT_EQ(harness->find<engine::Label>("lbLevel")->getString(), "LV 31")
+        << "the badge shows the stored level";
 }
 
 TEST_F(MenuScene, theFacebookAndRateButtonsGoToTheHost) {
@@ -135,25 +136,27 @@ TEST_F(MenuScene, aPendingInstallIsPaidOnceTheGameIsInstalled) {
     EXPECT_EQ(event->getStateEvent(), 2);
     engine::Node* text = findText(m, "You get 70 coin from Event Other Game");
     ASSERT_NE(text, nullptr);
-    harness->tapNode(findText(m, "OK"));
-    EXPECT_EQ(settings().getInt("gqv_coin", 0), 270);
+    EXPECT_EQ(settings().getInt("gqv_coin", 0), 270) << "paid when found, before OK";
     EXPECT_EQ(m->lbCoin->getString(), "270");
+    harness->tapNode(findText(m, "OK"));
+    EXPECT_EQ(settings().getInt("gqv_coin", 0), 270) << "OK only closes";
 
     rebuildMenu();
     EXPECT_EQ(settings().getInt("gqv_coin", 0), 270) << "paid once";
 }
 
 TEST_F(MenuScene, theEntryAdsRunTheInterstitialUntilTheBackendAsksForPromotions) {
-    int promotions = 0;
-    HelloWorld::promotionStep = [&promotions](HelloWorld*) { ++promotions; };
     plugins.ads->log.clear();
     rebuildMenu();
     EXPECT_EQ(plugins.ads->log.count("isAvailable"), 2u) << "the interstitial's and the banner's";
-    EXPECT_EQ(promotions, 0);
+    EXPECT_EQ(settings().getInt("numOPEN", 0), 2);
 
+    // The promotion branch (no house ad known): no interstitial, and the open counter restarts.
     DataGameManager::getInstance()->setShowAd(10);
+    plugins.ads->log.clear();
     rebuildMenu();
-    EXPECT_EQ(promotions, 1);
+    EXPECT_EQ(plugins.ads->log.count("isAvailable"), 1u) << "the banner's only";
+    EXPECT_EQ(settings().getInt("numOPEN", -1), 0);
     DataGameManager::getInstance()->setShowAd(0);
 }
 

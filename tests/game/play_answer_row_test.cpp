@@ -18,7 +18,7 @@ TEST_F(AnswerRows, slotsTakeTheScaleOfTheWordLengthAndStandCentredInTheRow) {
     const Case cases[] = {{3, 59, 9, 0.6f}, {8, 182, 10, 0.6f}, {3, 74, 9, 0.6f}, {8, 198, 11, 0.5f}, {1, 1, 6, 0.7f}};
     for (const Case& c : cases) {
         bootAt(c.chapter, c.level);
-        AnswerRow* row = scene()->answerRow;
+        AnswerRow* row = answerRow();
         ASSERT_EQ(row->listAnswerRect.size(), c.letters) << c.level;
         EXPECT_FLOAT_EQ(row->scale, c.scale) << c.level;
         EXPECT_EQ(row->position(), engine::Vec2(360, 400));
@@ -36,12 +36,12 @@ TEST_F(AnswerRows, slotsTakeTheScaleOfTheWordLengthAndStandCentredInTheRow) {
 TEST_F(AnswerRows, placedLettersTakeTheRowScaleAndRevealedOnesKeepTheirLastScale) {
     bootAt(3, 59);  // SUNFLOWER at 0.6
     ASSERT_EQ(word(), "SUNFLOWER");
-    AnswerRow* row = scene()->answerRow;
+    AnswerRow* row = answerRow();
     tapLetter("S");
     EXPECT_FLOAT_EQ(row->listAnswerRect[0]->spText->scale(), 0.6f);
     // A wrong second letter, taken back, then revealed: the slot's letter picture last had 0.6.
     std::string wrong;
-    for (ButtonText* b : scene()->listButtonText)
+    for (ButtonText* b : letterButtons())
         if (b->isVisible() && b->text != "U") {
             wrong = b->text;
             break;
@@ -63,13 +63,13 @@ TEST_F(AnswerRows, placedLettersTakeTheRowScaleAndRevealedOnesKeepTheirLastScale
 TEST_F(AnswerRows, theWinLooksAndTheOverlayEffectShowEveryLetter) {
     bootAt(1, 1);
     spell(word());
-    for (AnswerRect* slot : scene()->answerRow->listAnswerRect) {
+    for (AnswerRect* slot : answerRow()->listAnswerRect) {
         EXPECT_TRUE(slot->spBackground->isVisible());
         EXPECT_TRUE(slot->spFilled->isVisible());
         EXPECT_TRUE(slot->particle->isActive());
     }
     harness->wait(2.5 + 0.05);
-    std::vector<AnswerRect*> slots = scene()->answerRow->listAnswerRect;
+    std::vector<AnswerRect*> slots = answerRow()->listAnswerRect;
     EXPECT_TRUE(slots[0]->opacityCascades());
     EXPECT_EQ(slots.back()->opacity(), 0) << "the last slot waits its turn";
     harness->wait(0.1 * slots.size() + 1.0);

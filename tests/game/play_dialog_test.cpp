@@ -104,17 +104,17 @@ TEST_F(Dialogs, aShownDialogSwallowsEveryTouchAndAnUnshownOneOnlyItsButtons) {
     box->show();
     ButtonText* o = shownButton("O");
     harness->tapNode(o);
-    harness->tapNode(scene()->btnHelp);
+    harness->tapNode(btnHelp());
     harness->key("O");
     EXPECT_EQ(rowText().substr(0, 2), "H.");
-    EXPECT_FALSE(scene()->dialogHelp->isShown());
+    EXPECT_FALSE(dialogHelp()->isShown());
 
     box->hide();
     harness->tapNode(o);
     EXPECT_EQ(rowText().substr(0, 2), "HO");
     box->show();
     box->hide();
-    harness->tapNode(scene()->answerRow->listAnswerRect[1]);
+    harness->tapNode(answerRow()->listAnswerRect[1]);
     EXPECT_EQ(rowText().substr(0, 2), "H.") << "show and hide in turn leave nothing registered";
 }
 

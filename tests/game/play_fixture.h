@@ -65,11 +65,22 @@ protected:
     }
 
     GameScene* scene() const { return dynamic_cast<GameScene*>(harness->scene()); }
+    // The puzzle screen's parts, found by name in the running scene.
+    AnswerRow* answerRow() const { return harness->find<AnswerRow>("answerRow"); }
+    ResultLayer* resultLayer() const { return harness->find<ResultLayer>("resultLayer"); }
+    DialogHelp* dialogHelp() const { return harness->find<DialogHelp>("dialogHelp"); }
+    engine::Button* btnHelp() const { return harness->find<engine::Button>("btnHelp"); }
+    engine::Sprite* picture(int which) const {
+        return harness->find<engine::Sprite>(which == 1 ? "picture1" : "picture2");
+    }
+    engine::Label* label(const std::string& name) const { return harness->find<engine::Label>(name); }
+    // The letter buttons on the screen, in the order they were laid out.
+    std::vector<ButtonText*> letterButtons() const { return harness->findAllOf<ButtonText>(); }
     engine::SettingsStore& settings() const { return harness->settings(); }
 
     // The first shown letter button with `letter`, or null.
     ButtonText* shownButton(const std::string& letter) const {
-        for (ButtonText* b : scene()->listButtonText)
+        for (ButtonText* b : letterButtons())
             if (b->isVisible() && b->text == letter) return b;
         return nullptr;
     }
@@ -84,19 +95,19 @@ protected:
     }
     // The current level's word without spaces.
     std::string word() const {
-        std::string w = scene()->level->getAnswer();
+        std::string w = scene()->currentLevel()->getAnswer();
         w.erase(std::remove(w.begin(), w.end(), ' '), w.end());
         return w;
     }
     // The row's letters ('.' for an empty slot).
     std::string rowText() const {
         std::string s;
-        for (AnswerRect* r : scene()->answerRow->listAnswerRect) s += r->isEmpty ? "." : r->text;
+        for (AnswerRect* r : answerRow()->listAnswerRect) s += r->isEmpty ? "." : r->text;
         return s;
     }
     int shownButtons() const {
         int n = 0;
-        for (ButtonText* b : scene()->listButtonText) n += b->isVisible() ? 1 : 0;
+        for (ButtonText* b : letterButtons()) n += b->isVisible() ? 1 : 0;
         return n;
     }
     // Analytics events recorded so far, as "name key=value ...".
@@ -112,12 +123,12 @@ protected:
     }
     // Opens the hint dialog and waits for the panel to settle.
     void openHints() {
-        harness->tapNode(scene()->btnHelp);
+        harness->tapNode(btnHelp());
         harness->wait(1.1);
     }
     // Taps the buy button of the hint row `title`.
     void buyHint(const std::string& title) {
-        for (ItemHelp* item : scene()->dialogHelp->items())
+        for (ItemHelp* item : dialogHelp()->items())
             if (item->title == title) {
                 harness->tapNode(item->btnBuy);
                 return;

@@ -47,28 +47,28 @@ protected:
 
 TEST_F(ContentFaults, aLetterWithoutAFrameIsDrawnAsTextAndStillPlays) {
     bootAt(1, 1);
-    ButtonText* at = scene()->listButtonText[1];
+    ButtonText* at = letterButtons()[1];
     ASSERT_EQ(at->text, "@");
     auto* fallback = dynamic_cast<engine::Label*>(at->spText->childWithName("letterFallback"));
     ASSERT_NE(fallback, nullptr);
     EXPECT_EQ(fallback->getString(), "@");
-    EXPECT_EQ(scene()->listButtonText[0]->spText->childWithName("letterFallback"), nullptr);
+    EXPECT_EQ(letterButtons()[0]->spText->childWithName("letterFallback"), nullptr);
 
     tapLetter("A");
     tapLetter("@");
     EXPECT_EQ(settings().getInt("curLevel", 0), 2) << "the word with the unframed letter is won";
-    AnswerRect* slot = scene()->answerRow->listAnswerRect[1];
+    AnswerRect* slot = answerRow()->listAnswerRect[1];
     EXPECT_NE(slot->spText->childWithName("letterFallback"), nullptr);
 }
 
 TEST_F(ContentFaults, anEntryThatIsNotAPuzzleShowsANoticeAndKeepsProgress) {
     bootAt(1, 2);
     GameScene* s = scene();
-    EXPECT_EQ(s->level, nullptr);
-    EXPECT_TRUE(s->lbNotice->isVisible());
-    EXPECT_NE(s->lbNotice->getString().find("cannot be loaded"), std::string::npos);
-    EXPECT_EQ(s->lbLevel->getString(), "LV 2");
-    EXPECT_TRUE(s->listButtonText.empty());
+    EXPECT_EQ(s->currentLevel(), nullptr);
+    EXPECT_TRUE(label("lbNotice")->isVisible());
+    EXPECT_NE(label("lbNotice")->getString().find("cannot be loaded"), std::string::npos);
+    EXPECT_EQ(label("lbLevel")->getString(), "LV 2");
+    EXPECT_TRUE(letterButtons().empty());
     // Hints, keys and the top bar do nothing harmful.
     EXPECT_FALSE(s->removeALetter());
     EXPECT_FALSE(s->helpOneWord());
@@ -87,22 +87,22 @@ TEST_F(ContentFaults, anEntryThatIsNotAPuzzleShowsANoticeAndKeepsProgress) {
 TEST_F(ContentFaults, aMissingPictureAndMissingCaptionsGiveTheFallbacks) {
     bootAt(1, 3);
     GameScene* s = scene();
-    ASSERT_NE(s->level, nullptr);
-    EXPECT_EQ(s->picture1->texture(), nullptr);
-    EXPECT_NE(s->picture2->texture(), nullptr);
+    ASSERT_NE(s->currentLevel(), nullptr);
+    EXPECT_EQ(picture(1)->texture(), nullptr);
+    EXPECT_NE(picture(2)->texture(), nullptr);
     s->revealFirstPhoto();
     s->revealSecondPhoto();
     s->revealSuggest();
-    EXPECT_EQ(s->lbFirstPhoto->getString(), "unknown");
-    EXPECT_EQ(s->lbSecondPhoto->getString(), "unknown");
-    EXPECT_EQ(s->lbSuggest->getString(), "Meaning: Dont have.");
+    EXPECT_EQ(label("lbFirstPhoto")->getString(), "unknown");
+    EXPECT_EQ(label("lbSecondPhoto")->getString(), "unknown");
+    EXPECT_EQ(label("lbSuggest")->getString(), "Meaning: Dont have.");
     spell("AB");
     EXPECT_EQ(settings().getInt("curLevel", 0), 4);
 }
 
 TEST_F(ContentFaults, aChapterFileThatIsNotJsonShowsTheNotice) {
     bootAt(2, 26);
-    EXPECT_EQ(scene()->level, nullptr);
-    EXPECT_TRUE(scene()->lbNotice->isVisible());
+    EXPECT_EQ(scene()->currentLevel(), nullptr);
+    EXPECT_TRUE(label("lbNotice")->isVisible());
     EXPECT_EQ(settings().getInt("curChap", 0), 2);
 }

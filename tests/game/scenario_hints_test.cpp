@@ -7,7 +7,7 @@ protected:
     int coins() { return settings().getInt("gqv_coin", 200); }
     std::string poolLetters() {
         std::string s;
-        for (ButtonText* b : scene()->listButtonText) s += b->text;
+        for (ButtonText* b : letterButtons()) s += b->text;
         return s;
     }
 };
@@ -16,13 +16,13 @@ TEST_F(Hints, removeALetterTakesForeignLettersInPoolOrderAndChargesOnlyWhenOneGo
     boot();
     tapLetter("H");
     openHints();
-    EXPECT_TRUE(scene()->dialogHelp->isShown());
+    EXPECT_TRUE(dialogHelp()->isShown());
     buyHint("Remove a Letter");
     EXPECT_EQ(rowText(), "......") << "the placed H went back";
     EXPECT_EQ(poolLetters(), "OTHGADEOALD");
     EXPECT_TRUE(shownButton("H"));
     EXPECT_EQ(coins(), 190);
-    EXPECT_EQ(scene()->lbCoin->getString(), "190");
+    EXPECT_EQ(label("lbCoin")->getString(), "190");
 
     const std::string expected[] = {"OTHGDEOALD", "OTHGDOALD", "OTHGDOLD", "OTHGDOD"};
     for (const std::string& pool : expected) {
@@ -41,9 +41,9 @@ TEST_F(Hints, removeALetterTakesForeignLettersInPoolOrderAndChargesOnlyWhenOneGo
     buyHint("Remove a Letter");
     EXPECT_EQ(poolLetters(), "OTHGOD");
     EXPECT_EQ(coins(), 140);
-    EXPECT_EQ(scene()->lbCoin->getString(), "140");
+    EXPECT_EQ(label("lbCoin")->getString(), "140");
     harness->wait(0.6);
-    EXPECT_FALSE(scene()->dialogHelp->isVisible()) << "the dialog closed all the same";
+    EXPECT_FALSE(dialogHelp()->isVisible()) << "the dialog closed all the same";
     // The taken buttons left the scene with the hint.
     EXPECT_EQ(harness->findAll([](engine::Node* n) { return n->name() == "letter"; }).size(), 6u);
 }
@@ -60,12 +60,12 @@ TEST_F(Hints, theRevealIsPaidAtOnceAndShowsItsLetterASecondLater) {
     EXPECT_EQ(rowText(), "OO....");
     harness->wait(0.2);
     EXPECT_EQ(rowText(), "HO....");
-    AnswerRect* first = scene()->answerRow->listAnswerRect[0];
+    AnswerRect* first = answerRow()->listAnswerRect[0];
     EXPECT_TRUE(first->isRevealed);
     EXPECT_FALSE(first->spBackground->isVisible());
     EXPECT_FLOAT_EQ(first->spText->scale(), 0.7f);
     EXPECT_EQ(shownButton("H"), nullptr) << "the only H button left the pool";
-    EXPECT_EQ(scene()->listButtonText[0]->isVisible(), true) << "the wrong O came back";
+    EXPECT_EQ(letterButtons()[0]->isVisible(), true) << "the wrong O came back";
 
     // A revealed slot cannot be taken back.
     harness->tapNode(first);
@@ -79,7 +79,7 @@ TEST_F(Hints, aRevealThatCompletesTheWordWinsAndLocksTheRow) {
     buyHint("Reveal One Letter");
     harness->wait(1.1);
     EXPECT_EQ(rowText(), "HOTDOG");
-    EXPECT_TRUE(scene()->inputLocked);
+    EXPECT_TRUE(scene()->isInputLocked());
     EXPECT_EQ(settings().getInt("curLevel", 0), 2);
     EXPECT_EQ(coins(), 200 - 30 + 20);
 }
@@ -90,8 +90,8 @@ TEST_F(Hints, theWinClosesAHintDialogReopenedDuringTheRevealAndNothingIsSoldAfte
     openHints();
     buyHint("Reveal One Letter");
     harness->wait(0.2);
-    harness->tapNode(scene()->btnHelp);
-    DialogHelp* dialog = scene()->dialogHelp;
+    harness->tapNode(btnHelp());
+    DialogHelp* dialog = dialogHelp();
     ASSERT_TRUE(dialog->isShown()) << "reopened in the second before the letter appears";
     harness->wait(0.9);
     ASSERT_EQ(rowText(), "HOTDOG") << "the reveal completed the word";
@@ -106,12 +106,12 @@ TEST_F(Hints, theWinClosesAHintDialogReopenedDuringTheRevealAndNothingIsSoldAfte
     harness->wait(1.2);
     EXPECT_EQ(coins(), 190);
     EXPECT_EQ(rowText(), "HOTDOG") << "the solved row keeps its letters";
-    EXPECT_EQ(scene()->lbFirstPhoto->getString(), "");
+    EXPECT_EQ(label("lbFirstPhoto")->getString(), "");
 
     harness->wait(1.5);
-    ASSERT_TRUE(scene()->resultLayer->isVisible());
+    ASSERT_TRUE(resultLayer()->isVisible());
     EXPECT_FALSE(dialog->isVisible());
-    harness->tapNode(scene()->resultLayer->btnNext);
+    harness->tapNode(resultLayer()->btnNext);
     EXPECT_FALSE(dialog->isVisible()) << "closed on the next level too";
     EXPECT_EQ(settings().getInt("curLevel", 0), 2);
 }
@@ -123,27 +123,27 @@ TEST_F(Hints, captionsAndMeaningArePaidEveryTimeTheyAreBought) {
         buyHint("Reveal 1st photo");
     }
     EXPECT_EQ(coins(), 80);
-    EXPECT_EQ(scene()->lbFirstPhoto->getString(), "HOT");
-    EXPECT_EQ(scene()->lbCoin->getString(), "80");
+    EXPECT_EQ(label("lbFirstPhoto")->getString(), "HOT");
+    EXPECT_EQ(label("lbCoin")->getString(), "80");
     settings().setInt("gqv_coin", 500);
     openHints();
     buyHint("Reveal 2nd photo");
-    EXPECT_EQ(scene()->lbSecondPhoto->getString(), "DOG");
+    EXPECT_EQ(label("lbSecondPhoto")->getString(), "DOG");
     openHints();
     buyHint("Suggest for answer");
-    std::string meaning = scene()->level->getSuggest();
+    std::string meaning = scene()->currentLevel()->getSuggest();
     if (!meaning.empty() && meaning.back() == '.') meaning.pop_back();
-    EXPECT_EQ(scene()->lbSuggest->getString(), "Meaning: " + meaning + ".");
+    EXPECT_EQ(label("lbSuggest")->getString(), "Meaning: " + meaning + ".");
     EXPECT_EQ(coins(), 380);
 
     // The next level starts with empty captions and meaning.
     harness->wait(0.6);
     spell("HOTDOG");
     harness->wait(2.6);
-    harness->tapNode(scene()->resultLayer->btnNext);
-    EXPECT_EQ(scene()->lbFirstPhoto->getString(), "");
-    EXPECT_EQ(scene()->lbSecondPhoto->getString(), "");
-    EXPECT_EQ(scene()->lbSuggest->getString(), "");
+    harness->tapNode(resultLayer()->btnNext);
+    EXPECT_EQ(label("lbFirstPhoto")->getString(), "");
+    EXPECT_EQ(label("lbSecondPhoto")->getString(), "");
+    EXPECT_EQ(label("lbSuggest")->getString(), "");
 }
 
 TEST_F(Hints, aBalanceNotAboveThePriceRefusesTheHintAndKeepsTheDialogOpen) {
@@ -151,15 +151,15 @@ TEST_F(Hints, aBalanceNotAboveThePriceRefusesTheHintAndKeepsTheDialogOpen) {
     openHints();
     buyHint("Remove a Letter");
     EXPECT_EQ(coins(), 10);
-    EXPECT_EQ(scene()->listButtonText.size(), 12u);
-    EXPECT_TRUE(scene()->dialogHelp->isShown());
+    EXPECT_EQ(letterButtons().size(), 12u);
+    EXPECT_TRUE(dialogHelp()->isShown());
     buyHint("Reveal 1st photo");
-    EXPECT_EQ(scene()->lbFirstPhoto->getString(), "");
+    EXPECT_EQ(label("lbFirstPhoto")->getString(), "");
 
     settings().setInt("gqv_coin", 11);
     buyHint("Remove a Letter");
     EXPECT_EQ(coins(), 1);
-    EXPECT_EQ(scene()->listButtonText.size(), 11u);
+    EXPECT_EQ(letterButtons().size(), 11u);
 
     EXPECT_EQ(analytics("view_item_list"), std::vector<std::string>{"view_item_list item_category=help"});
     EXPECT_EQ(analytics("view_item"),
@@ -171,13 +171,13 @@ TEST_F(Hints, theShownDialogKeepsLettersAndSlotsFromReactingUntilItSlidesAway) {
     boot();
     tapLetter("H");
     openHints();
-    DialogHelp* dialog = scene()->dialogHelp;
+    DialogHelp* dialog = dialogHelp();
     EXPECT_FLOAT_EQ(dialog->frame->positionX(), 360);
     EXPECT_FLOAT_EQ(dialog->frame->positionY(), 640);
     // Beside the panel, on the veil: a letter button of the lower row; and a slot under a row.
     ButtonText* d = shownButton("D");
     harness->tapNode(d);
-    harness->tapNode(scene()->answerRow->listAnswerRect[0]);
+    harness->tapNode(answerRow()->listAnswerRect[0]);
     EXPECT_EQ(rowText(), "H.....");
 
     harness->tapNode(dialog->btnX);
@@ -190,11 +190,11 @@ TEST_F(Hints, theShownDialogKeepsLettersAndSlotsFromReactingUntilItSlidesAway) {
     EXPECT_FLOAT_EQ(dialog->frame->positionX(), -360);
 
     // Opened again while the slide-out runs, it stays open.
-    harness->tapNode(scene()->btnHelp);
+    harness->tapNode(btnHelp());
     harness->wait(0.1);
     harness->tapNode(dialog->btnX);
     harness->wait(0.2);
-    harness->tapNode(scene()->btnHelp);
+    harness->tapNode(btnHelp());
     harness->wait(1.5);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(dialog->isShown());

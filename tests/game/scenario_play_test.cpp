@@ -17,27 +17,28 @@ class PuzzleRoad : public PlayFixture {};
 TEST_F(PuzzleRoad, aNewPlayerWinsLevelOneByTapsAndNextLaysOutLevelTwo) {
     boot();
     GameScene* s = scene();
-    EXPECT_EQ(labelText(s->lbLevel), "LV 1");
-    EXPECT_EQ(labelText(s->lbCoin), "200");
+    EXPECT_EQ(labelText(label("lbLevel")), "LV 1");
+    EXPECT_EQ(labelText(label("lbCoin")), "200");
     EXPECT_EQ(word(), "HOTDOG");
-    EXPECT_EQ(s->listButtonText.size(), 12u);
-    EXPECT_EQ(s->answerRow->listAnswerRect.size(), 6u);
+    EXPECT_EQ(letterButtons().size(), 12u);
+    EXPECT_EQ(answerRow()->listAnswerRect.size(), 6u);
     EXPECT_FALSE(settings().has("curLevel")) << "laying out a level writes nothing";
 
     spell("HOTDO");
     EXPECT_EQ(rowText(), "HOTDO.");
-    EXPECT_FALSE(s->inputLocked);
+    EXPECT_FALSE(s->isInputLocked());
     tapLetter("G");
 
     // Stored at once, before the overlay.
-    EXPECT_TRUE(s->inputLocked);
+    EXPECT_TRUE(s->isInputLocked());
     EXPECT_EQ(settings().getInt("curLevel", 0), 2);
     EXPECT_EQ(settings().getInt("curChap", 0), 1);
     EXPECT_EQ(settings().getInt("maxLevelOpen", 0), 2);
     EXPECT_EQ(settings().getInt("gqv_coin", 0), 220);
-    EXPECT_EQ(labelText(s->lbCoin), "220");
-    EXPECT_EQ(labelText(s->lbSuggest).rfind("Meaning: ", 0), 0u);
-    EXPECT_NE(labelText(s->lbSuggest).find(s->level->getSuggest().substr(0, 10)), std::string::npos);
+    EXPECT_EQ(labelText(label("lbCoin")), "220");
+    EXPECT_EQ(labelText(label("lbSuggest")).rfind("Meaning: ", 0), 0u);
+    EXPECT_NE(labelText(label("lbSuggest")).find(s->currentLevel()->getSuggest().substr(0, 10)),
+              std::string::npos);
 
     // Between the win and the overlay letters are refused.
     const int shown = shownButtons();
@@ -45,27 +46,27 @@ TEST_F(PuzzleRoad, aNewPlayerWinsLevelOneByTapsAndNextLaysOutLevelTwo) {
     EXPECT_EQ(shownButtons(), shown);
 
     harness->wait(1.4);
-    EXPECT_FALSE(s->resultLayer->isVisible());
-    EXPECT_EQ(s->answerRow->parent(), s) << "the row stays on the scene until the overlay is called";
+    EXPECT_FALSE(resultLayer()->isVisible());
+    EXPECT_EQ(answerRow()->parent(), s) << "the row stays on the scene until the overlay is called";
     harness->wait(0.2);
-    EXPECT_EQ(s->answerRow->parent(), s->resultLayer) << "the overlay took the row";
-    EXPECT_FALSE(s->resultLayer->isVisible()) << "visible one second after show";
+    EXPECT_EQ(answerRow()->parent(), resultLayer()) << "the overlay took the row";
+    EXPECT_FALSE(resultLayer()->isVisible()) << "visible one second after show";
     harness->wait(1.0);
-    ASSERT_TRUE(s->resultLayer->isVisible());
-    EXPECT_EQ(labelText(s->resultLayer->rewardLabel), "+20");
-    EXPECT_TRUE(s->resultLayer->cup->isVisible());
-    EXPECT_FLOAT_EQ(s->answerRow->positionY(), 600);
+    ASSERT_TRUE(resultLayer()->isVisible());
+    EXPECT_EQ(labelText(resultLayer()->rewardLabel), "+20");
+    EXPECT_TRUE(resultLayer()->cup->isVisible());
+    EXPECT_FLOAT_EQ(answerRow()->positionY(), 600);
 
     harness->wait(1.0);
-    harness->tapNode(s->resultLayer->btnNext);
-    EXPECT_FALSE(s->resultLayer->isVisible());
-    EXPECT_FALSE(s->inputLocked);
-    EXPECT_EQ(labelText(s->lbLevel), "LV 2");
+    harness->tapNode(resultLayer()->btnNext);
+    EXPECT_FALSE(resultLayer()->isVisible());
+    EXPECT_FALSE(s->isInputLocked());
+    EXPECT_EQ(labelText(label("lbLevel")), "LV 2");
     EXPECT_EQ(word(), "TEAPOT");
-    EXPECT_EQ(s->level->getFileName1(), "figures/tea.png");
+    EXPECT_EQ(s->currentLevel()->getFileName1(), "figures/tea.png");
     EXPECT_EQ(rowText(), "......");
-    EXPECT_EQ(labelText(s->lbSuggest), "");
-    EXPECT_EQ(s->answerRow->parent(), s);
+    EXPECT_EQ(labelText(label("lbSuggest")), "");
+    EXPECT_EQ(answerRow()->parent(), s);
     EXPECT_EQ(shownButtons(), 12);
     EXPECT_EQ(plugins.ads->log.count("show"), 0u) << "no interstitial is loaded in the double";
 }
@@ -81,7 +82,7 @@ TEST_F(PuzzleRoad, aReplayedLevelPaysFiveAndKeepsTheOpenedLevel) {
     EXPECT_EQ(settings().getInt("maxLevelOpen", 0), 5);
     EXPECT_EQ(settings().getInt("curLevel", 0), 2) << "a replay still moves on to the next level";
     harness->wait(2.6);
-    EXPECT_EQ(labelText(scene()->resultLayer->rewardLabel), "+5");
+    EXPECT_EQ(labelText(resultLayer()->rewardLabel), "+5");
 }
 
 TEST_F(PuzzleRoad, winningLevelTwentyFiveOpensChapterTwoAndItsFirstPuzzle) {
@@ -89,7 +90,7 @@ TEST_F(PuzzleRoad, winningLevelTwentyFiveOpensChapterTwoAndItsFirstPuzzle) {
         st.setInt("curLevel", 25);
         st.setInt("maxLevelOpen", 25);
     });
-    EXPECT_EQ(labelText(scene()->lbLevel), "LV 25");
+    EXPECT_EQ(labelText(label("lbLevel")), "LV 25");
     spell(word());
     EXPECT_EQ(settings().getInt("curChap", 0), 2);
     EXPECT_EQ(settings().getInt("curLevel", 0), 26);
@@ -97,11 +98,11 @@ TEST_F(PuzzleRoad, winningLevelTwentyFiveOpensChapterTwoAndItsFirstPuzzle) {
     EXPECT_EQ(LevelManager::getInstance()->getCurrentChapter(), 2) << "chapter 2's file is loaded at the win";
 
     harness->wait(2.6);
-    harness->tapNode(scene()->resultLayer->btnNext);
-    EXPECT_EQ(labelText(scene()->lbLevel), "LV 26");
+    harness->tapNode(resultLayer()->btnNext);
+    EXPECT_EQ(labelText(label("lbLevel")), "LV 26");
     std::unique_ptr<Level> first = LevelManager::getInstance()->getLevelContent(2, 26);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(scene()->level->getAnswer(), first->getAnswer());
+    EXPECT_EQ(scene()->currentLevel()->getAnswer(), first->getAnswer());
 }
 
 TEST_F(PuzzleRoad, levelTwentyFourStaysInChapterOne) {
@@ -118,12 +119,13 @@ TEST_F(PuzzleRoad, levelTwentyFourStaysInChapterOne) {
 TEST_F(PuzzleRoad, theScreenMarksItselfCurrentAndFollowsCoinChangesOnlyWhileOnTheStage) {
     boot();
     engine::RefPtr<GameScene> s(scene());
+    engine::Label* coins = label("lbCoin");  // kept: the scene, held here, keeps it alive off the stage
     EXPECT_EQ(DataGameManager::getInstance()->getCurrentScreen(), ScreenGame);
     EXPECT_TRUE(DataGameManager::getInstance()->getIsPlaying());
 
     settings().setInt("gqv_coin", 777);
     engine::NotificationCenter::getInstance().post(kEventUpdateCoin);
-    EXPECT_EQ(labelText(s->lbCoin), "777");
+    EXPECT_EQ(labelText(coins), "777");
 
     engine::Director::getInstance().replaceScene(engine::Scene::create());
     harness->frame();
@@ -131,7 +133,7 @@ TEST_F(PuzzleRoad, theScreenMarksItselfCurrentAndFollowsCoinChangesOnlyWhileOnTh
     EXPECT_FALSE(DataGameManager::getInstance()->getIsPlaying());
     settings().setInt("gqv_coin", 900);
     engine::NotificationCenter::getInstance().post(kEventUpdateCoin);
-    EXPECT_EQ(labelText(s->lbCoin), "777") << "a screen off the stage no longer listens";
+    EXPECT_EQ(labelText(coins), "777") << "a screen off the stage no longer listens";
 }
 
 TEST_F(PuzzleRoad, aFullWrongRowWaitsAndSlotTapsGiveLettersBack) {
@@ -139,29 +141,29 @@ TEST_F(PuzzleRoad, aFullWrongRowWaitsAndSlotTapsGiveLettersBack) {
     // HOTDOG from a pool O T H N G A D E O A L D: fill the row with a wrong last letter.
     spell("HOTDOA");
     EXPECT_EQ(rowText(), "HOTDOA");
-    EXPECT_FALSE(scene()->inputLocked);
+    EXPECT_FALSE(scene()->isInputLocked());
     EXPECT_EQ(settings().getInt("curLevel", 1), 1);
     const int shown = shownButtons();
     tapLetter("L");
     EXPECT_EQ(shownButtons(), shown) << "a full row refuses letters and the button stays";
 
     // Tapping the second slot (an O) gives it back: the first hidden O button of the pool shows.
-    AnswerRect* second = scene()->answerRow->listAnswerRect[1];
+    AnswerRect* second = answerRow()->listAnswerRect[1];
     harness->tapNode(second);
     EXPECT_EQ(rowText(), "H.TDOA");
-    EXPECT_TRUE(scene()->listButtonText[0]->isVisible()) << "pool order, not the button that was tapped";
-    EXPECT_FALSE(scene()->listButtonText[8]->isVisible());
+    EXPECT_TRUE(letterButtons()[0]->isVisible()) << "pool order, not the button that was tapped";
+    EXPECT_FALSE(letterButtons()[8]->isVisible());
 
     // The next letter fills the hole; then the last slot is corrected and the word wins.
     tapLetter("O");
-    harness->tapNode(scene()->answerRow->listAnswerRect[5]);
+    harness->tapNode(answerRow()->listAnswerRect[5]);
     EXPECT_EQ(rowText(), "HOTDO.");
     tapLetter("G");
     EXPECT_EQ(settings().getInt("curLevel", 0), 2);
 
     // Taps on empty slots and beside the row change nothing.
     boot();
-    harness->tapNode(scene()->answerRow->listAnswerRect[0]);
+    harness->tapNode(answerRow()->listAnswerRect[0]);
     harness->tap(360, 480);
     EXPECT_EQ(rowText(), "......");
     EXPECT_EQ(shownButtons(), 12);
@@ -171,21 +173,21 @@ TEST_F(PuzzleRoad, aDoubleTapOnNextPlacesNoLetterOnTheNextPuzzle) {
     boot();
     spell(word());
     harness->wait(2.6);
-    ASSERT_TRUE(scene()->resultLayer->isVisible());
-    const engine::Vec2 at = engine::Harness::centreOf(scene()->resultLayer->btnNext);
+    ASSERT_TRUE(resultLayer()->isVisible());
+    const engine::Vec2 at = engine::Harness::centreOf(resultLayer()->btnNext);
 
     // NEXT covers the upper row: level 2 has a letter button right under the point.
     harness->tap(at.x, at.y);
     ASSERT_EQ(word(), "TEAPOT");
     ButtonText* under = nullptr;
-    for (ButtonText* b : scene()->listButtonText)
+    for (ButtonText* b : letterButtons())
         if (b->worldBoundingBox().containsPoint(at)) under = b;
     ASSERT_NE(under, nullptr);
 
     // The second tap of the double tap, and a quick tap on a slot, reach nothing.
     harness->wait(0.1);
     harness->tap(at.x, at.y);
-    harness->tapNode(scene()->answerRow->listAnswerRect[0]);
+    harness->tapNode(answerRow()->listAnswerRect[0]);
     EXPECT_EQ(rowText(), "......");
     EXPECT_EQ(shownButtons(), 12);
     EXPECT_TRUE(under->isVisible());
@@ -205,26 +207,26 @@ TEST_F(PuzzleRoad, theGameEndsAtLevelThreeHundredSixtySevenWithTheNoticeAndPaysO
         st.setInt("maxChapOpen", 15);
         st.setInt("gqv_coin", 1000);
     });
-    ASSERT_NE(scene()->level, nullptr);
+    ASSERT_NE(scene()->currentLevel(), nullptr);
     spell(word());
     EXPECT_EQ(settings().getInt("curLevel", 0), 368);
     EXPECT_EQ(settings().getInt("maxLevelOpen", 0), 368);
     EXPECT_EQ(settings().getInt("curChap", 0), 15);
     EXPECT_EQ(settings().getInt("gqv_coin", 0), 1020);
     harness->wait(2.6);
-    harness->tapNode(scene()->resultLayer->btnNext);
+    harness->tapNode(resultLayer()->btnNext);
     GameScene* s = scene();
-    EXPECT_EQ(s->level, nullptr) << "no puzzle is served past the last one";
-    EXPECT_EQ(s->answerRow, nullptr);
-    EXPECT_TRUE(s->lbNotice->isVisible());
-    EXPECT_EQ(s->lbNotice->getString(), "Well done!\nYou have solved every puzzle.");
-    EXPECT_EQ(labelText(s->lbLevel), "LV 367");
-    EXPECT_FALSE(s->btnHelp->isVisible());
+    EXPECT_EQ(s->currentLevel(), nullptr) << "no puzzle is served past the last one";
+    EXPECT_EQ(answerRow(), nullptr);
+    EXPECT_TRUE(label("lbNotice")->isVisible());
+    EXPECT_EQ(label("lbNotice")->getString(), "Well done!\nYou have solved every puzzle.");
+    EXPECT_EQ(labelText(label("lbLevel")), "LV 367");
+    EXPECT_FALSE(btnHelp()->isVisible());
 
     // Reopening the screen on that state shows the notice again and pays nothing.
     openPuzzle();
-    EXPECT_TRUE(scene()->lbNotice->isVisible());
-    EXPECT_EQ(labelText(scene()->lbLevel), "LV 367");
+    EXPECT_TRUE(label("lbNotice")->isVisible());
+    EXPECT_EQ(labelText(label("lbLevel")), "LV 367");
     EXPECT_EQ(settings().getInt("gqv_coin", 0), 1020);
 
     // The top bar and the keys still answer.
@@ -252,9 +254,9 @@ TEST_F(PuzzleRoad, aPlayerStoredPastTheLastLevelByAnOlderBuildIsShownTheNoticeWi
             st.setInt("gqv_coin", 777);
         });
         GameScene* s = scene();
-        EXPECT_EQ(s->level, nullptr);
-        EXPECT_EQ(s->lbNotice->getString(), "Well done!\nYou have solved every puzzle.");
-        EXPECT_EQ(labelText(s->lbLevel), "LV 367");
+        EXPECT_EQ(s->currentLevel(), nullptr);
+        EXPECT_EQ(label("lbNotice")->getString(), "Well done!\nYou have solved every puzzle.");
+        EXPECT_EQ(labelText(label("lbLevel")), "LV 367");
         harness->wait(1.0);
         EXPECT_EQ(settings().getInt("gqv_coin", 0), 777);
         EXPECT_EQ(settings().getInt("curLevel", 0), stored.level);
@@ -269,8 +271,8 @@ TEST_F(PuzzleRoad, aPlayerGoesThroughAllThreeHundredSixtySevenLevelsByTaps) {
     int coins = 200;
     for (int n = 1; n <= 367; ++n) {
         GameScene* s = scene();
-        ASSERT_NE(s->level, nullptr) << "level " << n;
-        ASSERT_EQ(s->lbLevel->getString(), "LV " + std::to_string(n));
+        ASSERT_NE(s->currentLevel(), nullptr) << "level " << n;
+        ASSERT_EQ(label("lbLevel")->getString(), "LV " + std::to_string(n));
         const std::string w = word();
         for (char c : w) {
             ButtonText* b = shownButton(std::string(1, c));
@@ -283,13 +285,13 @@ TEST_F(PuzzleRoad, aPlayerGoesThroughAllThreeHundredSixtySevenLevelsByTaps) {
         ASSERT_EQ(settings().getInt("curChap", 0), (n / 25) + 1);
         ASSERT_EQ(settings().getInt("gqv_coin", 0), coins);
         harness->wait(2.6);
-        ASSERT_TRUE(s->resultLayer->isVisible()) << "level " << n;
-        harness->tapNode(s->resultLayer->btnNext);
+        ASSERT_TRUE(resultLayer()->isVisible()) << "level " << n;
+        harness->tapNode(resultLayer()->btnNext);
         // A player looks at the new pictures before tapping: the first moments take no letters.
         harness->wait(0.5);
     }
     EXPECT_EQ(settings().getInt("maxChapOpen", 0), 15);
     EXPECT_EQ(settings().getInt("gqv_coin", 0), 200 + 367 * 20);
-    EXPECT_EQ(scene()->lbLevel->getString(), "LV 367");
-    EXPECT_TRUE(scene()->lbNotice->isVisible());
+    EXPECT_EQ(label("lbLevel")->getString(), "LV 367");
+    EXPECT_TRUE(label("lbNotice")->isVisible());
 }

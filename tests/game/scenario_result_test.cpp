@@ -12,13 +12,13 @@ protected:
     void winAndShow() {
         spell(word());
         harness->wait(2.6);
-        ASSERT_TRUE(scene()->resultLayer->isVisible());
+        ASSERT_TRUE(resultLayer()->isVisible());
     }
 };
 
 TEST_F(Result, theVideoOfferShowsInAboutEightOfTenResultsWhenAVideoIsAllowed) {
     boot();
-    ResultLayer* result = scene()->resultLayer;
+    ResultLayer* result = resultLayer();
     plugins.ads->setAvailable("adreward", true);
     int offered = 0;
     const int runs = 400;
@@ -50,7 +50,7 @@ TEST_F(Result, aWatchedVideoPaysTwentyHalfASecondAfterTheRewardAndTheLabelFollow
     boot();
     plugins.ads->setAvailable("adreward", true);
     // Retry until the 80 % draw offers the video (the seed is fixed, so this is repeatable).
-    ResultLayer* result = scene()->resultLayer;
+    ResultLayer* result = resultLayer();
     spell(word());
     harness->wait(2.6);
     for (int i = 0; i < 20 && !result->btnVideo->isVisible(); ++i) {
@@ -75,7 +75,7 @@ TEST_F(Result, aWatchedVideoPaysTwentyHalfASecondAfterTheRewardAndTheLabelFollow
     harness->wait(0.2);
     EXPECT_EQ(settings().getInt("gqv_coin", 0), before + 20);
     EXPECT_EQ(posts, 1);
-    EXPECT_EQ(scene()->lbCoin->getString(), std::to_string(before + 20));
+    EXPECT_EQ(label("lbCoin")->getString(), std::to_string(before + 20));
     engine::NotificationCenter::getInstance().removeAllObservers(this);
 
     // Within 120 s a second video cannot start: the offer is not made, and a forced press changes nothing.
@@ -91,7 +91,7 @@ TEST_F(Result, aWatchedVideoPaysTwentyHalfASecondAfterTheRewardAndTheLabelFollow
 TEST_F(Result, aSecondShowAfterHideStartsTheDecorationsAgain) {
     boot();
     winAndShow();
-    ResultLayer* result = scene()->resultLayer;
+    ResultLayer* result = resultLayer();
     harness->wait(1.0);
     EXPECT_FLOAT_EQ(result->cup->scale(), 1.0f);
     harness->tapNode(result->btnNext);
@@ -104,7 +104,7 @@ TEST_F(Result, aSecondShowAfterHideStartsTheDecorationsAgain) {
     harness->wait(0.6);
     EXPECT_FLOAT_EQ(result->ribbon->scale(), 1.0f);
     // Slots of the shown row appear one after another.
-    std::vector<AnswerRect*> slots = scene()->answerRow->listAnswerRect;
+    std::vector<AnswerRect*> slots = answerRow()->listAnswerRect;
     EXPECT_GT(slots.front()->opacity(), slots.back()->opacity());
 }
 
@@ -137,7 +137,7 @@ TEST_F(Result, theKeyboardPlaysLikeTapsWithoutChangingWhatTapsDo) {
     harness->text("ho");
     harness->key("T");
     EXPECT_EQ(rowText(), "HOT...");
-    harness->tapNode(scene()->answerRow->listAnswerRect[1]);
+    harness->tapNode(answerRow()->listAnswerRect[1]);
     harness->key("O");
     EXPECT_EQ(rowText(), "HOT...");
     harness->key("Backspace");
@@ -150,11 +150,11 @@ TEST_F(Result, theKeyboardPlaysLikeTapsWithoutChangingWhatTapsDo) {
     EXPECT_EQ(rowText(), "......") << "a letter with no shown button does nothing";
 
     harness->key("Return");
-    EXPECT_EQ(scene()->level->getAnswer(), "HOT DOG") << "Enter does nothing without the overlay";
+    EXPECT_EQ(scene()->currentLevel()->getAnswer(), "HOT DOG") << "Enter does nothing without the overlay";
     harness->text(word());
     harness->wait(2.6);
     harness->key("Return");
-    EXPECT_EQ(scene()->lbLevel->getString(), "LV 2");
+    EXPECT_EQ(label("lbLevel")->getString(), "LV 2");
     harness->key("Escape");
     harness->wait(1.0);
     EXPECT_NE(scene(), nullptr) << "without a main menu Escape keeps the puzzle screen";
@@ -186,7 +186,7 @@ TEST_F(Result, backEscapeAndTheBadgeLeadThroughTheFadeToTheScreensBehindThem) {
     EXPECT_EQ(made[0], "settings res/bg_dialog.png");
     auto settingsDialogs = harness->findAll([&](engine::Node* n) {
         auto* d = dynamic_cast<Dialog*>(n);
-        return d && d != scene()->dialogHelp && d->parent() == scene() && d->localZOrder() == 3;
+        return d && d != dialogHelp() && d->parent() == scene() && d->localZOrder() == 3;
     });
     ASSERT_EQ(settingsDialogs.size(), 1u);
     auto* settingsDialog = static_cast<Dialog*>(settingsDialogs[0]);
@@ -247,15 +247,15 @@ TEST_F(Result, aSolvedLevelSellsNoHintsAndAnInterstitialKeepsKeysFromTheGame) {
 
     harness->text("DOG");
     harness->wait(2.6);
-    ASSERT_TRUE(scene()->resultLayer->isVisible());
+    ASSERT_TRUE(resultLayer()->isVisible());
     // The overlay takes no touches, so the hint button beneath it still hears a tap.
-    harness->tapNode(scene()->btnHelp);
+    harness->tapNode(btnHelp());
     harness->wait(1.1);
-    EXPECT_FALSE(scene()->dialogHelp->isVisible());
+    EXPECT_FALSE(dialogHelp()->isVisible());
     EXPECT_EQ(rowText(), "HOTDOG");
     EXPECT_EQ(settings().getInt("gqv_coin", 0), 220);
-    harness->tapNode(scene()->resultLayer->btnNext);
-    harness->tapNode(scene()->btnHelp);
+    harness->tapNode(resultLayer()->btnNext);
+    harness->tapNode(btnHelp());
     harness->wait(0.1);
-    EXPECT_TRUE(scene()->dialogHelp->isShown()) << "the next level sells hints again";
+    EXPECT_TRUE(dialogHelp()->isShown()) << "the next level sells hints again";
 }

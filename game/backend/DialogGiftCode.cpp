@@ -1,0 +1,186 @@
+#include "game/backend/DialogGiftCode.h"
+
+#include <cstdio>
+
+#include "engine/Director.h"
+#include "engine/Log.h"
+#include "engine/NotificationCenter.h"
+#include "game/backend/BackendAnswers.h"
+#include "game/backend/Trelmo.h"
+#include "game/dialogs/WaitDialog.h"
+#include "game/state/DataGameManager.h"
+#include "game/ui/Assets.h"
+#include "platform/Plugins.h"
+
+namespace {
+const char* const kFieldPicture = "res/itemhelp.png";
+const int kMaxCodeLength = 15;
+const engine::Color4B kRed(255, 0, 0, 255);
+const engine::Color4B kGreen(0, 255, 0, 255);
+const char* const kSystemError = "System error. Please try again.";
+const char* const kUsed = "Giftcode is used.";
+
+// Gift requests in flight from any dialog: the one wait indicator goes when the last answer came.
+int gSendsInFlight = 0;
+
+void showWait() {
+    const engine::Size visible = engine::Director::getInstance().visibleSize();
+    if (WaitDialog* wait = WaitDialog::getInstance())
+        wait->showAtPos(engine::Vec2(visible.width / 2, visible.height / 2 - 80));
+}
+
+void removeWait() {
+    if (gSendsInFlight > 0) return;
+    if (WaitDialog* wait = WaitDialog::getInstance()) wait->remove();
+}
+}  // namespace
+
+engine::RefPtr<DialogGiftCode> DialogGiftCode::create(const std::string& framePath) {
+    engine::RefPtr<DialogGiftCode> dialog(new DialogGiftCode());
+    if (!dialog->initLayer()) return nullptr;
+    dialog->initRenderer(framePath);
+    dialog->createBtnX();
+    if (dialog->btnX) dialog->btnX->setName("btnX");
+    return dialog;
+}
+
+bool DialogGiftCode::initRenderer(const std::string& framePath) {
+    Dialog::initRenderer(framePath);
+    setName("DialogGiftCode");
+    isSending = false;
+    const engine::Size panel = frame->contentSize();
+
+    engine::RefPtr<engine::EditBox> box = engine::EditBox::create(engine::Size(600, 119), kFieldPicture);
+    box->setName("codeBox");
+    box->setPosition(panel.width / 2, panel.height / 2 + 20);
+    box->setFontName(Assets::kFont);
+    box->setFontSize(60);
+    box->setFontColor(engine::Color3B(255, 255, 255));
+    box->setMaxLength(kMaxCodeLength);
+    box->setPlaceHolder("Enter code here");
+    box->setReturnType(engine::ReturnKey::Done);
+    box->setInputMode(engine::InputKind::Any);
+    box->setDelegate(this);
+    codeBox = box.get();
+    frame->addChild(box);
+
+    engine::RefPtr<engine::Label> message = engine::Label::createTrueType("", Assets::kFont, 30);
+    message->setName("messageLabel");
+    message->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+    message->setTextColor(kRed);
+    message->setPosition(panel.width / 2, panel.height / 2 - 80);
+    messageLabel = message.get();
+    frame->addChild(message);
+
+    createBtnOneRenderer("SEND", [this] { onSend(); }, 1.0f, 60, 30);
+    if (btnOne) btnOne->setName("btnSend");
+    return true;
+}
+
+void DialogGiftCode::say(const std::string& text, bool good) {
+    if (!messageLabel) return;
+    messageLabel->setTextColor(good ? kGreen : kRed);
+    messageLabel->setString(text);
+}
+
+void DialogGiftCode::onSend() {
+    if (isSending) return;
+    const std::string text = codeBox ? codeBox->getText() : std::string();
+    if (text.empty()) {
+        say("Please type giftcode.", false);
+        return;
+    }
+    showWait();
+    if (DataGameManager::getInstance()->isGiftCodeUsed(text)) {
+        say(kUsed, false);
+        removeWait();
+    } else {
+        sendGiftCode(text);
+    }
+    platform::analytics().logEvent("SendGiftCode", {{"giftcode", text}});
+}
+
+void DialogGiftCode::sendGiftCode(const std::string& code) {
+    sentCode = code;
+    isSending = true;
+    ++gSendsInFlight;
+    Trelmo* client = Trelmo::GI();
+    std::string url = Trelmo::backendUrl(backend::giftCodePath(client->getTypeOs(), client->getPackage(), code));
+    // The dialog stays alive until its answer has been handled, also when the player closed it.
+    engine::RefPtr<DialogGiftCode> self(this);
+    engine::HttpClient::getInstance().get(url, "giftcode",
+                                          [self](engine::HttpClient* http, engine::HttpResponse* response) {
+                                              self->onSendGiftCode(http, response);
+                                          });
+}
+
+void DialogGiftCode::onSendGiftCode(engine::HttpClient* client, engine::HttpResponse* response) {
+    (void)client;
+    if (!response) {
+        engine::log("no response");
+        say(kSystemError, false);
+        endSending();
+        return;
+    }
+    engine::log("responseis %ld", response->responseCode);
+    if (!response->succeeded) {
+        engine::log("failed");
+        engine::log("error buffer: %s", response->errorText.c_str());
+        say(kSystemError, false);
+        endSending();
+        return;
+    }
+
+    const backend::GiftAnswer answer = backend::readGiftAnswer(response->bodyText());
+    DataGameManager* data = DataGameManager::getInstance();
+    char paid[64];
+    std::snprintf(paid, sizeof paid, "You get %d coin from giftcode.", answer.coins);
+    switch (answer.outcome) {
+        case backend::GiftAnswer::NotArray:
+            break;
+        case backend::GiftAnswer::Wrong:
+            say("Giftcode is wrong, or is used. Please try again.", false);
+            break;
+        case backend::GiftAnswer::Short:
+            // Coins without a kind: no rule says how to pay it, so nothing is paid.
+            say(kSystemError, false);
+            break;
+        case backend::GiftAnswer::Paid:
+            if (answer.kind == 1) {
+                if (data->isGiftCodeUsed(sentCode)) {
+                    say(kUsed, false);
+                } else {
+                    data->changeCoin(answer.coins);
+                    data->saveGiftCode(sentCode);
+                    engine::NotificationCenter::getInstance().post(kEventUpdateCoin);
+                    say(paid, true);
+                }
+            } else if (answer.kind == 0) {
+                say(paid, true);
+                data->changeCoin(answer.coins);
+                engine::NotificationCenter::getInstance().post(kEventUpdateCoin);
+            }
+            break;
+    }
+    endSending();
+}
+
+void DialogGiftCode::endSending() {
+    isSending = false;
+    if (gSendsInFlight > 0) --gSendsInFlight;
+    removeWait();
+}
+
+void DialogGiftCode::hide() {
+    if (touchListener) engine::Director::getInstance().eventDispatcher().removeListener(touchListener.get());
+    if (codeBox) {
+        codeBox->endEditing();
+        codeBox->setDelegate(nullptr);
+    }
+    engine::RefPtr<DialogGiftCode> keep(this);
+    removeFromParent(true);
+}
+
+void DialogGiftCode::editBoxEditingDidBegin(engine::EditBox* box) {
+    if (box) box->setPlaceHolder("");
+}
