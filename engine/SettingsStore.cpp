@@ -119,13 +119,15 @@ struct SettingsStore::Impl {
     sqlite3_stmt* setStmt = nullptr;
     sqlite3_stmt* removeStmt = nullptr;
     sqlite3_stmt* listStmt = nullptr;
+    // Open Transaction objects, and whether the outermost one began a transaction on `db`.
+    int txDepth = 0;
+    bool txOpen = false;
 
     // One stored value as read from the file.
     struct Value {
         Type type = Type::String;
         long long i = 0;
         double d = 0;
-        bool isNull = false;
         std::string s;
     };
 
@@ -134,8 +136,9 @@ struct SettingsStore::Impl {
             if (*st) sqlite3_finalize(*st);
             *st = nullptr;
         }
-        if (db) sqlite3_close_v2(db);
+        if (db) sqlite3_close_v2(db);  // rolls back a transaction still open
         db = nullptr;
+        txOpen = false;
     }
 
     // Opens `file` and makes sure it is a sound store. On failure leaves nothing open and fills `why`.
@@ -258,18 +261,47 @@ struct SettingsStore::Impl {
         return found;
     }
 
-    // Reads the type and value columns starting at `col`. False when the row is not one we wrote.
+    // Reads the type and value columns starting at `col`. False when the row holds nothing we can
+    // read: an unknown type code, a blob, or NULL (other than a NaN double). The value in the file
+    // decides what it is: a number-typed row edited to hold text reads as that text, so the
+    // documented conversions apply to it too.
     static bool fill(sqlite3_stmt* st, int col, Value* out) {
-        if (!typeFromCode(sqlite3_column_int(st, col), &out->type)) return false;
-        int vt = sqlite3_column_type(st, col + 1);
-        out->isNull = vt == SQLITE_NULL;
-        out->i = sqlite3_column_int64(st, col + 1);
-        out->d = sqlite3_column_double(st, col + 1);
-        const unsigned char* t = sqlite3_column_text(st, col + 1);
-        out->s = t ? std::string(reinterpret_cast<const char*>(t), sqlite3_column_bytes(st, col + 1)) : "";
-        // SQLite keeps NaN as NULL.
-        if (out->type == Type::Double && out->isNull) out->d = std::nan("");
-        return true;
+        Type declared;
+        if (!typeFromCode(sqlite3_column_int(st, col), &declared)) return false;
+        switch (sqlite3_column_type(st, col + 1)) {
+            case SQLITE_INTEGER:
+                out->i = sqlite3_column_int64(st, col + 1);
+                out->d = static_cast<double>(out->i);
+                out->type = declared == Type::Bool || declared == Type::Double ? declared : Type::Int;
+                return true;
+            case SQLITE_FLOAT:
+                out->d = sqlite3_column_double(st, col + 1);
+                out->type = Type::Double;
+                return true;
+            case SQLITE_TEXT: {
+                const unsigned char* t = sqlite3_column_text(st, col + 1);
+                out->s = t ? std::string(reinterpret_cast<const char*>(t), sqlite3_column_bytes(st, col + 1)) : "";
+                out->type = Type::String;
+                return true;
+            }
+            case SQLITE_NULL:
+                // SQLite keeps NaN as NULL.
+                if (declared != Type::Double) return false;
+                out->d = std::nan("");
+                out->type = Type::Double;
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    // Runs one statement of transaction control; false (with a log line) when it fails.
+    bool control(const char* sql) {
+        char* err = nullptr;
+        int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+        if (rc != SQLITE_OK) log("SettingsStore: %s failed: %s", sql, err ? err : sqlite3_errstr(rc));
+        sqlite3_free(err);
+        return rc == SQLITE_OK;
     }
 
     void write(const std::string& key, Type type, long long i, double d, const std::string* s) {
@@ -409,6 +441,14 @@ std::string SettingsStore::getString(const std::string& key, const std::string& 
     return defaultValue;
 }
 
+int SettingsStore::getIntInRange(const std::string& key, int defaultValue, int lo, int hi) const {
+    int v = getInt(key, defaultValue);
+    if (v >= lo && v <= hi) return v;
+    int pulled = v < lo ? lo : hi;
+    log("SettingsStore: \"%s\" holds %d, outside %d..%d; using %d", key.c_str(), v, lo, hi, pulled);
+    return pulled;
+}
+
 bool SettingsStore::has(const std::string& key) const {
     std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
     impl_->ensureOpen(*this);
@@ -451,6 +491,23 @@ void SettingsStore::remove(const std::string& key) {
         log("SettingsStore: removing \"%s\" failed: %s", key.c_str(), sqlite3_errmsg(impl_->db));
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
+}
+
+SettingsStore::Transaction::Transaction(SettingsStore& store) : store_(store) {
+    Impl& impl = *store_.impl_;
+    impl.mutex.lock();
+    impl.ensureOpen(store_);
+    if (impl.txDepth++ == 0 && impl.db) impl.txOpen = impl.control("BEGIN IMMEDIATE");
+}
+
+SettingsStore::Transaction::~Transaction() {
+    Impl& impl = *store_.impl_;
+    if (--impl.txDepth == 0 && impl.txOpen) {
+        impl.txOpen = false;
+        // A failed commit leaves SQLite's transaction open; roll it back so later sets commit again.
+        if (!impl.control("COMMIT")) impl.control("ROLLBACK");
+    }
+    impl.mutex.unlock();
 }
 
 std::vector<SettingsStore::Entry> SettingsStore::entries() const {

@@ -1,6 +1,7 @@
 // Settings store: a typed key-value store kept in an SQLite file in the writable folder.
 // Every set is its own committed transaction (WAL journal), so a value that `set*` returned for
-// survives a crash. A read never creates a key. Used by the game state and by headless `dump`.
+// survives a crash; a `Transaction` makes several sets reach the file together, or none of them.
+// A read never creates a key. Used by the game state and by headless `dump`.
 #pragma once
 
 #include <memory>
@@ -36,10 +37,16 @@ public:
     // and must fit an int); text that parses whole as a number ("12", "2.5"), or as
     // true/false/yes/no/on/off for Bool, converts; anything else gives the default. getString
     // gives any type as text: "12", "true"/"false", or the shortest text of the double.
+    // What decides is the value actually in the file, not the type recorded beside it: a row
+    // edited by hand to hold text, a blob or NULL follows the same rules (a blob, or NULL other
+    // than a stored NaN double, gives the default).
     int getInt(const std::string& key, int defaultValue = 0) const;
     bool getBool(const std::string& key, bool defaultValue = false) const;
     double getDouble(const std::string& key, double defaultValue = 0.0) const;
     std::string getString(const std::string& key, const std::string& defaultValue = "") const;
+    // getInt limited to lo..hi: a stored value outside the range is logged and pulled to the
+    // nearer end, so arithmetic on it cannot overflow. A missing or unreadable key gives the default.
+    int getIntInRange(const std::string& key, int defaultValue, int lo, int hi) const;
     // True when the key is stored (of any type).
     bool has(const std::string& key) const;
 
@@ -50,6 +57,23 @@ public:
     void setString(const std::string& key, const std::string& value);
     // Deletes the key; later reads give the default.
     void remove(const std::string& key);
+
+    // Groups the sets and removes made while it lives into one transaction: they reach the file
+    // together when the outermost Transaction ends, and a crash before that leaves none of them.
+    // Reads in between already see the new values. Nesting is allowed (the inner ones join the
+    // outer one). Use it wherever one step of the game writes several keys:
+    //     { engine::SettingsStore::Transaction tx; store.setInt("a", 1); store.setInt("b", 2); }
+    // It holds the store's lock, so keep it to one step of the main thread.
+    class Transaction {
+    public:
+        explicit Transaction(SettingsStore& store = SettingsStore::getInstance());
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+
+    private:
+        SettingsStore& store_;
+    };
 
     // Every key with its type and value, ordered by key.
     std::vector<Entry> entries() const;

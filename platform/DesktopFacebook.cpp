@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/FileUtils.h"
+#include "engine/Json.h"
 #include "engine/Log.h"
 #include "platform/HostBridge.h"
 #include "platform/TextUtil.h"
@@ -69,9 +70,10 @@ void DesktopFacebook::loadSession() {
     bool ok = false;
     std::string text = files.readText(path, &ok);
     rapidjson::Document doc;
-    doc.Parse(text.c_str(), text.size());
-    if (!ok || doc.HasParseError() || !doc.IsObject()) {
-        engine::log("facebook: %s is unreadable; starting logged out", path.c_str());
+    std::string why;
+    if (!ok || !engine::parseJson(doc, text, &why) || !doc.IsObject()) {
+        engine::log("facebook: %s is unreadable%s%s; starting logged out", path.c_str(), why.empty() ? "" : ": ",
+                    why.c_str());
         return;
     }
     auto logged = doc.FindMember("logged_in");

@@ -6,6 +6,7 @@
 
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
+#include "engine/Json.h"
 #include "engine/Log.h"
 #include "platform/TextUtil.h"
 #include "rapidjson/document.h"
@@ -102,9 +103,10 @@ void DesktopPush::loadNotificationFile() {
         return;
     }
     rapidjson::Document doc;
-    doc.Parse(text.c_str(), text.size());
-    if (doc.HasParseError() || !doc.IsObject()) {
-        engine::log("push: notification file %s is not a JSON object; ignored", notificationFile_.c_str());
+    std::string why;
+    if (!engine::parseJson(doc, text, &why) || !doc.IsObject()) {
+        engine::log("push: notification file %s is not a JSON object (%s); ignored", notificationFile_.c_str(),
+                    why.empty() ? "another JSON type" : why.c_str());
         return;
     }
     pendingNotification_ = text;

@@ -1,5 +1,6 @@
 #include "game/app/HelloWorld.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,6 +22,7 @@
 #include "game/social/NativeAdapter.h"
 #include "game/social/ZorvFacebookListener.h"
 #include "game/state/DataGameManager.h"
+#include "game/state/Progress.h"
 #include "game/ui/AdChances.h"
 #include "game/ui/Assets.h"
 #include "game/ui/KeepAspect.h"
@@ -123,7 +125,8 @@ void HelloWorld::decideDailyBonus() {
     engine::SettingsStore& store = engine::SettingsStore::getInstance();
     const double midnight = localMidnight(engine::Clock::getInstance().now());
     const double last = store.getDouble(StoreKeys::kTimeBonus, 0.0);
-    store.setInt(StoreKeys::kNumOpen, store.getInt(StoreKeys::kNumOpen, 0) + 1);
+    // Bounded so that the count cannot overflow however long it runs without a house ad.
+    store.setInt(StoreKeys::kNumOpen, store.getIntInRange(StoreKeys::kNumOpen, 0, 0, INT_MAX - 1) + 1);
 
     engine::RefPtr<DialogDailyBonus> dialog = DialogDailyBonus::create(Assets::kDialogFrame);
     if (!dialog) return;
@@ -174,7 +177,7 @@ void HelloWorld::promotionStep() {
 
 void HelloWorld::offerShare() {
     engine::SettingsStore& store = engine::SettingsStore::getInstance();
-    const int level = store.getInt(StoreKeys::kCurLevel, 1);
+    const int level = Progress::currentLevel();
     const bool shared = store.getBool(StoreKeys::kShare, false);
     if (level < kShareFromLevel || shared) return;
     // The draw is taken on every build from level 10 on, also when level 10 makes the offer anyway.
@@ -197,10 +200,14 @@ void HelloWorld::offerShare() {
 void HelloWorld::onShare() {
     DataGameManager* data = DataGameManager::getInstance();
     ZorvFacebookListener::getInstance()->shareFacebook(kShareTitle, kShareText, data->getLinkShare());
-    // Paid at once: the share's outcome is not awaited.
-    data->changeCoin(kShareReward);
+    // Paid at once: the share's outcome is not awaited. The reward and the mark that the offer was
+    // taken are one transaction, so a crash cannot pay it twice or take it unpaid.
+    {
+        engine::SettingsStore::Transaction tx;
+        data->changeCoin(kShareReward);
+        engine::SettingsStore::getInstance().setBool(StoreKeys::kShare, true);
+    }
     engine::NotificationCenter::getInstance().post(kEventUpdateCoin);
-    engine::SettingsStore::getInstance().setBool(StoreKeys::kShare, true);
     if (shareDialog) shareDialog->hide();
 }
 

@@ -6,6 +6,7 @@
 #include "game/play/GameScene.h"
 #include "game/state/DataGameManager.h"
 #include "game/state/LevelManager.h"
+#include "game/state/Progress.h"
 #include "game/ui/Navigation.h"
 
 namespace {
@@ -35,8 +36,11 @@ ItemLevel::Status ItemLevel::statusOf(int number, int maxLevelOpen) {
 
 void ItemLevel::playLevel(int number) {
     engine::SettingsStore& store = engine::SettingsStore::getInstance();
-    store.setInt(StoreKeys::kCurChap, (number - 1) / LevelManager::kLevelsPerChapter + 1);
-    store.setInt(StoreKeys::kCurLevel, number);
+    {
+        engine::SettingsStore::Transaction tx(store);
+        store.setInt(StoreKeys::kCurChap, Progress::chapterOf(number));
+        store.setInt(StoreKeys::kCurLevel, number);
+    }
     engine::RefPtr<GameScene> scene = GameScene::create();
     Navigation::fadeTo(scene);
 }
@@ -60,7 +64,7 @@ bool ItemLevel::init(const std::string& picture, int number) {
     bar->addChild(text);
     label = text.get();
 
-    status_ = statusOf(number, engine::SettingsStore::getInstance().getInt(StoreKeys::kMaxLevelOpen, 1));
+    status_ = statusOf(number, Progress::maxLevelOpen());
     if (status_ != Status::Closed) {
         const bool solved = status_ == Status::Solved;
         engine::RefPtr<engine::Button> button =

@@ -11,6 +11,7 @@
 #include "game/play/GameScene.h"
 #include "game/state/DataGameManager.h"
 #include "game/state/LevelManager.h"
+#include "game/state/Progress.h"
 #include "game/ui/Assets.h"
 #include "game/ui/Navigation.h"
 
@@ -72,9 +73,8 @@ bool LevelScene::init() {
     list->setPosition(origin.x + vs.width / 2, origin.y + vs.height - 200);
     listView = list.get();
 
-    engine::SettingsStore& store = engine::SettingsStore::getInstance();
-    const int maxChapOpen = store.getInt(StoreKeys::kMaxChapOpen, 1);
-    const int curChap = store.getInt(StoreKeys::kCurChap, 1);
+    const int maxChapOpen = Progress::maxChapOpen();
+    const int curChap = Progress::storedChapter();
     firstChapter = 1;
     chapterCount = LevelManager::kLastChapter;
     for (int c = firstChapter; c < firstChapter + chapterCount; ++c) {
@@ -101,7 +101,7 @@ bool LevelScene::init() {
     });
     addChild(home);
 
-    const int curLevel = store.getInt(StoreKeys::kCurLevel, 1);
+    const int curLevel = Progress::currentLevel();
     const int index = jumpIndex(curChap, curLevel, firstChapter);
     // An index outside the list leaves it where it is.
     if (index >= 0)

@@ -135,6 +135,7 @@ bool DialogDailyBonus::initRenderer(const std::string& framePath) {
         // later builds of the same day find the step taken and keep the day.
         if (store.getDouble(StoreKeys::kTimeDailyStep, 0.0) < todayMidnight) {
             day = (day + 1) % kDays;
+            engine::SettingsStore::Transaction tx(store);
             store.setInt(StoreKeys::kTimeDaily, day);
             store.setDouble(StoreKeys::kTimeDailyStep, todayMidnight);
         }
@@ -243,6 +244,9 @@ void DialogDailyBonus::onClickGift() {
     engine::SettingsStore& store = engine::SettingsStore::getInstance();
     const double last = store.getDouble(StoreKeys::kTimeBonus, 0.0);
     if (todayBox && (last == 0 || last < todayMidnight)) {
+        // The coins and the moment of collection reach the file together, so a crash can neither
+        // pay the gift without marking it taken nor mark it taken unpaid.
+        engine::SettingsStore::Transaction tx(store);
         if (owner) {
             owner->onEffectGetDailyBonus(
                 engine::Vec2(todayBox->positionX() + 51, todayBox->positionY() + 161), todayBox->getCoin());

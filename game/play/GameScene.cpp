@@ -17,6 +17,7 @@
 #include "game/social/ZorvShareListener.h"
 #include "game/state/DataGameManager.h"
 #include "game/state/LevelManager.h"
+#include "game/state/Progress.h"
 #include "game/ui/AdChances.h"
 #include "game/ui/Assets.h"
 #include "game/ui/KeepAspect.h"
@@ -61,9 +62,9 @@ bool GameScene::init() {
     badge->setPosition(o.x + vs.width / 3, o.y + vs.height - 60);
     addChild(badge);
 
-    engine::SettingsStore& store = engine::SettingsStore::getInstance();
-    const int chapter = store.getInt(StoreKeys::kCurChap, 1);
-    const int levelNumber = store.getInt(StoreKeys::kCurLevel, 1);
+    // The chapter follows from the level number, so any stored mix of keys still finds a puzzle.
+    const int levelNumber = Progress::currentLevel();
+    const int chapter = Progress::chapterOf(levelNumber);
 
     engine::RefPtr<engine::Label> badgeText = engine::Label::createTrueType(formatLevel(levelNumber), Assets::kFont, 50);
     badgeText->setOutline(kOutline, 2);
@@ -300,25 +301,29 @@ void GameScene::onWin() {
     if (answerRow) answerRow->onWinEffect();
 
     engine::SettingsStore& store = engine::SettingsStore::getInstance();
-    const int c = store.getInt(StoreKeys::kCurChap, 1);
-    const int n = store.getInt(StoreKeys::kCurLevel, 1);
+    const int c = Progress::storedChapter();
+    const int n = Progress::currentLevel();
     const int e = n / LevelManager::kLevelsPerChapter + 1;
     if (c != e) LevelManager::getInstance()->initChapter(e);
 
-    const int maxChap = store.getInt(StoreKeys::kMaxChapOpen, 1);
-    const int maxLevel = store.getInt(StoreKeys::kMaxLevelOpen, 1);
-    store.setInt(StoreKeys::kCurChap, e);
-    store.setInt(StoreKeys::kCurLevel, n + 1);
-    if (maxChap < e) store.setInt(StoreKeys::kMaxChapOpen, e);
-
+    const int maxChap = Progress::maxChapOpen();
+    const int maxLevel = Progress::maxLevelOpen();
     int reward;
-    if (n < maxLevel) {
-        DataGameManager::getInstance()->changeCoin(kReplayCoins);
-        reward = kReplayCoins;
-    } else {
-        store.setInt(StoreKeys::kMaxLevelOpen, n + 1);
-        DataGameManager::getInstance()->changeCoin(kNewLevelCoins);
-        reward = kNewLevelCoins;
+    {
+        // The progress keys and the coins reach the file together: a crash in the middle of a win
+        // must neither keep the level without its coins nor leave the chapter and level apart.
+        engine::SettingsStore::Transaction tx(store);
+        store.setInt(StoreKeys::kCurChap, e);
+        store.setInt(StoreKeys::kCurLevel, n + 1);
+        if (maxChap < e) store.setInt(StoreKeys::kMaxChapOpen, e);
+        if (n < maxLevel) {
+            DataGameManager::getInstance()->changeCoin(kReplayCoins);
+            reward = kReplayCoins;
+        } else {
+            store.setInt(StoreKeys::kMaxLevelOpen, n + 1);
+            DataGameManager::getInstance()->changeCoin(kNewLevelCoins);
+            reward = kNewLevelCoins;
+        }
     }
     lbCoin->setString(DataGameManager::formatCoins(DataGameManager::getInstance()->getCoin()));
 
@@ -331,9 +336,8 @@ void GameScene::showResultLayer(int coins) {
 }
 
 void GameScene::onNext() {
-    engine::SettingsStore& store = engine::SettingsStore::getInstance();
-    const int chapter = store.getInt(StoreKeys::kCurChap, 1);
-    const int levelNumber = store.getInt(StoreKeys::kCurLevel, 1);
+    const int levelNumber = Progress::currentLevel();
+    const int chapter = Progress::chapterOf(levelNumber);
     clean();
     initLevel(chapter, levelNumber);
     letterTouchesFrom_ = engine::Clock::getInstance().frameTime() + kLetterGuardSeconds;

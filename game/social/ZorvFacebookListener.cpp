@@ -2,6 +2,7 @@
 
 #include <rapidjson/document.h>
 
+#include "engine/Json.h"
 #include "engine/Log.h"
 #include "game/state/DataGameManager.h"
 #include "platform/Plugins.h"
@@ -93,10 +94,10 @@ void ZorvFacebookListener::onSharedCancel() { engine::log("facebook share cancel
 void ZorvFacebookListener::onAPI(const std::string& tag, const std::string& jsonText) {
     DataGameManager* data = DataGameManager::getInstance();
     rapidjson::Document doc;
-    doc.Parse(jsonText.c_str(), jsonText.size());
-    if (doc.HasParseError() || !doc.IsObject()) {
-        engine::log("facebook api %s: the answer is not a JSON object; keeping the stored profile",
-                    tag.c_str());
+    std::string why;
+    if (!engine::parseJson(doc, jsonText, &why) || !doc.IsObject()) {
+        engine::log("facebook api %s: the answer is not a JSON object (%s); keeping the stored profile",
+                    tag.c_str(), why.empty() ? "another JSON type" : why.c_str());
     } else {
         auto email = doc.FindMember("email");
         if (email != doc.MemberEnd() && email->value.IsString()) data->setEmail(email->value.GetString());

@@ -10,10 +10,12 @@
 #include <cstdlib>
 
 #include "engine/Clock.h"
+#include "engine/Json.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/SettingsStore.h"
 #include "game/state/LevelManager.h"
+#include "game/state/Progress.h"
 #include "platform/Config.h"
 
 namespace {
@@ -101,7 +103,7 @@ void DataGameManager::initData() {
         store().setString(StoreKeys::kEmail, email);
     }
 
-    LevelManager::getInstance()->initChapter(store().getInt(StoreKeys::kCurChap, 1));
+    LevelManager::getInstance()->initChapter(Progress::storedChapter());
     loadGiftCodes();
 }
 
@@ -133,11 +135,10 @@ void DataGameManager::loadGiftCodes() {
     std::string stored = store().getString(StoreKeys::kGift, StoreKeys::kGiftDefault);
     engine::log("giftcode %s", stored.c_str());
     giftCodes.clear();
-    giftDoc->SetNull();
-    giftDoc->GetAllocator().Clear();
-    giftDoc->Parse(stored.c_str(), stored.size());
-    if (giftDoc->HasParseError() || !giftDoc->IsArray()) {
-        engine::log("stored gift codes are not a JSON array, starting an empty list");
+    std::string why;
+    if (!engine::parseJson(*giftDoc, stored, &why) || !giftDoc->IsArray()) {
+        engine::log("stored gift codes are not a JSON array (%s), starting an empty list",
+                    why.empty() ? "another JSON type" : why.c_str());
         giftDoc->SetArray();
         return;
     }

@@ -4,6 +4,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "engine/Json.h"
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
 
@@ -66,9 +67,10 @@ Events Events::fromJSON(const std::string& text) {
     Events e;
     if (text.empty()) return e;
     rapidjson::Document doc;
-    doc.Parse(text.c_str(), text.size());
-    if (doc.HasParseError() || !doc.IsObject()) {
-        engine::log("stored event is not a JSON object, using a blank event");
+    std::string why;
+    if (!engine::parseJson(doc, text, &why) || !doc.IsObject()) {
+        engine::log("stored event is not a JSON object (%s), using a blank event",
+                    why.empty() ? "another JSON type" : why.c_str());
         return e;
     }
     readInt(doc, "t", e.typeEvent);

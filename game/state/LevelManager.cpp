@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/FileUtils.h"
+#include "engine/Json.h"
 #include "engine/Log.h"
 #include "platform/Plugins.h"
 
@@ -35,25 +36,22 @@ void LevelManager::initChapter(int chapter) {
     char path[64];
     std::snprintf(path, sizeof path, "level/chap%d.txt", chapter);
     std::vector<unsigned char> bytes = engine::FileUtils::getInstance().readBytes(path);
-    if (!bytes.empty() && !parse(bytes.data(), static_cast<long>(bytes.size())))
-        engine::log("chapter %d: %s is not valid JSON", chapter, path);
+    std::string why;
+    if (!bytes.empty() && !parse(bytes.data(), static_cast<long>(bytes.size()), &why))
+        engine::log("chapter %d: %s is not valid JSON (%s)", chapter, path, why.c_str());
 
     int size = document.IsArray() ? static_cast<int>(document.Size()) : 0;
     engine::log("chapter check %d is size %d", chapter, size);
 }
 
-bool LevelManager::parse(const unsigned char* bytes, long length) {
+bool LevelManager::parse(const unsigned char* bytes, long length, std::string* why) {
     document.SetNull();
     document.GetAllocator().Clear();  // the previous chapter's strings are no longer referenced
-    if (!bytes || length <= 0) return false;
-    // Copied into a string so the reader always sees a terminated buffer.
-    std::string text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
-    document.Parse(text.c_str(), text.size());
-    if (document.HasParseError()) {
-        document.SetNull();
+    if (!bytes || length <= 0) {
+        if (why) *why = "no bytes";
         return false;
     }
-    return true;
+    return engine::parseJson(document, reinterpret_cast<const char*>(bytes), static_cast<size_t>(length), why);
 }
 
 std::unique_ptr<Level> LevelManager::getLevelContent(int chapter, int level) {

@@ -6,6 +6,7 @@
 #include <rapidjson/document.h>
 
 #include <memory>
+#include <string>
 
 #include "game/state/Level.h"
 
@@ -28,8 +29,9 @@ public:
     // null when the chapter or its element cannot give one. Past the chapter's end the last level
     // is served. Every call logs the analytics level-up event.
     std::unique_ptr<Level> getLevelContent(int chapter, int level);
-    // Parses `length` bytes of JSON into the held document; false (document null) on a parse error.
-    bool parse(const unsigned char* bytes, long length);
+    // Parses `length` bytes of JSON into the held document; false (document null, reason in `why`
+    // when given) on a parse error or nesting too deep.
+    bool parse(const unsigned char* bytes, long length, std::string* why = nullptr);
 
     // The chapter last loaded or attempted; 0 before the first load.
     int getCurrentChapter() const { return currentChapter; }

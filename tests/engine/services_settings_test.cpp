@@ -1,5 +1,6 @@
 #include <sqlite3.h>
 
+#include <climits>
 #include <cmath>
 #include <fstream>
 #include <signal.h>
@@ -42,6 +43,53 @@ protected:
         }
         sqlite3_close(db);
         return out;
+    }
+
+    // Runs one statement on the file through its own connection; "" on success, else the error.
+    static std::string execOnFile(const std::string& file, const std::string& sql) {
+        sqlite3* db = nullptr;
+        std::string out;
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            out = "(open failed)";
+        } else {
+            char* err = nullptr;
+            if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) out = err ? err : "(error)";
+            sqlite3_free(err);
+        }
+        sqlite3_close(db);
+        return out;
+    }
+
+    // Runs `step(store, i)` for i = 0, 1, 2... in a child process on `file`, confirming each i to
+    // this process once the step returned, kills the child with SIGKILL after `atLeast` steps were
+    // confirmed and gives the last confirmed i.
+    static int killWhileWriting(const std::string& file, int atLeast,
+                                const std::function<void(SettingsStore&, int)>& step) {
+        int fds[2];
+        if (pipe(fds) != 0) return -1;
+        pid_t child = fork();
+        if (child < 0) return -1;
+        if (child == 0) {
+            close(fds[0]);
+            engine::setLogToStderr(false);
+            SettingsStore& s = SettingsStore::getInstance();
+            if (!s.open(file)) _exit(2);
+            for (int i = 0;; ++i) {
+                step(s, i);
+                if (write(fds[1], &i, sizeof i) != sizeof i) _exit(3);
+            }
+        }
+        close(fds[1]);
+        int confirmed = -1, value = 0;
+        while (confirmed < atLeast && read(fds[0], &value, sizeof value) == sizeof value) confirmed = value;
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        // Steps confirmed just before the kill are still in the pipe.
+        while (read(fds[0], &value, sizeof value) == sizeof value) confirmed = value;
+        close(fds[0]);
+        return confirmed;
     }
 
     std::vector<std::string> filesStartingWith(const std::string& prefix) const {
@@ -220,32 +268,10 @@ TEST_F(SettingsStoreTest, aFolderThatCannotHoldTheFileStillLetsThePlayerPlay) {
 TEST_F(SettingsStoreTest, everyConfirmedSetSurvivesAKillOfTheWritingProcess) {
     store().close();
     const std::string file = path("durable.db");
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(fds[0]);
-        engine::setLogToStderr(false);
-        SettingsStore& s = SettingsStore::getInstance();
-        if (!s.open(file)) _exit(2);
-        for (int i = 0;; ++i) {
-            s.setInt("k" + std::to_string(i), i * 7);
-            s.setInt("last", i);
-            // Only now is the value confirmed to the parent.
-            if (write(fds[1], &i, sizeof i) != sizeof i) _exit(3);
-        }
-    }
-    close(fds[1]);
-    int confirmed = -1, value = 0;
-    while (confirmed < 150 && read(fds[0], &value, sizeof value) == sizeof value) confirmed = value;
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    // Values confirmed just before the kill are still in the pipe.
-    while (read(fds[0], &value, sizeof value) == sizeof value) confirmed = value;
-    close(fds[0]);
+    const int confirmed = killWhileWriting(file, 150, [](SettingsStore& s, int i) {
+        s.setInt("k" + std::to_string(i), i * 7);
+        s.setInt("last", i);
+    });
     ASSERT_GE(confirmed, 150);
 
     EXPECT_EQ(queryFile(file, "PRAGMA integrity_check"), "ok");
@@ -255,6 +281,97 @@ TEST_F(SettingsStoreTest, everyConfirmedSetSurvivesAKillOfTheWritingProcess) {
     for (int i = 0; i <= confirmed; ++i)
         if (store().getInt("k" + std::to_string(i), -1) != i * 7) ++missing;
     EXPECT_EQ(missing, 0);
+    store().close();
+}
+
+// Rows changed behind the store's back (by hand, another tool or a damaged write) keep the type
+// code the store wrote but hold another kind of value. The value decides, under the same rules.
+TEST_F(SettingsStoreTest, aRowHoldingAnotherKindOfValueThanItsTypeFollowsTheConversionRules) {
+    struct Case {
+        const char* sqlValue;  // what the value column is set to
+        int typeCode;          // 0 int, 1 bool, 2 double, 3 text
+        int asInt;
+        bool asBool;
+        double asDouble;
+        const char* asString;
+    };
+    // Defaults used for the reads: int -7, bool true, double -0.5, text "dflt".
+    const Case cases[] = {
+        {"'lots'", 0, -7, true, -0.5, "lots"},
+        {"'12'", 0, 12, true, 12.0, "12"},
+        {"2.5", 0, 2, true, 2.5, "2.5"},
+        {"X'00FF'", 0, -7, true, -0.5, "dflt"},
+        {"NULL", 0, -7, true, -0.5, "dflt"},
+        {"NULL", 1, -7, true, -0.5, "dflt"},
+        {"NULL", 3, -7, true, -0.5, "dflt"},
+        {"'yes'", 1, -7, true, -0.5, "yes"},
+        {"'off'", 1, -7, false, -0.5, "off"},
+        {"X'41'", 3, -7, true, -0.5, "dflt"},
+        {"7", 3, 7, true, 7.0, "7"},
+        {"'x'", 9, -7, true, -0.5, "dflt"},  // a type code we never write
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sqlValue) + " as type " + std::to_string(c.typeCode));
+        store().setInt("v", 1);
+        std::string sql = "UPDATE settings SET type = " + std::to_string(c.typeCode) + ", value = " + c.sqlValue +
+                          " WHERE key = 'v'";
+        ASSERT_EQ(execOnFile(path("settings.db"), sql), "");
+        EXPECT_EQ(store().getInt("v", -7), c.asInt);
+        EXPECT_EQ(store().getBool("v", true), c.asBool);
+        EXPECT_DOUBLE_EQ(store().getDouble("v", -0.5), c.asDouble);
+        EXPECT_EQ(store().getString("v", "dflt"), c.asString);
+    }
+}
+
+TEST_F(SettingsStoreTest, getIntInRangePullsAValueOutsideTheRangeToTheNearerEnd) {
+    EXPECT_EQ(store().getIntInRange("n", 5, 1, 376), 5);
+    const struct {
+        int stored, expected;
+    } cases[] = {{INT_MAX, 376}, {INT_MIN, 1}, {0, 1}, {377, 376}, {1, 1}, {376, 376}, {42, 42}};
+    for (const auto& c : cases) {
+        store().setInt("n", c.stored);
+        EXPECT_EQ(store().getIntInRange("n", 5, 1, 376), c.expected) << c.stored;
+    }
+}
+
+TEST_F(SettingsStoreTest, aTransactionsSetsReachTheFileTogetherWhenTheOutermostEnds) {
+    const std::string file = path("settings.db");
+    const char* countAB = "SELECT count(*) FROM settings WHERE key IN ('a', 'b', 'c')";
+    {
+        SettingsStore::Transaction outer(store());
+        store().setInt("a", 1);
+        {
+            SettingsStore::Transaction inner(store());
+            store().setString("b", "two");
+        }
+        // The inner one joined the outer one: nothing is in the file yet, but our reads see it.
+        EXPECT_EQ(queryFile(file, countAB), "0");
+        EXPECT_EQ(store().getInt("a", 0), 1);
+        EXPECT_EQ(store().getString("b", ""), "two");
+        store().setBool("c", true);
+    }
+    EXPECT_EQ(queryFile(file, countAB), "3");
+    // Plain sets commit one by one again afterwards.
+    store().setInt("d", 4);
+    EXPECT_EQ(queryFile(file, "SELECT value FROM settings WHERE key = 'd'"), "4");
+}
+
+TEST_F(SettingsStoreTest, aKillDuringTransactionsLeavesEachOneWholeOrAbsent) {
+    store().close();
+    const std::string file = path("atomic.db");
+    const int confirmed = killWhileWriting(file, 120, [](SettingsStore& s, int i) {
+        SettingsStore::Transaction tx(s);
+        s.setInt("level", i);
+        s.setInt("coins", 20 * i);
+        s.setInt("chapter", i / 25 + 1);
+    });
+
+    EXPECT_EQ(queryFile(file, "PRAGMA integrity_check"), "ok");
+    ASSERT_TRUE(store().open(file));
+    const int level = store().getInt("level", -1);
+    EXPECT_GE(level, confirmed);
+    EXPECT_EQ(store().getInt("coins", -1), 20 * level);
+    EXPECT_EQ(store().getInt("chapter", -1), level / 25 + 1);
     store().close();
 }
 

@@ -3,10 +3,13 @@
 // and the letters taken back or refused on the way.
 #include "tests/game/play_fixture.h"
 
+#include <climits>
+
 #include "engine/Label.h"
 #include "engine/NotificationCenter.h"
 #include "game/state/DataGameManager.h"
 #include "game/state/LevelManager.h"
+#include "game/state/Progress.h"
 
 namespace {
 std::string labelText(engine::Label* label) { return label ? label->getString() : "<none>"; }
@@ -264,6 +267,47 @@ TEST_F(PuzzleRoad, aPlayerStoredPastTheLastLevelByAnOlderBuildIsShownTheNoticeWi
         EXPECT_EQ(settings().getInt("maxLevelOpen", 0), stored.level);
         EXPECT_EQ(settings().getInt("maxChapOpen", 0), stored.chapter);
     }
+}
+
+TEST_F(PuzzleRoad, anyStoredMixOfChapterAndLevelPlaysTheStoredLevel) {
+    // A chapter and level that disagree, as a kill between two separate writes once left them,
+    // and a level far past the end: the level number decides the chapter.
+    const struct {
+        int curChap, curLevel;
+        const char* badge;
+        int chapter;
+    } cases[] = {{3, 50, "LV 50", 2}, {1, 83, "LV 83", 4}, {15, 1, "LV 1", 1}, {-4, 26, "LV 26", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.badge);
+        boot({}, [&](engine::SettingsStore& st) {
+            st.setInt("curChap", c.curChap);
+            st.setInt("curLevel", c.curLevel);
+            st.setInt("maxLevelOpen", c.curLevel);
+        });
+        ASSERT_NE(scene()->currentLevel(), nullptr);
+        EXPECT_FALSE(label("lbNotice")->isVisible());
+        EXPECT_EQ(labelText(label("lbLevel")), c.badge);
+        std::unique_ptr<Level> expected = LevelManager::getInstance()->getLevelContent(c.chapter, c.curLevel);
+        ASSERT_NE(expected, nullptr);
+        EXPECT_EQ(scene()->currentLevel()->getAnswer(), expected->getAnswer());
+        spell(word());
+        EXPECT_EQ(settings().getInt("curLevel", 0), c.curLevel + 1);
+        EXPECT_EQ(settings().getInt("curChap", 0), c.curLevel / 25 + 1);
+    }
+}
+
+TEST_F(PuzzleRoad, aStoredLevelOfIntMaxShowsTheEndAndNothingOverflows) {
+    boot({}, [](engine::SettingsStore& st) {
+        st.setInt("curLevel", INT_MAX);
+        st.setInt("maxLevelOpen", INT_MAX);
+        st.setInt("maxChapOpen", INT_MAX);
+    });
+    EXPECT_EQ(scene()->currentLevel(), nullptr);
+    EXPECT_NE(label("lbNotice")->getString().find("solved every puzzle"), std::string::npos);
+    // The win step itself, reached with such a value, stores numbers inside their ranges.
+    scene()->onWin();
+    EXPECT_EQ(settings().getInt("curLevel", 0), Progress::kMaxLevelNumber + 1);
+    EXPECT_GT(settings().getInt("gqv_coin", 0), 0);
 }
 
 TEST_F(PuzzleRoad, aPlayerGoesThroughAllThreeHundredSixtySevenLevelsByTaps) {
