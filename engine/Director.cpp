@@ -50,6 +50,8 @@ void Director::replaceScene(RefPtr<Scene> scene, float seconds, const Color3B& c
     if (!scene) return;
     RefPtr<FadeTransition> fade = FadeTransition::create(seconds, std::move(scene), color);
     pending_ = RefPtr<Scene>(fade.get());
+    // The leaving screen takes no more input from now on, also in the rest of this frame.
+    dispatcher_.setSceneInputBlocked(true);
 }
 
 Scene* Director::runningScene() const {
@@ -110,6 +112,8 @@ void Director::applyPendingScene() {
         return;
     }
     setRunning(next);
+    // A plain replacement that overrode a requested fade leaves nothing to wait for.
+    dispatcher_.setSceneInputBlocked(false);
 }
 
 bool Director::isMoving() const {

@@ -32,7 +32,9 @@ double localMidnight(int64_t epochSeconds) {
     day.tm_year = local.tm_year;
     day.tm_mon = local.tm_mon;
     day.tm_mday = local.tm_mday;
-    day.tm_isdst = 0;
+    // The zone's own rules decide whether summer time is on at 00:00; a flag of 0 would put
+    // midnight an hour late on summer days, and a gift taken before 01:00 could be taken again.
+    day.tm_isdst = -1;
     return static_cast<double>(std::mktime(&day));
 }
 

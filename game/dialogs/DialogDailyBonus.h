@@ -23,8 +23,9 @@ protected:
     ~DailyBonusOwner() = default;
 };
 
-// The start of the local calendar day holding `epochSeconds` (hours, minutes, seconds and the
-// daylight-saving flag cleared), in seconds since the epoch.
+// The start of the local calendar day holding `epochSeconds`, in seconds since the epoch, with
+// summer time as the zone has it at that moment (where the clocks jump at midnight, the day's
+// first existing second).
 double localMidnight(int64_t epochSeconds);
 
 // One day's box: the day's name, a tappable coin and the coin amount.

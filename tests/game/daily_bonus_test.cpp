@@ -2,6 +2,7 @@
 // or late last night, missed days, the wrap after day 7, many menus on one day, collecting (once)
 // and the coin fly-in's labels. The wall clock and zone are the fixture's (Tokyo).
 #include "engine/Audio.h"
+#include "engine/Clock.h"
 #include "engine/NotificationCenter.h"
 #include "tests/game/menu_fixture.h"
 
@@ -91,6 +92,59 @@ TEST_F(DailyBonus, theLastCollectionDecidesTheDayShownAndWhetherTheMenuOffersIt)
             EXPECT_FALSE(hasTick(d->boxes[6])) << c.what;
         }
     }
+}
+
+TEST_F(DailyBonus, localMidnightIsTheStartOfTheLocalDayInEveryZoneAndSeason) {
+    // Expected values worked out from the zone database; moments are local wall times.
+    struct Case {
+        const char* zone;
+        const char* moment;
+        int64_t at;
+        int64_t midnight;
+    };
+    const Case cases[] = {
+        {"Europe/Paris", "2026-01-15 10:00 winter", 1768467600, 1768431600},
+        {"Europe/Paris", "2026-07-15 00:30 summer", 1784068200, 1784066400},
+        {"Europe/Paris", "2026-07-15 10:00 summer", 1784102400, 1784066400},
+        {"UTC", "2026-07-15 00:30", 1784075400, 1784073600},
+        {"Australia/Sydney", "2026-01-15 00:30 southern summer", 1768397400, 1768395600},
+        {"Australia/Sydney", "2026-07-15 23:30 southern winter", 1784122200, 1784037600},
+        {"Europe/Paris", "2026-03-29 12:00, clocks went forward at 02:00", 1774778400, 1774738800},
+        {"Europe/Paris", "2026-10-25 12:00, clocks went back at 03:00", 1792926000, 1792879200},
+        {"Europe/Paris", "2026-10-25 02:30, the hour that comes twice", 1792888200, 1792879200},
+        {"Australia/Sydney", "2026-04-05 12:00, clocks went back", 1775354400, 1775307600},
+        {"Australia/Sydney", "2026-10-04 12:00, clocks went forward", 1791075600, 1791036000},
+        {"America/Santiago", "2026-09-06 12:00, no 00:00 that day: the day starts at 01:00", 1788706800, 1788667200},
+        {"America/Santiago", "2026-04-05 12:00, clocks went back at 00:00", 1775404800, 1775361600},
+    };
+    for (const Case& c : cases) {
+        engine::Clock::setTimeZone(c.zone);
+        EXPECT_EQ(static_cast<int64_t>(localMidnight(c.at)), c.midnight) << c.zone << " " << c.moment;
+    }
+    engine::Clock::setTimeZone("Asia/Tokyo");
+}
+
+TEST_F(DailyBonus, aGiftTakenJustAfterMidnightOnASummerDayIsNotOfferedAgainThatDay) {
+    boot({"--tz", "Europe/Paris"});
+    const double at0030 = 1784068200;  // 2026-07-15 00:30 in Paris (summer time)
+    const double at1000 = 1784102400;  // 10:00 the same day
+    HelloWorld* m = menuAt(at0030, 1784055600, 0);  // day 1 collected at 21:00 the evening before
+    ASSERT_TRUE(m->dailyBonus->isShown());
+    harness->wait(1.1);
+    tapTodayCoin(m->dailyBonus);
+    harness->wait(2.1);
+    const int paid = settings().getInt("gqv_coin", 0);
+    EXPECT_EQ(paid, 200 + 80);
+
+    m = menuAt(at1000, settings().getDouble("timeBonus", 0), settings().getInt("timeDaily", 0));
+    EXPECT_FALSE(m->dailyBonus->isShown()) << "collected today already";
+    m->dailyBonus->show();
+    harness->wait(1.1);
+    tapTodayCoin(m->dailyBonus);
+    harness->wait(2.1);
+    EXPECT_EQ(settings().getInt("gqv_coin", 0), paid) << "nothing paid twice";
+    EXPECT_EQ(settings().getInt("timeDaily", -1), 1);
+    engine::Clock::setTimeZone("Asia/Tokyo");
 }
 
 TEST_F(DailyBonus, manyMenusOnOneDayMoveTheLadderOnlyOnce) {
