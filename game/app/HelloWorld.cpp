@@ -14,7 +14,7 @@
 #include "engine/SettingsStore.h"
 #include "engine/Sprite.h"
 #include "game/app/InstallCheck.h"
-#include "game/backend/DialogMessage.h"
+#include "game/dialogs/DialogMessage.h"
 #include "game/backend/Trelmo.h"
 #include "game/dialogs/DialogDailyBonus.h"
 #include "game/dialogs/DialogSetting.h"

@@ -249,3 +249,33 @@ TEST_F(DailyBonus, theFlyInShowsAPlainNumberUntilTheNextCoinNotice) {
     engine::NotificationCenter::getInstance().post("event_update_coin");
     EXPECT_EQ(m->lbCoin->getString(), "1,250");
 }
+
+TEST(DailyBonusRules, theLadderMovesOnceADayAfterACollectionAndKnowsWhetherTodayIsStillOpen) {
+    const double midnight = 1000;
+    struct Case {
+        const char* what;
+        DailyBonusRules::Stored stored;
+        int day, storedDay;
+        bool outOfRange, advances, claimable;
+    };
+    const Case cases[] = {
+        {"never collected", {0, 0, 0}, 0, 0, false, false, true},
+        {"collected yesterday", {2, 900, 0}, 3, 2, false, true, true},
+        {"yesterday, step already taken today", {3, 900, 1000}, 3, 3, false, false, true},
+        {"collected today", {3, 1100, 1000}, 3, 3, false, false, false},
+        {"collected exactly at midnight", {3, 1000, 0}, 3, 3, false, false, true},
+        {"day 7 wraps to day 1", {6, 900, 0}, 0, 6, false, true, true},
+        {"a stored step past 6", {9, 900, 0}, 3, 2, true, true, true},
+        {"a negative stored step", {-1, 0, 0}, 6, 6, true, false, true},
+    };
+    for (const Case& c : cases) {
+        const DailyBonusRules::Ladder l = DailyBonusRules::ladderFor(c.stored, midnight);
+        EXPECT_EQ(l.day, c.day) << c.what;
+        EXPECT_EQ(l.storedDay, c.storedDay) << c.what;
+        EXPECT_EQ(l.dayOutOfRange, c.outOfRange) << c.what;
+        EXPECT_EQ(l.advances, c.advances) << c.what;
+        EXPECT_EQ(l.claimable, c.claimable) << c.what;
+    }
+    const int coins[] = {50, 80, 110, 140, 170, 200, 230};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(DailyBonusRules::coinsOfDay(i), coins[i]) << "day " << i + 1;
+}
