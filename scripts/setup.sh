@@ -8,7 +8,7 @@ PACKAGES=(
   libcurl4-openssl-dev libsqlite3-dev sqlite3 rapidjson-dev libpugixml-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev libpq-dev postgresql wrk openssl
   fonts-liberation fonts-dejavu-core
-  dpkg-dev file desktop-file-utils appstream groff-base
+  dpkg-dev file desktop-file-utils appstream groff-base systemd
 )
 
 missing=()
