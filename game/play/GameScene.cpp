@@ -8,6 +8,7 @@
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
+#include "engine/Renderer.h"
 #include "engine/RenderTarget.h"
 #include "engine/SettingsStore.h"
 #include "game/backend/Trelmo.h"
@@ -20,6 +21,7 @@
 #include "game/state/Progress.h"
 #include "game/ui/AdChances.h"
 #include "game/ui/Assets.h"
+#include "game/ui/CoinIcon.h"
 #include "game/ui/KeepAspect.h"
 #include "game/ui/Navigation.h"
 #include "game/ui/PlaySound.h"
@@ -276,6 +278,7 @@ void GameScene::addCoinBar(int fontSize) {
     coinBar->addChild(coins);
     lbCoin = coins.get();
     updateLbCoin();
+    addCoinIcon(coinBar.get());
     addChild(coinBar, 1);
 }
 
@@ -342,6 +345,9 @@ bool GameScene::initLevel(int chapter, int levelNumber) {
         engine::log("level %d: picture %s cannot be shown", levelNumber, level->getFileName1().c_str());
     if (!picture2->setTexture(level->getFileName2()))
         engine::log("level %d: picture %s cannot be shown", levelNumber, level->getFileName2().c_str());
+    // The puzzle screen stays up from level to level: the last level's pictures go here, as a
+    // replaced scene's do, so memory stays flat however many levels are played.
+    engine::TextureCache::getInstance().removeUnusedTextures();
 
     std::string word = level->getAnswer();
     word.erase(std::remove(word.begin(), word.end(), ' '), word.end());
