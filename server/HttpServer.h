@@ -6,12 +6,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "server/Rules.h"
 #include "server/Store.h"
 
 namespace httplib {
 class Server;
+struct Request;
 }
 
 namespace glimzo::server {
@@ -26,6 +28,9 @@ struct ServeOptions {
     // default, or the request's Host when listening on every address.
     std::string publicUrl;
     int threads = 0;  // worker threads; 0 picks one from the machine
+    // Peers (a load balancer, a TLS proxy) whose X-Forwarded-For names the client: for them the
+    // last address of that header is the one the gift-code brake counts.
+    std::vector<std::string> trustedProxies;
     bool accessLog = false;
     RuleSettings rules;
 };
@@ -58,6 +63,7 @@ private:
     HttpServer() = default;
     void installRoutes();
     std::string mediaBase(const std::string& hostHeader) const;
+    std::string clientAddress(const httplib::Request& req) const;
 
     ServeOptions options_;
     std::unique_ptr<Store> store_;

@@ -17,7 +17,8 @@ namespace {
 
 const char* kUsage =
     "usage: glimzo-server serve --db DB --media DIR --listen HOST:PORT [--tls-cert FILE --tls-key FILE]\n"
-    "                           [--public-url URL] [--gift-fail-limit N] [--threads N] [--access-log]\n"
+    "                           [--public-url URL] [--gift-fail-limit N] [--trusted-proxy ADDR]...\n"
+    "                           [--threads N] [--access-log]\n"
     "       glimzo-server admin --db DB COMMAND ...   (glimzo-server admin help)\n";
 
 int serve(const std::vector<std::string>& args) {
@@ -39,6 +40,11 @@ int serve(const std::vector<std::string>& args) {
         else if (a == "--tls-key") ok = value(&options.tlsKey);
         else if (a == "--public-url") ok = value(&options.publicUrl);
         else if (a == "--access-log") options.accessLog = true;
+        else if (a == "--trusted-proxy") {
+            std::string proxy;
+            ok = value(&proxy) && !proxy.empty();
+            if (ok) options.trustedProxies.push_back(proxy);
+        }
         else if (a == "--gift-fail-limit" || a == "--threads") {
             ok = value(&number) && !number.empty() && number.size() < 7 &&
                  number.find_first_not_of("0123456789") == std::string::npos;

@@ -23,16 +23,19 @@ const int kPulseTag = 71;
 const int kHideTag = 72;
 const int kDays = DailyBonusRules::kDays;
 const float kRibbonTitleY = 85;
-const engine::Vec2 kReminderAt(309, 820);
-// Days 1 to 6 stand in three columns and two rows: day 1's centre, then the steps between them.
-const engine::Vec2 kFirstBoxAt(110, 680);
+// The panel's centre line: the panel is drawn twice as wide, and everything on it stands on it.
+const float kCentreX = 309;
+const engine::Vec2 kReminderAt(kCentreX, 820);
+// Days 1 to 6 stand in three columns and two rows around the centre line: day 1's centre, then
+// the steps between them.
 const float kBoxColumnStep = 170;
 const float kBoxRowStep = 250;
-const engine::Vec2 kSeventhBoxAt(285, 230);
+const engine::Vec2 kFirstBoxAt(kCentreX - kBoxColumnStep, 680);
+const engine::Vec2 kSeventhBoxAt(kCentreX, 230);
 // Where a collected day's tick sits in its box (the wide seventh box has its own place).
 const engine::Vec2 kTickAt(135, 100);
 const engine::Vec2 kSeventhTickAt(500, 100);
-const engine::Vec2 kOkAt(309, 90);
+const engine::Vec2 kOkAt(kCentreX, 90);
 
 void addTick(BoxBonus* box, const engine::Vec2& at, int z) {
     engine::RefPtr<engine::Sprite> tick = engine::Sprite::create(kTick);
@@ -116,6 +119,9 @@ void DialogDailyBonus::startPulse(engine::Button* button) {
 bool DialogDailyBonus::initRenderer(const std::string& framePath) {
     Dialog::initRenderer(framePath);
     setName("DialogDailyBonus");
+    // The panel is drawn as wide as the content's centre line (x 309) asks for, so the reminder,
+    // the OK button and the boxes stand on its middle and the seventh box inside its border.
+    frame->setContentSize(engine::Size(2 * kCentreX, frame->contentSize().height));
     park();
     const engine::Size panel = frame->contentSize();
     addRibbon(kTitle, engine::Vec2(panel.width * 0.5f, panel.height), kRibbonTitleY);
@@ -261,7 +267,8 @@ void DialogDailyBonus::onClickGift() {
         store.setDouble(StoreKeys::kTimeBonus, static_cast<double>(engine::Clock::getInstance().now()));
         todayBox->coinButton->stopActionWithTag(kPulseTag);
         todayBox->coinButton->setScale(1.0f);
-        addTick(todayBox, kTickAt, 1);
+        // The seventh box is wide: its tick stands where a box built after collecting shows it.
+        addTick(todayBox, todayBox == boxes[kDays - 1] ? kSeventhTickAt : kTickAt, 1);
         claimable_ = false;
     }
     hide(2.0f);

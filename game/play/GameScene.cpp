@@ -21,6 +21,7 @@
 #include "game/state/Progress.h"
 #include "game/ui/AdChances.h"
 #include "game/ui/Assets.h"
+#include "game/ui/CoinIcon.h"
 #include "game/ui/KeepAspect.h"
 #include "game/ui/Navigation.h"
 #include "game/ui/PlaySound.h"
@@ -277,6 +278,7 @@ void GameScene::addCoinBar(int fontSize) {
     coinBar->addChild(coins);
     lbCoin = coins.get();
     updateLbCoin();
+    addCoinIcon(coinBar.get());
     addChild(coinBar, 1);
 }
 

@@ -42,8 +42,11 @@ std::vector<std::pair<std::string, std::string>> readmeDemoCodes() {
 
 }  // namespace
 
-TEST(Demo, TheReadmesDemoCodesWorkAndSeedingTwiceChangesNothing) {
-    InProcessServer s;
+class Demo : public ::testing::TestWithParam<Backend> {};
+
+TEST_P(Demo, TheReadmesDemoCodesWorkAndSeedingTwiceChangesNothing) {
+    GLIMZO_DATABASE_OR_SKIP(GetParam(), db);
+    InProcessServer s({}, db);
     std::string first, second, out;
     ASSERT_EQ(0, s.admin({"demo", "--media", s.media}, &out)) << out;
     auto snapshot = [&] {
@@ -251,8 +254,11 @@ TEST(Admin, PacksAreCheckedAndQueuedAsNotifications) {
     EXPECT_TRUE(store->pendingPushes("dev-1").empty());
 }
 
-TEST(Store, MigrationsRunOnceAndANewerSchemaIsLeftAlone) {
-    InProcessServer s;
+class Migrations : public ::testing::TestWithParam<Backend> {};
+
+TEST_P(Migrations, RunOnceAndANewerSchemaIsLeftAlone) {
+    GLIMZO_DATABASE_OR_SKIP(GetParam(), db);
+    InProcessServer s({}, db);
     std::string error;
     {
         auto store = glimzo::server::Store::open(s.db, &error);
@@ -278,3 +284,6 @@ TEST(Store, MigrationsRunOnceAndANewerSchemaIsLeftAlone) {
     EXPECT_FALSE(glimzo::server::Store::open(s.db, &error));
     EXPECT_NE(std::string::npos, error.find("newer")) << error;
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, Demo, ::testing::Values(Backend::Sqlite, Backend::Postgres), backendName);
+INSTANTIATE_TEST_SUITE_P(Backends, Migrations, ::testing::Values(Backend::Sqlite, Backend::Postgres), backendName);
