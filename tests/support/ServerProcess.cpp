@@ -74,7 +74,9 @@ bool ServerProcess::seedDemo() const { return admin({"demo", "--media", media_})
 
 bool ServerProcess::start(const std::vector<std::string>& extra) {
     if (pid_ > 0) return true;
-    std::vector<std::string> argv = {binary(), "serve", "--db", db_, "--media", media_, "--listen", "127.0.0.1:0"};
+    // No answer caching: a test sees what the admin tool set at once.
+    std::vector<std::string> argv = {binary(), "serve",  "--db", db_, "--media", media_, "--listen", "127.0.0.1:0",
+                                     "--cache-ms", "0"};
     argv.insert(argv.end(), extra.begin(), extra.end());
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return false;
