@@ -50,6 +50,8 @@ void Director::replaceScene(RefPtr<Scene> scene, float seconds, const Color3B& c
     if (!scene) return;
     RefPtr<FadeTransition> fade = FadeTransition::create(seconds, std::move(scene), color);
     pending_ = RefPtr<Scene>(fade.get());
+    // The leaving screen takes no more input from now on, also in the rest of this frame.
+    dispatcher_.setSceneInputBlocked(true);
 }
 
 Scene* Director::runningScene() const {
@@ -110,6 +112,8 @@ void Director::applyPendingScene() {
         return;
     }
     setRunning(next);
+    // A plain replacement that overrode a requested fade leaves nothing to wait for.
+    dispatcher_.setSceneInputBlocked(false);
 }
 
 bool Director::isMoving() const {
@@ -125,10 +129,22 @@ void Director::mainLoopStep(double dt, Renderer* renderer) {
     if (isMoving()) redraw_ = true;
     applyPendingScene();
     if (transition_ && transition_->advance(dt)) finishTransition();
+    trimAfterSceneChange();
     if (scheduler_.tick(dt)) redraw_ = true;
     actions_.tick(dt);
     if (renderer) drawScene(*renderer);
     ++frames_;
+}
+
+void Director::trimAfterSceneChange() {
+    // The staged scene changes when a replacement comes in (at once, or at a fade's midpoint);
+    // by then the scene that left has been let go, so pictures only it showed have no holder
+    // but the cache. Comparing addresses may miss a change when the new scene reuses the old
+    // one's memory; the next change trims then.
+    Scene* staged = runningScene();
+    if (staged == trimmedFor_) return;
+    trimmedFor_ = staged;
+    TextureCache::getInstance().removeUnusedTextures();
 }
 
 void Director::drawScene(Renderer& renderer) {
@@ -166,6 +182,7 @@ void Director::reset() {
     frames_ = 0;
     drawnFrames_ = 0;
     redraw_ = true;
+    trimmedFor_ = nullptr;
 }
 
 }  // namespace engine

@@ -231,16 +231,30 @@ void EventDispatcher::dispatchTextInput(const std::string& text) {
 }
 
 void EventDispatcher::dispatchKeyboard(KeyboardHandler KeyboardListener::*handler, const std::string& value) {
-    std::vector<RefPtr<EventListener>> snapshot;
-    for (auto& e : listeners_)
-        if (e.kind == kKeyboard) snapshot.push_back(e.listener);
-    for (auto& l : snapshot) {
-        auto* k = static_cast<KeyboardListener*>(l.get());
-        if (listenerLive(k) && k->*handler) {
+    const Director& director = Director::getInstance();
+    std::vector<RefPtr<KeyboardListener>> overlays, others;
+    for (auto& e : listeners_) {
+        if (e.kind != kKeyboard) continue;
+        auto* k = static_cast<KeyboardListener*>(e.listener.get());
+        (k->node_ && director.isInOverlay(k->node_) ? overlays : others).emplace_back(k);
+    }
+    bool swallowed = false;
+    auto hear = [&](KeyboardListener* k) {
+        if (!listenerLive(k)) return;
+        if (k->*handler) {
             // A copy: the handler may replace itself while it runs.
             KeyboardHandler fn = k->*handler;
             fn(value);
         }
+        if (k->swallowsKeys()) swallowed = true;
+    };
+    for (auto& k : overlays) hear(k.get());
+    if (swallowed) return;
+    for (auto& k : others) {
+        // While the scene changes, keys reach only the overlays, as touches do: a screen that
+        // fades out must not act (two Escapes would build two menus).
+        if (sceneBlocked_ && k->node_) continue;
+        hear(k.get());
     }
 }
 

@@ -76,6 +76,13 @@ public:
     std::function<void(const std::string& key)> onKeyPressed;
     std::function<void(const std::string& key)> onKeyReleased;
     std::function<void(const std::string& text)> onTextInput;
+    // A swallowing listener on an overlay keeps every key and text from the scene's listeners
+    // (a modal overlay covers the game for keys as it does for touches).
+    void setSwallowsKeys(bool on) { swallow_ = on; }
+    bool swallowsKeys() const { return swallow_; }
+
+private:
+    bool swallow_ = false;
 };
 
 // The mouse wheel over a node; returning true stops it reaching nodes below.
@@ -95,7 +102,8 @@ public:
     // Fixed priority (non-zero). With an `owner`, heard only while the owner is on the stage and
     // visible, and removed when the owner is cleaned up or destroyed.
     void addListener(RefPtr<TouchListener> listener, int fixedPriority, Node* owner = nullptr);
-    // Keyboard and text: heard in the order added; with an owner, as for fixed touch listeners.
+    // Keyboard and text: the overlays' listeners first, then the others, each in the order added;
+    // with an owner, heard as fixed touch listeners are.
     void addListener(RefPtr<KeyboardListener> listener, Node* owner = nullptr);
     // Wheel over a node, topmost drawn first.
     void addListener(RefPtr<ScrollListener> listener, Node* node);
@@ -115,8 +123,8 @@ public:
     // Asked by the edit box: the host turns SDL text input on while some field wants it.
     void setTextInputWanted(bool on) { textInputWanted_ = on; }
     bool isTextInputWanted() const { return textInputWanted_; }
-    // Touches are ignored while set (the director sets it during scene transitions); overlays
-    // still hear them.
+    // Touches and keys are ignored while set (the director sets it from the request of a faded
+    // scene change to its end); overlays still hear them.
     void setSceneInputBlocked(bool on) { sceneBlocked_ = on; }
 
 private:

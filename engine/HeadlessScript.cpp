@@ -1,6 +1,7 @@
 // Plays a headless script: one command per line, `#` at the start of a word begins a comment.
 // The whole file is checked before anything runs, so a bad line stops the run before it starts.
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -82,7 +83,7 @@ std::string parseLine(const std::string& raw, Command& cmd) {
             return "no key is named '" + cmd.argument + "' (SDL key names: Return, Escape, Backspace, A, ...)";
         return "";
     }
-    if (n == "background" || n == "foreground" || n == "quit") {
+    if (n == "background" || n == "foreground" || n == "quit" || n == "kill") {
         if (!rest.empty()) return n + " takes no arguments";
         return "";
     }
@@ -147,6 +148,10 @@ int runScript(AppHost& host, const std::string& scriptPath) {
             }
         } else if (n == "quit") {
             return 0;
+        } else if (n == "kill") {
+            // As the system kills an app: no background step, no clean-up, nothing flushed.
+            std::fflush(stderr);
+            raise(SIGKILL);
         }
         if (Director::getInstance().isQuitRequested()) return 0;
     }

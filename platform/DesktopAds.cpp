@@ -207,6 +207,8 @@ void DesktopAds::showFullScreen(const std::string& name, Kind kind) {
                           tapAdContent(name);
                   },
                   alive);
+    // Escape is Back: it closes the ad as its close button does (a rewarded ad pays nothing then).
+    listenForBack(root.get(), [this] { pressClose(); }, alive);
 
     countdownLabel_ = rewarded ? countdown.get() : nullptr;
     rewardEndsAt_ = now() + timing_.rewardSeconds;

@@ -85,4 +85,15 @@ void listenForTaps(engine::Node* root, bool coverAll, std::vector<engine::Node*>
     engine::Director::getInstance().eventDispatcher().addListener(listener, root);
 }
 
+void listenForBack(engine::Node* root, std::function<void()> onBack, std::weak_ptr<bool> alive) {
+    auto listener = engine::KeyboardListener::create();
+    listener->setSwallowsKeys(true);
+    listener->onKeyPressed = [onBack, alive](const std::string& key) {
+        if (key != "Escape" && key != "AC Back") return;
+        if (alive.expired() || !*alive.lock()) return;
+        onBack();
+    };
+    engine::Director::getInstance().eventDispatcher().addListener(listener, root);
+}
+
 }  // namespace platform

@@ -31,4 +31,8 @@ engine::RefPtr<engine::ColorLayer> makeButton(const std::string& title, const en
 void listenForTaps(engine::Node* root, bool coverAll, std::vector<engine::Node*> buttons,
                    std::function<void(int index)> onTap, std::weak_ptr<bool> alive);
 
+// Listens for keys on `root` (an overlay) and keeps every key from the game while it is shown;
+// Escape (or the phone's back key) runs `onBack`, as Back does everywhere in the game.
+void listenForBack(engine::Node* root, std::function<void()> onBack, std::weak_ptr<bool> alive);
+
 }  // namespace platform

@@ -11,7 +11,6 @@
 #include "engine/SettingsStore.h"
 #include "game/app/HelloWorld.h"
 #include "game/app/InstallCheck.h"
-#include "game/backend/DialogGiftCode.h"
 #include "game/app/LevelScene.h"
 #include "game/backend/Trelmo.h"
 #include "game/dialogs/DialogSetting.h"
@@ -126,13 +125,10 @@ void GameApplication::onEnterForeground() {
 
 void GameApplication::connectBackend() {
     Trelmo::GI()->resetForLaunch();
-    // The store, the settings dialog and the Facebook listener sit below the backend client and
-    // its dialogs; they reach them through these, set once per launch.
+    // The store and the Facebook listener sit below the backend client (or beside it); they
+    // reach it through these, set once per launch.
     DataGameManager::appInfoRequest = [] { Trelmo::GI()->onPostRequestInfoMyApp(); };
     ZorvFacebookListener::reportPlayerInfo = [] { Trelmo::GI()->onPostInfoPlayer(); };
-    DialogSeting::makeGiftCodeDialog = [](const std::string& framePath) -> engine::RefPtr<Dialog> {
-        return DialogGiftCode::create(framePath);
-    };
 }
 
 void GameApplication::resetSingletons() {
@@ -141,7 +137,6 @@ void GameApplication::resetSingletons() {
     ZorvFacebookListener::typeShare = ZorvFacebookListener::PendingNone;
     ZorvFacebookListener::reportPlayerInfo = nullptr;
     DataGameManager::appInfoRequest = nullptr;
-    DialogSeting::makeGiftCodeDialog = nullptr;
     Navigation::install(nullptr);
 }
 

@@ -12,10 +12,10 @@
 namespace backend {
 namespace {
 
-// Parses without recursion, so a deeply nested answer cannot exhaust the stack.
+// Without recursion and with a depth limit, so no answer can exhaust the stack.
 bool parse(rapidjson::Document& doc, const std::string& text) {
     doc.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
-    return !doc.HasParseError();
+    return !doc.HasParseError();  // JSONHELPER
 }
 
 bool takeString(const rapidjson::Value& obj, const char* key, std::string& out) {

@@ -9,7 +9,6 @@
 #include "engine/Random.h"
 #include "engine/SettingsStore.h"
 #include "game/backend/BackendAnswers.h"
-#include "game/backend/DialogMessage.h"
 #include "game/social/NativeAdapter.h"
 #include "game/state/DataGameManager.h"
 #include "platform/Config.h"
@@ -264,16 +263,6 @@ void Trelmo::onGetRequestTrelmo(engine::HttpClient* client, engine::HttpResponse
     if (answer.hasLinkApk) setLinkDownloadGameTrelmo(answer.linkApk);
 }
 
-engine::RefPtr<DialogMessage> Trelmo::showTrelmo() {
-    const std::string path = getPathImageTrelmo();
-    if (path.empty() || !files().fileExists(path)) return nullptr;
-    if (getUniqIdAppTrelmo().empty()) return nullptr;
-    if (NativeAdapter::isAppInstalled(getUniqIdAppTrelmo())) return nullptr;
-    engine::RefPtr<DialogMessage> dialog = DialogMessage::createVerticalBanner(path, getLinkDownloadGameTrelmo());
-    if (dialog) dialog->analyticsId = backend::leadingInt(getIdAppTrelmo());
-    return dialog;
-}
-
 void Trelmo::onDownloadImageTrelmo(const std::string& url, const std::string& name) {
     const std::string tag = name + ".jpg";
     if (!isWebAddress(url)) {
@@ -360,13 +349,4 @@ void Trelmo::onResponseGetEvent(engine::HttpClient* client, engine::HttpResponse
         event->setPackage(answer.package);
         onDownloadImageTrelmo(event->getLinkBanner(), eventPictureName(event->getIdEvent()));
     }
-}
-
-engine::RefPtr<DialogMessage> Trelmo::showEvents() {
-    Events* event = DataGameManager::getInstance()->getCurrentEvent();
-    if (!getIsLoadFinish() || !event || event->getStateEvent() == Events::StateDone) return nullptr;
-    engine::RefPtr<DialogMessage> dialog = DialogMessage::createVerticalEvent(getPathImageEvent(), event->getLinkEvent());
-    if (!dialog) return nullptr;
-    event->isShowing = true;
-    return dialog;
 }

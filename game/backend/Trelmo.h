@@ -59,7 +59,8 @@ public:
     void onPostRequestTrelmo(int local);
     void onGetRequestTrelmo(engine::HttpClient* client, engine::HttpResponse* response);
     // The house-ad dialog, ready to add to a scene; null when its picture is not on disk, its
-    // app is unknown or already installed, or the picture does not load.
+    // app is unknown or already installed, or the picture does not load. (Defined with
+    // DialogMessage, in game/dialogs, like showEvents.)
     engine::RefPtr<DialogMessage> showTrelmo();
     // Downloads a picture to "<name>.jpg" in the writable folder; sets isLoadFinish when saved.
     void onDownloadImageTrelmo(const std::string& url, const std::string& name);

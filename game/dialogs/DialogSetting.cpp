@@ -6,6 +6,7 @@
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
 #include "engine/Sprite.h"
+#include "game/dialogs/DialogGiftCode.h"
 #include "game/social/NativeAdapter.h"
 #include "game/social/ZorvFacebookListener.h"
 #include "game/state/DataGameManager.h"
@@ -22,8 +23,6 @@ const char* const kMusicOn = "res/music.png";
 const char* const kMusicOff = "res/music_off.png";
 const int kSlideTag = 81;
 }  // namespace
-
-std::function<engine::RefPtr<Dialog>(const std::string&)> DialogSeting::makeGiftCodeDialog;
 
 engine::RefPtr<DialogSeting> DialogSeting::create(const std::string& framePath) {
     engine::RefPtr<DialogSeting> dialog(new DialogSeting());
@@ -119,8 +118,7 @@ engine::Button* DialogSeting::addTextButton(const char* title, float y, std::fun
 }
 
 void DialogSeting::openGiftCode() {
-    if (!makeGiftCodeDialog) return;
-    engine::RefPtr<Dialog> dialog = makeGiftCodeDialog(Assets::kMessageFrame);
+    engine::RefPtr<DialogGiftCode> dialog = DialogGiftCode::create(Assets::kMessageFrame);
     if (!dialog) return;
     addChild(dialog, 1);
     dialog->show();

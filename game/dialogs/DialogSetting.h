@@ -24,10 +24,6 @@ public:
     // Shows the dialog and slides the panel to the middle of the screen.
     void show() override;
 
-    // Makes the gift-code dialog that "Gift Code" opens, with its panel picture. The launch
-    // sequence points it at DialogGiftCode (the backend's dialogs sit above this folder).
-    static std::function<engine::RefPtr<Dialog>(const std::string& framePath)> makeGiftCodeDialog;
-
     SwitchButton* soundSwitch = nullptr;
     SwitchButton* musicSwitch = nullptr;
 

@@ -85,6 +85,38 @@ TEST_F(SceneTest, TouchesDuringAFadeReachNeitherScene) {
     EXPECT_EQ(touched, 1);
 }
 
+TEST_F(SceneTest, KeysFromTheRequestOfAFadeToItsEndReachOnlyTheOverlays) {
+    Director& d = Director::getInstance();
+    EventDispatcher& events = d.eventDispatcher();
+    std::vector<std::string> heard;
+    auto listen = [&](Node* owner, const std::string& who) {
+        auto k = KeyboardListener::create();
+        k->onKeyPressed = [&heard, who](const std::string& key) { heard.push_back(who + " " + key); };
+        events.addListener(k, owner);
+    };
+    auto leaving = Scene::create();
+    d.runScene(leaving);
+    frames(1);
+    listen(leaving.get(), "leaving");
+    auto overlay = Node::create();
+    d.addOverlay(overlay);
+    listen(overlay.get(), "overlay");
+    auto coming = Scene::create();
+    listen(coming.get(), "coming");
+
+    d.replaceScene(coming, 0.5f, Color3B(0, 0, 0));
+    events.dispatchKeyPressed("Escape");  // same frame as the request
+    frames(10);
+    events.dispatchKeyPressed("A");  // fading out
+    frames(10);
+    events.dispatchKeyPressed("B");  // fading in
+    frames(15);
+    ASSERT_FALSE(d.isInTransition());
+    events.dispatchKeyPressed("C");
+    EXPECT_EQ(heard, (std::vector<std::string>{"overlay Escape", "overlay A", "overlay B", "overlay C", "coming C"}));
+    d.removeOverlay(overlay.get());
+}
+
 TEST_F(SceneTest, ReplacingTheSceneFromItsOwnCallbackWaitsForTheNextFrame) {
     auto shared = std::make_shared<std::vector<std::string>>();
     auto& log = *shared;

@@ -179,6 +179,39 @@ TEST_F(MenuScene, escapeClosesTheTopDialogThenAsksBeforeQuitting) {
     EXPECT_TRUE(engine::Director::getInstance().isQuitRequested());
 }
 
+TEST_F(MenuScene, keysDuringAFadeReachNeitherTheLeavingNorTheComingScreen) {
+    HelloWorld* m = menu();
+    m->dailyBonus->hide();
+    const int opened = settings().getInt("numOPEN", 0);
+
+    // Escape while the menu fades out to the puzzle screen: no quit question on the way.
+    harness->tapNode(findName(m, "btnPlay"));
+    harness->key("Escape");
+    harness->wait(0.1);
+    harness->key("Escape");
+    EXPECT_EQ(m->quitDialog, nullptr);
+    waitFade();
+    auto* game = dynamic_cast<GameScene*>(harness->scene());
+    ASSERT_NE(game, nullptr);
+
+    // Two Escapes 0.1 s apart on the puzzle screen build one menu, not two.
+    harness->key("Escape");
+    harness->wait(0.1);
+    harness->key("Escape");
+    harness->key("Escape");
+    waitFade();
+    HelloWorld* back = menu();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(settings().getInt("numOPEN", 0), opened + 1);
+    EXPECT_EQ(back->quitDialog, nullptr) << "the arriving menu heard none of them";
+
+    // Once the fade is over, keys work again.
+    harness->key("Escape");
+    harness->key("Escape");
+    ASSERT_NE(back->quitDialog, nullptr);
+    EXPECT_TRUE(back->quitDialog->isShown());
+}
+
 TEST_F(MenuScene, theCoinLabelFollowsTheNoticeOnlyWhileTheMenuIsOnStage) {
     HelloWorld* m = menu();
     DataGameManager::getInstance()->changeCoin(123456 - 200);

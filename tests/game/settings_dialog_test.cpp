@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "engine/Audio.h"
+#include "game/dialogs/DialogGiftCode.h"
 #include "game/dialogs/DialogSetting.h"
 #include "game/play/GameScene.h"
 #include "game/state/DataGameManager.h"
@@ -165,26 +166,16 @@ TEST_F(SettingsDialog, thePuzzleScreensSettingsButtonOpensIt) {
     EXPECT_EQ(column(d), (std::vector<std::string>{"Choose Level", "To Main Menu", "Gift Code"}));
 }
 
-TEST_F(SettingsDialog, giftCodeOpensTheGiftCodeDialogOnceThereIsOne) {
+TEST_F(SettingsDialog, giftCodeOpensTheGiftCodeDialogAboveItself) {
     DialogSeting* d = open();
-    DialogSeting::makeGiftCodeDialog = nullptr;
     harness->tapNode(findText(d, "Gift Code"));
-    EXPECT_TRUE(d->isShown()) << "nothing happens without the gift-code dialog";
-
-    std::string asked;
-    DialogSeting::makeGiftCodeDialog = [&asked](const std::string& frame) {
-        asked = frame;
-        engine::RefPtr<Dialog> gift = Dialog::create(frame);
-        gift->setName("giftDialog");
-        return gift;
-    };
-    harness->tapNode(findText(d, "Gift Code"));
-    DialogSeting::makeGiftCodeDialog = nullptr;
-    EXPECT_EQ(asked, "res/trelmo/bg_trelmo.png");
-    auto* gift = dynamic_cast<Dialog*>(d->childWithName("giftDialog"));
+    auto* gift = dynamic_cast<DialogGiftCode*>(d->childWithName("DialogGiftCode"));
     ASSERT_NE(gift, nullptr);
     EXPECT_EQ(gift->localZOrder(), 1);
     EXPECT_TRUE(gift->isShown());
+    EXPECT_NE(findText(gift, "SEND"), nullptr);
+    ASSERT_NE(gift->codeBox, nullptr);
+    EXPECT_EQ(gift->codeBox->getPlaceHolder(), "Enter code here");
 }
 
 TEST_F(SettingsDialog, closingStopsTouchesAtOnceAndSlidesThePanelOut) {

@@ -136,6 +136,46 @@ TEST_F(AdsTest, aRewardedAdClosedEarlyPaysNothing) {
     EXPECT_EQ(events.log.count("didDismiss"), 1u);
 }
 
+TEST_F(AdsTest, escapeClosesAFullScreenAdAsItsCloseButtonDoesAndNoKeyReachesTheGame) {
+    DesktopAds ads;
+    loadAll(ads);
+    auto scene = engine::Scene::create();
+    engine::Director::getInstance().runScene(scene);
+    engine::Director::getInstance().applyPendingScene();
+    Strings gameKeys;
+    auto keys = engine::KeyboardListener::create();
+    keys->onKeyPressed = [&](const std::string& key) { gameKeys.push_back(key); };
+    keys->onTextInput = [&](const std::string& text) { gameKeys.push_back("text " + text); };
+    auto& dispatcher = engine::Director::getInstance().eventDispatcher();
+    dispatcher.addListener(keys, scene.get());
+
+    struct Case {
+        const char* placement;
+        const char* panel;
+        const char* key;
+    };
+    for (const Case& c : {Case{"interestial", "ad_interstitial", "Escape"}, Case{"adreward", "ad_rewarded", "Escape"},
+                          Case{"interestial", "ad_interstitial", "AC Back"}}) {
+        SCOPED_TRACE(std::string(c.placement) + " " + c.key);
+        events.log.clear();
+        ads.show(c.placement);
+        pump(0.05);
+        ASSERT_NE(overlay(c.panel), nullptr);
+        dispatcher.dispatchKeyPressed("A");
+        dispatcher.dispatchTextInput("A");
+        EXPECT_NE(overlay(c.panel), nullptr) << "other keys leave the ad up";
+        dispatcher.dispatchKeyPressed(c.key);
+        pump(0.05);
+        EXPECT_EQ(overlay(c.panel), nullptr);
+        EXPECT_FALSE(ads.isFullScreenShowing());
+        EXPECT_EQ(events.log.ops(), (Strings{"willPresent", "didDismiss", "willDismiss"})) << "no reward either";
+        pump(1.1);  // the next ad of the placement loads
+    }
+    EXPECT_TRUE(gameKeys.empty()) << "the ad covers the game for keys too";
+    dispatcher.dispatchKeyPressed("Escape");
+    EXPECT_EQ(gameKeys, Strings{"Escape"}) << "without an ad the game hears its keys";
+}
+
 TEST_F(AdsTest, theBannerIsAStripAtTheBottomThatStaysAvailableUntilHidden) {
     DesktopAds ads;
     loadAll(ads);

@@ -1,4 +1,4 @@
-#include "game/backend/Banner.h"
+#include "game/dialogs/Banner.h"
 
 #include "engine/Director.h"
 #include "engine/Log.h"

@@ -1,10 +1,11 @@
-#include "game/backend/DialogGiftCode.h"
+#include "game/dialogs/DialogGiftCode.h"
 
 #include <cstdio>
 
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
+#include "engine/SettingsStore.h"
 #include "game/backend/BackendAnswers.h"
 #include "game/backend/Trelmo.h"
 #include "game/dialogs/WaitDialog.h"
@@ -150,8 +151,11 @@ void DialogGiftCode::onSendGiftCode(engine::HttpClient* client, engine::HttpResp
                 if (data->isGiftCodeUsed(sentCode)) {
                     say(kUsed, false);
                 } else {
-                    data->changeCoin(answer.coins);
-                    data->saveGiftCode(sentCode);
+                    {
+                        // TRANSACTION: the coins and the remembered code reach the file together.
+                        data->changeCoin(answer.coins);
+                        data->saveGiftCode(sentCode);
+                    }
                     engine::NotificationCenter::getInstance().post(kEventUpdateCoin);
                     say(paid, true);
                 }

@@ -1,9 +1,12 @@
-#include "game/backend/DialogMessage.h"
+#include "game/dialogs/DialogMessage.h"
 
 #include <cstdio>
 
 #include "engine/Director.h"
+#include "engine/FileUtils.h"
 #include "engine/Log.h"
+#include "game/backend/BackendAnswers.h"
+#include "game/backend/Trelmo.h"
 #include "game/social/NativeAdapter.h"
 #include "game/state/DataGameManager.h"
 #include "platform/Plugins.h"
@@ -88,4 +91,26 @@ void DialogMessage::hide() {
     engine::RefPtr<DialogMessage> keep(this);
     removeFromParent(true);
     if (Events* event = DataGameManager::getInstance()->getCurrentEvent()) event->isShowing = false;
+}
+
+// The backend client's two dialog builders live with the dialog they build, so that the client
+// stays below the dialogs.
+
+engine::RefPtr<DialogMessage> Trelmo::showTrelmo() {
+    const std::string path = getPathImageTrelmo();
+    if (path.empty() || !engine::FileUtils::getInstance().fileExists(path)) return nullptr;
+    if (getUniqIdAppTrelmo().empty()) return nullptr;
+    if (NativeAdapter::isAppInstalled(getUniqIdAppTrelmo())) return nullptr;
+    engine::RefPtr<DialogMessage> dialog = DialogMessage::createVerticalBanner(path, getLinkDownloadGameTrelmo());
+    if (dialog) dialog->analyticsId = backend::leadingInt(getIdAppTrelmo());
+    return dialog;
+}
+
+engine::RefPtr<DialogMessage> Trelmo::showEvents() {
+    Events* event = DataGameManager::getInstance()->getCurrentEvent();
+    if (!getIsLoadFinish() || !event || event->getStateEvent() == Events::StateDone) return nullptr;
+    engine::RefPtr<DialogMessage> dialog = DialogMessage::createVerticalEvent(getPathImageEvent(), event->getLinkEvent());
+    if (!dialog) return nullptr;
+    event->isShowing = true;
+    return dialog;
 }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "game/backend/Banner.h"
+#include "game/dialogs/Banner.h"
 #include "game/dialogs/Dialog.h"
 
 class DialogMessage : public Dialog {

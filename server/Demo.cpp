@@ -1,0 +1,240 @@
+// The demo content that `./play.sh` serves and `admin demo` seeds: the game's configuration,
+// three house ads, one install event, a few gift codes and a sample quiz pack, with the
+// pictures made by tools/demo_media. Seeding twice changes nothing: every item is looked for
+// first and left alone when present.
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+
+#include "server/Admin.h"
+#include "server/Media.h"
+#include "server/Store.h"
+
+namespace fs = std::filesystem;
+
+namespace glimzo::server {
+
+bool buildPackNotification(const std::string& document, const std::string& title, const std::string& link,
+                           std::string* payload, int* questions, std::string* problem) {
+    rapidjson::Document doc;
+    // Iterative parsing: a hostile nesting depth costs heap, not stack.
+    doc.Parse<rapidjson::kParseIterativeFlag>(document.c_str(), document.size());
+    if (doc.HasParseError()) {
+        *problem = std::string("not JSON: ") + rapidjson::GetParseError_En(doc.GetParseError());
+        return false;
+    }
+    if (!doc.IsObject() || !doc.HasMember("arr") || !doc["arr"].IsArray() || doc["arr"].Empty()) {
+        *problem = "a pack is an object whose \"arr\" holds at least one question";
+        return false;
+    }
+    int index = 0;
+    for (const auto& q : doc["arr"].GetArray()) {
+        ++index;
+        std::string where = "question " + std::to_string(index) + ": ";
+        if (!q.IsArray() || q.Size() < 4) {
+            *problem = where + "a question is an array of at least 4 items";
+            return false;
+        }
+        for (rapidjson::SizeType i = 0; i < q.Size() && i < 7; ++i) {
+            bool ok = (i == 3) ? q[i].IsArray() : q[i].IsString();
+            if (!ok) {
+                *problem = where + "item " + std::to_string(i) + (i == 3 ? " must be an array" : " must be a string");
+                return false;
+            }
+        }
+        for (const auto& letter : q[3].GetArray())
+            if (!letter.IsString()) {
+                *problem = where + "the letters must be strings";
+                return false;
+            }
+    }
+    *questions = index;
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+    w.StartObject();
+    w.Key("notification");
+    w.StartObject();
+    w.Key("payload");
+    w.StartObject();
+    w.Key("title");
+    w.String(title.c_str());
+    w.Key("additionalData");
+    w.StartObject();
+    w.Key("quesArray");
+    w.String(document.c_str(), static_cast<rapidjson::SizeType>(document.size()));
+    w.Key("link");
+    w.String(link.c_str());
+    w.Key("size");
+    w.String(std::to_string(index).c_str());
+    w.EndObject();
+    w.EndObject();
+    w.EndObject();
+    w.EndObject();
+    *payload = std::string(buffer.GetString(), buffer.GetSize());
+    return true;
+}
+
+namespace {
+
+const char* kGamePackage = "morvane.studio.glimzo";
+const char* kSamplePackTitle = "Sample quiz pack";
+
+struct DemoAd {
+    const char* package;
+    const char* name;
+    const char* picture;
+    int weight;
+};
+
+const DemoAd kDemoAds[] = {
+    {"morvane.studio.pebblestack", "Pebble Stack", "ads/pebble-stack.png", 2},
+    {"morvane.studio.lanternmaze", "Lantern Maze", "ads/lantern-maze.png", 1},
+    {"morvane.studio.orbitgarden", "Orbit Garden", "ads/orbit-garden.png", 1},
+};
+
+struct DemoCode {
+    const char* code;
+    int coins, kind, uses;
+    const char* expires;
+};
+
+// Listed in the README; tests redeem each of them.
+const DemoCode kDemoCodes[] = {
+    {"WELCOME50", 50, 1, 1000000, nullptr},
+    {"FREE10", 10, 0, 1000000, nullptr},
+    {"LUCKY3", 500, 1, 3, nullptr},
+    {"OLD2020", 100, 1, 1000000, "2020-12-31"},
+};
+
+std::string storeLink(const std::string& package) { return "market://details?id=" + package; }
+
+// Copies one demo file into the media folder under the same relative path, unless it is there.
+bool placeFile(const std::string& demoDir, const std::string& media, const std::string& relative,
+               std::ostream& err) {
+    std::error_code ec;
+    fs::path target = fs::path(media) / relative;
+    if (fs::exists(target, ec)) return true;
+    fs::path source = fs::path(demoDir) / relative;
+    fs::create_directories(target.parent_path(), ec);
+    fs::copy_file(source, target, ec);
+    if (ec) {
+        err << "error: cannot copy " << source.string() << " to " << target.string() << ": " << ec.message() << "\n";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int seedDemo(Store& store, const std::string& media, const std::string& demoDir, std::ostream& out,
+             std::ostream& err) {
+    std::error_code ec;
+    if (demoDir.empty() || !fs::is_directory(demoDir, ec)) {
+        err << "error: no demo folder (" << (demoDir.empty() ? "none set" : demoDir)
+            << "); give --demo-dir or GLIMZO_SERVER_DEMO_DIR\n";
+        return kAdminUsage;
+    }
+    fs::create_directories(media, ec);
+    if (ec) {
+        err << "error: cannot make " << media << ": " << ec.message() << "\n";
+        return kAdminFailed;
+    }
+    int added = 0;
+
+    std::vector<HouseAd> ads = store.houseAds(true);
+    for (const DemoAd& d : kDemoAds) {
+        bool present = false;
+        for (const HouseAd& ad : ads) present = present || ad.package == d.package;
+        if (present) continue;
+        if (!placeFile(demoDir, media, d.picture, err)) return kAdminFailed;
+        HouseAd ad;
+        ad.package = d.package;
+        ad.name = d.name;
+        ad.linkApk = storeLink(d.package);
+        ad.image = d.picture;
+        ad.weight = d.weight;
+        if (store.addHouseAd(ad) == 0) return err << "error: " << Store::lastError() << "\n", kAdminFailed;
+        ++added;
+    }
+
+    const char* eventPackage = "morvane.studio.pebblestack";
+    int64_t eventId = 0;
+    for (const EventRecord& e : store.events(true))
+        if (e.package == eventPackage && e.name == "Pebble Stack") eventId = e.id;
+    if (eventId == 0) {
+        if (!placeFile(demoDir, media, "events/pebble-stack-event.png", err)) return kAdminFailed;
+        EventRecord e;
+        e.name = "Pebble Stack";
+        e.package = eventPackage;
+        e.linkEvent = storeLink(eventPackage);
+        e.banner = "events/pebble-stack-event.png";
+        e.type = 0;
+        e.reward = 150;
+        eventId = store.addEvent(e);
+        if (eventId == 0) return err << "error: " << Store::lastError() << "\n", kAdminFailed;
+        ++added;
+    }
+
+    if (!store.config(kGamePackage)) {
+        ConfigChange c;
+        c.package = kGamePackage;
+        c.idApp = "glimzo";
+        c.linkApk = storeLink(kGamePackage);
+        c.showAd = 5;
+        c.eventId = eventId;
+        c.review = false;
+        c.ban = false;
+        c.update = false;
+        if (!store.setConfig(c)) return err << "error: " << Store::lastError() << "\n", kAdminFailed;
+        ++added;
+    }
+
+    for (const DemoCode& d : kDemoCodes) {
+        GiftCode g;
+        g.code = d.code;
+        g.coins = d.coins;
+        g.kind = d.kind;
+        g.uses = d.uses;
+        if (d.expires) {
+            int64_t when = 0;
+            parseExpiry(d.expires, &when);
+            g.expiresAt = when;
+        }
+        bool exists = false;
+        if (store.addGiftCode(g, &exists)) ++added;
+        else if (!exists) return err << "error: " << Store::lastError() << "\n", kAdminFailed;
+    }
+
+    bool packQueued = false;
+    for (const QueuedPush& p : store.pushQueue(true)) packQueued = packQueued || p.title == kSamplePackTitle;
+    if (!packQueued) {
+        std::ifstream in(fs::path(demoDir) / "packs/sample.json", std::ios::binary);
+        std::ostringstream doc;
+        doc << in.rdbuf();
+        for (const char* picture : {"packs/sample.json", "packs/sample/sun.png", "packs/sample/flower.png",
+                                    "packs/sample/rain.png", "packs/sample/bow.png", "packs/sample/star.png",
+                                    "packs/sample/fish.png"})
+            if (!placeFile(demoDir, media, picture, err)) return kAdminFailed;
+        QueuedPush push;
+        push.title = kSamplePackTitle;
+        int questions = 0;
+        std::string problem;
+        if (!buildPackNotification(doc.str(), push.title, "", &push.payload, &questions, &problem)) {
+            err << "error: the demo pack: " << problem << "\n";
+            return kAdminFailed;
+        }
+        if (store.queuePush(push) == 0) return err << "error: " << Store::lastError() << "\n", kAdminFailed;
+        ++added;
+    }
+
+    out << "demo: " << added << " items added\n";
+    return kAdminOk;
+}
+
+}  // namespace glimzo::server

@@ -1,0 +1,156 @@
+#include "server/Rules.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cstdio>
+#include <random>
+
+#include "server/Media.h"
+
+namespace glimzo::server {
+namespace {
+
+using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
+
+void key(JsonWriter& w, const char* name, const std::string& value) {
+    w.Key(name);
+    w.String(value.c_str(), static_cast<rapidjson::SizeType>(value.size()));
+}
+
+std::string done(rapidjson::StringBuffer& buffer) { return std::string(buffer.GetString(), buffer.GetSize()); }
+
+std::mt19937& picker() {
+    thread_local std::mt19937 engine{std::random_device{}()};
+    return engine;
+}
+
+Answer ok(std::string body) { return Answer{200, std::move(body)}; }
+
+}  // namespace
+
+Answer errorAnswer(int status, const std::string& message) {
+    rapidjson::StringBuffer buffer;
+    JsonWriter w(buffer);
+    w.StartObject();
+    key(w, "error", message);
+    w.EndObject();
+    return Answer{status, done(buffer)};
+}
+
+Answer Rules::storeFailure(const char* what) {
+    std::fprintf(stderr, "glimzo-server: %s failed: %s\n", what, Store::lastError().c_str());
+    return errorAnswer(503, "storage unavailable");
+}
+
+Answer Rules::appInfo(const std::string& package) {
+    std::optional<AppConfig> cfg = store_.config(package);
+    if (!cfg) {
+        if (!store_.ping()) return storeFailure("app info");
+        return errorAnswer(404, "unknown package");
+    }
+    // An event that was retired (or never added) is not announced: the game would fetch it and
+    // find nothing.
+    int64_t eventId = 0;
+    if (cfg->eventId != 0 && store_.liveEvent(cfg->eventId)) eventId = cfg->eventId;
+
+    rapidjson::StringBuffer inner;
+    {
+        JsonWriter w(inner);
+        w.StartObject();
+        w.Key("event");
+        w.Int64(eventId);
+        w.Key("showad");
+        w.Int(cfg->showAd);
+        w.Key("isReview");
+        w.Bool(cfg->review);
+        w.EndObject();
+    }
+    rapidjson::StringBuffer buffer;
+    JsonWriter w(buffer);
+    w.StartObject();
+    w.Key("isBan");
+    w.Bool(cfg->ban);
+    w.Key("isUpdate");
+    w.Bool(cfg->update);
+    key(w, "idApp", cfg->idApp);
+    key(w, "linkApk", cfg->linkApk);
+    key(w, "config", done(inner));
+    w.EndObject();
+    return ok(done(buffer));
+}
+
+Answer Rules::houseAd(const std::string& idApp, const std::string& mediaBase) {
+    std::vector<HouseAd> ads = store_.houseAdsFor(idApp);
+    if (ads.empty()) {
+        if (!store_.ping()) return storeFailure("house ad");
+        return errorAnswer(404, "no house ad");
+    }
+    // Chosen by weight with no shared state, so that any number of server processes can answer.
+    int64_t total = 0;
+    for (const HouseAd& ad : ads) total += ad.weight;
+    std::uniform_int_distribution<int64_t> dist(0, total - 1);
+    int64_t ticket = dist(picker());
+    const HouseAd* chosen = &ads.back();
+    for (const HouseAd& ad : ads) {
+        if (ticket < ad.weight) {
+            chosen = &ad;
+            break;
+        }
+        ticket -= ad.weight;
+    }
+    rapidjson::StringBuffer buffer;
+    JsonWriter w(buffer);
+    w.StartObject();
+    key(w, "id", std::to_string(chosen->id));
+    key(w, "unique_id", chosen->package);
+    key(w, "linkImage", mediaUrl(mediaBase, chosen->image));
+    key(w, "linkApk", chosen->linkApk);
+    w.EndObject();
+    return ok(done(buffer));
+}
+
+Answer Rules::event(int64_t id, const std::string& mediaBase) {
+    std::optional<EventRecord> e = store_.liveEvent(id);
+    if (!e) {
+        if (!store_.ping()) return storeFailure("event");
+        return errorAnswer(404, "unknown event");
+    }
+    rapidjson::StringBuffer buffer;
+    JsonWriter w(buffer);
+    w.StartObject();
+    key(w, "id", std::to_string(e->id));
+    key(w, "banner", mediaUrl(mediaBase, e->banner));
+    key(w, "linkEvent", e->linkEvent);
+    key(w, "name", e->name);
+    key(w, "typeEvent", std::to_string(e->type));
+    key(w, "reward", std::to_string(e->reward));
+    key(w, "package", e->package);
+    w.EndObject();
+    return ok(done(buffer));
+}
+
+Answer Rules::giftCode(const std::string& code, const std::string& address) {
+    int64_t now = nowSeconds();
+    if (settings_.giftFailureLimit > 0 &&
+        store_.giftFailures(address, now, settings_.giftFailureWindow) >= settings_.giftFailureLimit)
+        return errorAnswer(429, "too many wrong gift codes, try again later");
+    Redemption r;
+    if (!store_.redeem(code, now, &r)) return storeFailure("redemption");
+    // Only unknown codes count as guesses: a code that ran out or expired was a real one.
+    if (r.outcome == Redemption::Outcome::Unknown && settings_.giftFailureLimit > 0)
+        store_.recordGiftFailure(address, now, settings_.giftFailureWindow);
+    return ok("[" + std::to_string(r.coins) + "," + std::to_string(r.kind) + "]");
+}
+
+Answer Rules::addPlayer(const Player& player) {
+    if (!store_.upsertPlayer(player)) return storeFailure("player record");
+    return ok("{\"result\":\"ok\"}");
+}
+
+Answer Rules::updatePushId(const std::string& email, const std::string& pushId) {
+    if (!store_.upsertPushId(pushId, email, nowSeconds())) return storeFailure("push id record");
+    return ok("{\"result\":\"ok\"}");
+}
+
+}  // namespace glimzo::server

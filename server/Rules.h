@@ -1,0 +1,52 @@
+// What the server answers, apart from HTTP: the app-info answer with its configuration text,
+// the choice of a house ad, the event, gift-code redemption with its guessing brake, and the
+// player and push-id records. The HTTP layer (HttpServer) checks the query and calls these;
+// tests call them too. Answers are JSON texts with an HTTP status.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "server/Store.h"
+
+namespace glimzo::server {
+
+struct Answer {
+    int status = 200;
+    std::string body;
+};
+
+// A JSON error answer {"error": message}.
+Answer errorAnswer(int status, const std::string& message);
+
+struct RuleSettings {
+    // Wrong gift codes allowed per address and window before requests are refused with 429.
+    int giftFailureLimit = 10;
+    int64_t giftFailureWindow = 60;
+};
+
+class Rules {
+public:
+    Rules(Store& store, RuleSettings settings) : store_(store), settings_(settings) {}
+
+    // cmd=0: {"isBan", "isUpdate", "idApp", "linkApk", "config"}; "config" is a JSON text with
+    // "event" (0 unless the configured event is live), "showad" and "isReview".
+    Answer appInfo(const std::string& package);
+    // cmd=1: one house ad {"id", "unique_id", "linkImage", "linkApk"}, chosen by weight among the
+    // ads that do not promote the asking app; 404 when none is left.
+    Answer houseAd(const std::string& idApp, const std::string& mediaBase);
+    // Every member a JSON string, as the game reads them.
+    Answer event(int64_t id, const std::string& mediaBase);
+    // [coins, kind]; 429 once `address` guessed too many unknown codes in the window.
+    Answer giftCode(const std::string& code, const std::string& address);
+    Answer addPlayer(const Player& player);
+    Answer updatePushId(const std::string& email, const std::string& pushId);
+
+private:
+    Answer storeFailure(const char* what);
+
+    Store& store_;
+    RuleSettings settings_;
+};
+
+}  // namespace glimzo::server

@@ -1,0 +1,181 @@
+// The server's storage: every table and every SQL statement, over a pool of SqlConnection (SQLite
+// or PostgreSQL, same statements). Used by the HTTP layer's rules (read configuration, redeem
+// codes, record players) and by the admin tool (everything else). Opening runs the migrations.
+// All methods are safe to call from many threads; a failed call returns false or nothing and
+// leaves a message in lastError() (per thread).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/SqlConnection.h"
+
+namespace glimzo::server {
+
+// Per app package: what the app-info answer reports.
+struct AppConfig {
+    std::string package;
+    std::string idApp;    // the app's id at this backend; the package itself unless set
+    std::string linkApk;  // store link of the update alert
+    bool ban = false;
+    bool update = false;
+    bool review = false;
+    int showAd = 0;        // promotion chance in tenths, 0..10
+    int64_t eventId = 0;   // event of the day, 0 for none
+};
+
+// A partial change of an app's configuration; unset members keep their stored value.
+struct ConfigChange {
+    std::string package;
+    std::optional<std::string> idApp, linkApk;
+    std::optional<bool> ban, update, review;
+    std::optional<int> showAd;
+    std::optional<int64_t> eventId;
+};
+
+// A house ad: another app of ours, with its picture.
+struct HouseAd {
+    int64_t id = 0;
+    std::string package;  // the promoted app's package id ("unique_id")
+    std::string name;
+    std::string linkApk;  // its store page
+    std::string image;    // a path inside the media folder, or a full http(s) address
+    int weight = 1;
+    bool retired = false;
+};
+
+// A promotion event: install another app for coins (type 0) or a plain link (other types).
+struct EventRecord {
+    int64_t id = 0;
+    std::string name;
+    std::string package;
+    std::string linkEvent;
+    std::string banner;  // a path inside the media folder, or a full http(s) address
+    int type = 0;
+    int reward = 0;
+    bool retired = false;
+};
+
+struct GiftCode {
+    std::string code;
+    int coins = 0;
+    int kind = 0;  // 1: the device remembers the code; 0: it does not
+    int uses = 0;  // redemptions allowed in total
+    int used = 0;
+    std::optional<int64_t> expiresAt;  // epoch seconds; redemptions from then on are refused
+    int64_t createdAt = 0;
+    std::optional<int64_t> lastUsedAt;
+};
+
+struct Redemption {
+    enum class Outcome { Paid, Unknown, Expired, UsedUp };
+    Outcome outcome = Outcome::Unknown;
+    int coins = 0;
+    int kind = 0;
+};
+
+struct Player {
+    std::string email, name, country, gender;
+    int64_t createdAt = 0, updatedAt = 0;
+};
+
+struct PushDevice {
+    std::string pushId;
+    std::string email;  // may be empty: push ids often arrive before any login
+    int64_t updatedAt = 0;
+};
+
+// A quiz pack waiting for delivery to one device (pushId) or to every device (empty pushId).
+struct QueuedPush {
+    int64_t id = 0;
+    std::string pushId;
+    std::string title;
+    std::string payload;  // the notification's JSON text
+    int64_t createdAt = 0;
+    std::optional<int64_t> deliveredAt;
+};
+
+class Store {
+public:
+    // Opens the database at `address` ("sqlite:PATH" or "postgresql://...") and brings its schema
+    // up to date. Null with `error` set on failure.
+    static std::unique_ptr<Store> open(const std::string& address, std::string* error);
+    ~Store();
+
+    Dialect dialect() const { return dialect_; }
+    // The schema version after the migrations ran.
+    int schemaVersion();
+    // One trivial query, for the health check.
+    bool ping();
+    // The message of the last failure on this thread.
+    static const std::string& lastError();
+
+    std::optional<AppConfig> config(const std::string& package);
+    bool setConfig(const ConfigChange& change);
+    std::vector<AppConfig> configs();
+
+    // Returns the new ad's id, or 0 on failure.
+    int64_t addHouseAd(const HouseAd& ad);
+    std::vector<HouseAd> houseAds(bool includeRetired);
+    // The live ads that may be offered to the app whose backend id is `idApp`: never that app.
+    std::vector<HouseAd> houseAdsFor(const std::string& idApp);
+    // False when no such ad; `found` tells which.
+    bool retireHouseAd(int64_t id, bool* found);
+
+    int64_t addEvent(const EventRecord& event);
+    std::vector<EventRecord> events(bool includeRetired);
+    std::optional<EventRecord> liveEvent(int64_t id);
+    bool retireEvent(int64_t id, bool* found);
+
+    // False when the code exists already (`exists` set) or on failure.
+    bool addGiftCode(const GiftCode& code, bool* exists);
+    std::optional<GiftCode> giftCode(const std::string& code);
+    std::vector<GiftCode> giftCodes();
+    // One atomic check-and-count: pays only while used < uses and the code has not expired.
+    bool redeem(const std::string& code, int64_t now, Redemption* out);
+
+    // Wrong gift codes per address in a fixed window of `window` seconds.
+    bool recordGiftFailure(const std::string& address, int64_t now, int64_t window);
+    int giftFailures(const std::string& address, int64_t now, int64_t window);
+
+    bool upsertPlayer(const Player& player);
+    std::vector<Player> players();
+    bool upsertPushId(const std::string& pushId, const std::string& email, int64_t now);
+    std::vector<PushDevice> pushDevices();
+
+    int64_t queuePush(const QueuedPush& push);
+    std::vector<QueuedPush> pushQueue(bool includeDelivered);
+    // Pushes not yet delivered that are meant for `pushId` (or for every device).
+    std::vector<QueuedPush> pendingPushes(const std::string& pushId);
+    bool markPushDelivered(int64_t id, int64_t now);
+
+    // Runs `body` in one transaction on one connection; rolled back when it returns false.
+    bool transaction(const std::function<bool(SqlConnection&)>& body);
+
+private:
+    using Factory = std::function<std::unique_ptr<SqlConnection>(std::string*)>;
+    Store(Factory factory, Dialect dialect);
+    bool migrate(std::string* error);
+    std::unique_ptr<SqlConnection> acquire();
+    void release(std::unique_ptr<SqlConnection> connection);
+    // Runs one statement on a pooled connection; sets lastError on failure.
+    SqlResult run(const std::string& sql, const std::vector<SqlValue>& params = {});
+
+    Factory factory_;
+    Dialect dialect_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<SqlConnection>> idle_;
+    // SQLite takes one writer at a time per file; writers of this process queue here, where
+    // waiting costs nothing, instead of in SQLite's busy handler, which sleeps and polls.
+    std::mutex sqliteWriter_;
+};
+
+// Epoch seconds now.
+int64_t nowSeconds();
+
+}  // namespace glimzo::server
