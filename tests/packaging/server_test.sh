@@ -99,4 +99,13 @@ kill -TERM "$SERVER_PID"
 wait "$SERVER_PID" || fail "the server did not stop cleanly on SIGTERM"
 SERVER_PID=
 "$server" admin --db "$db" giftcode show WELCOME | grep -qx 'left: 2' || fail "the redemption was not counted"
+# The unpacked copy seeds the demo from its own share/glimzo-server/demo: marked here so that a
+# copy taken from the source tree would show.
+unset GLIMZO_SERVER_DEMO_DIR
+printf 'installed copy' >> "$T/root/usr/share/glimzo-server/demo/ads/lantern-maze.png"
+"$server" admin --db "sqlite:$T/demo.db" demo --media "$T/demo-media" > "$T/demo.txt" \
+    || { cat "$T/demo.txt" >&2; fail "admin demo failed"; }
+cmp -s "$T/demo-media/ads/lantern-maze.png" "$T/root/usr/share/glimzo-server/demo/ads/lantern-maze.png" \
+    || fail "admin demo did not take the installed demo pictures"
+"$server" admin --db "sqlite:$T/demo.db" giftcode show WELCOME50 > /dev/null || fail "the demo codes are missing"
 echo "ok: $(basename "$deb")"
