@@ -8,9 +8,16 @@ the game will load:
     /usr/bin/python3 tools/contact_sheet.py 1                # writes contact_chap1.png
     /usr/bin/python3 tools/contact_sheet.py 3 -o /tmp/c3.png
     /usr/bin/python3 tools/contact_sheet.py --all -o /tmp    # one sheet per chapter
+
+With --blind a cell shows the two pictures and a cell number only, in a shuffled order, so
+that someone who has not seen the answers can say what each picture shows; --key writes
+which level each cell number is, to score the names afterwards (see tools/puzzles/naming/):
+
+    /usr/bin/python3 tools/contact_sheet.py --all --blind -o DIR --key KEY.txt
 """
 
 import argparse
+import hashlib
 import json
 import os
 import sys
@@ -50,30 +57,63 @@ def load_picture(path):
         return image
 
 
-def chapter_sheet(resources, chapter):
+def load_chapter(resources, chapter):
     with open(os.path.join(resources, "level", "chap%d.txt" % chapter), encoding="utf-8") as f:
-        elements = json.load(f)
+        return json.load(f)
+
+
+def blind_order(chapter, count):
+    """The chapter's puzzles (by index) in a fixed shuffled order: neighbouring levels often
+    share a word, and a reader who sees them side by side would guess from the pair."""
+    def mix(index):
+        return hashlib.sha256(("%d/%d" % (chapter, index)).encode()).hexdigest()
+    return sorted(range(count), key=mix)
+
+
+def chapter_sheet(resources, chapter, blind_from=None):
+    """The sheet of one chapter. With `blind_from` (the first cell number) the cells show only
+    the pictures and their cell numbers; returns the sheet and [(cell, level, element)]."""
+    elements = load_chapter(resources, chapter)
+    order = blind_order(chapter, len(elements)) if blind_from is not None else range(len(elements))
+    blind = blind_from is not None
+    cell_h = PICTURE + 40 if blind else CELL_H
     rows = (len(elements) + COLUMNS - 1) // COLUMNS
-    sheet = Image.new("RGB", (COLUMNS * CELL_W, rows * CELL_H + 40), (236, 240, 244))
+    sheet = Image.new("RGB", (COLUMNS * CELL_W, rows * cell_h + 40), (236, 240, 244))
     draw = ImageDraw.Draw(sheet)
     title_font, answer_font, small_font = load_font(26), load_font(20), load_font(13)
-    draw.text((10, 6), "Chapter %d" % chapter, fill=(20, 20, 20), font=title_font)
-    for index, element in enumerate(elements):
-        x = (index % COLUMNS) * CELL_W
-        y = 40 + (index // COLUMNS) * CELL_H
-        draw.rectangle((x + 4, y + 2, x + CELL_W - 4, y + CELL_H - 4), fill=(255, 255, 255))
+    title = "Sheet %d" % chapter if blind else "Chapter %d" % chapter
+    draw.text((10, 6), title, fill=(20, 20, 20), font=title_font)
+    cells = []
+    for place, index in enumerate(order):
+        element = elements[index]
+        x = (place % COLUMNS) * CELL_W
+        y = 40 + (place // COLUMNS) * cell_h
+        draw.rectangle((x + 4, y + 2, x + CELL_W - 4, y + cell_h - 4), fill=(255, 255, 255))
         for slot in range(2):
             picture = load_picture(os.path.join(resources, "figures", str(element[slot])))
             px = x + 10 + slot * (PICTURE + 10) + (PICTURE - picture.width) // 2
             py = y + 6 + (PICTURE - picture.height) // 2
             sheet.paste(picture, (px, py), picture)
         level = (chapter - 1) * LEVELS_PER_CHAPTER + index + 1
+        if blind:
+            cell = blind_from + place
+            cells.append((cell, level, element))
+            draw.text((x + CELL_W // 2, y + PICTURE + 20), str(cell),
+                      fill=(20, 20, 20), font=answer_font, anchor="mm")
+            continue
         captions = "%s + %s" % (element[4], element[5]) if len(element) >= 7 else "?"
         draw.text((x + 10, y + PICTURE + 8), "%d  %s" % (level, captions),
                   fill=(90, 90, 90), font=small_font)
         draw.text((x + CELL_W // 2, y + PICTURE + 40), str(element[2]),
                   fill=(10, 60, 140), font=answer_font, anchor="mm")
-    return sheet
+    return sheet, cells
+
+
+def key_line(cell, level, element):
+    """One line of the key: cell, level, the two caption words, both picture files, answer."""
+    words = (element[4], element[5]) if len(element) >= 7 else ("?", "?")
+    return "%d %d %s %s %s %s %s" % (cell, level, words[0], words[1], element[0], element[1],
+                                     str(element[2]).replace(" ", "_"))
 
 
 def main():
@@ -82,21 +122,40 @@ def main():
     parser.add_argument("--all", action="store_true", help="one sheet for every chapter")
     parser.add_argument("-o", "--output", help="PNG file (one chapter) or folder (--all)")
     parser.add_argument("--resources", default=os.path.join(ROOT, "Resources"))
+    parser.add_argument("--blind", action="store_true",
+                        help="pictures and cell numbers only, shuffled: for naming by a fresh reader")
+    parser.add_argument("--key", help="with --blind: write which level each cell is to this file")
     args = parser.parse_args()
     if args.all == (args.chapter is not None):
         parser.error("give a chapter number or --all")
+    if args.key and not args.blind:
+        parser.error("--key goes with --blind")
     chapters = range(1, CHAPTERS + 1) if args.all else [args.chapter]
+    prefix = "blind_chap" if args.blind else "contact_chap"
+    key = ["# cell level word1 word2 picture1 picture2 answer"]
     for chapter in chapters:
         if args.all:
-            out = os.path.join(args.output or ".", "contact_chap%d.png" % chapter)
+            out = os.path.join(args.output or ".", "%s%d.png" % (prefix, chapter))
         else:
-            out = args.output or "contact_chap%d.png" % chapter
+            out = args.output or "%s%d.png" % (prefix, chapter)
+        # Cells are numbered on from sheet to sheet, so that one number names one puzzle.
+        first = (chapter - 1) * LEVELS_PER_CHAPTER + 1
         try:
-            chapter_sheet(args.resources, chapter).save(out)
+            sheet, cells = chapter_sheet(args.resources, chapter, first if args.blind else None)
+            if args.blind:
+                # Blind sheets are kept in the repository: 256 colours read as well at a third
+                # of the size.
+                sheet = sheet.quantize(256)
+            sheet.save(out, optimize=True)
         except (OSError, ValueError) as error:
             print("contact_sheet: chapter %d: %s" % (chapter, error), file=sys.stderr)
             return 1
+        key.extend(key_line(*cell) for cell in cells)
         print(out)
+    if args.key:
+        with open(args.key, "w", encoding="utf-8") as f:
+            f.write("\n".join(key) + "\n")
+        print(args.key)
     return 0
 
 

@@ -189,6 +189,28 @@ TEST_F(ChapterContent, LetterButtonsHoldTheAnswerWithoutSpellingIt) {
     }
 }
 
+// A picture met again and again stops being looked at: each one is in at most eight puzzles,
+// and two levels in a row never show the same one (a word that recurs has variants).
+TEST_F(ChapterContent, NoPictureComesBackTooOftenOrOnTheNextLevel) {
+    std::map<std::string, std::vector<int>> levelsOf;
+    const std::vector<Puzzle> puzzles = wellFormedPuzzles();
+    for (size_t i = 0; i < puzzles.size(); ++i) {
+        const Puzzle& p = puzzles[i];
+        EXPECT_NE(p.text(0), p.text(1)) << p.where() << " shows one picture twice";
+        for (rapidjson::SizeType slot : {0u, 1u}) {
+            levelsOf[p.text(slot)].push_back(p.level);
+            if (i > 0 && puzzles[i - 1].level + 1 == p.level) {
+                const Puzzle& before = puzzles[i - 1];
+                EXPECT_TRUE(p.text(slot) != before.text(0) && p.text(slot) != before.text(1))
+                    << p.where() << " shows " << p.text(slot) << " as the level before does";
+            }
+        }
+    }
+    for (const auto& [name, levels] : levelsOf)
+        EXPECT_LE(levels.size(), 8u) << name << " is in " << levels.size() << " puzzles, from level "
+                                     << levels.front() << " to " << levels.back();
+}
+
 TEST_F(ChapterContent, EveryPictureHasASafeNameAndDecodesAsATransparentSquare) {
     ASSERT_NE(IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG, 0) << IMG_GetError();
     std::set<std::string> names;

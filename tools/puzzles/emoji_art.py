@@ -45,10 +45,10 @@ def render_emoji(text):
     return glyph
 
 
-def _fit(image, side):
-    """Scales image so that its longer side is `side` pixels."""
+def _fit(image, width, height):
+    """Scales image to the largest size that fits a `width` x `height` box."""
     w, h = image.size
-    factor = side / max(w, h)
+    factor = min(width / w, height / h)
     size = (max(1, round(w * factor)), max(1, round(h * factor)))
     return image.resize(size, Image.LANCZOS)
 
@@ -60,19 +60,35 @@ _LAYOUTS = {
     2: [(48, 48, 76), (92, 92, 76)],
     3: [(70, 40, 60), (40, 100, 60), (100, 100, 60)],
 }
+# Other ways for two emoji to read as one thing: side by side (a thermometer by the sun), or
+# the second small in front of the first's corner (a bull and the red cape). They are drawn in
+# list order, so the later one is in front. Side by side, each may be as tall as the picture.
+ARRANGEMENTS = {
+    "side": [(39, 70, 58, 120), (101, 70, 58, 120)],
+    "inset": [(62, 62, 104, 104), (104, 104, 56, 56)],
+}
 
 
-def render_picture(emoji_list, label=None):
+def render_picture(emoji_list, label=None, arrangement=None, drawing=None):
     """The picture for a list of one to three emoji, as a 140 x 140 RGBA image, with `label`
-    written in white across its middle when given."""
+    written in white across its middle when given. `arrangement` names one of ARRANGEMENTS
+    for two emoji; `drawing` names a picture of drawings.py to draw instead of emoji."""
+    if drawing is not None:
+        from drawings import draw_picture
+        return draw_picture(drawing, PICTURE_SIZE, MARGIN)
     if not 1 <= len(emoji_list) <= 3:
         raise ValueError("a picture holds one to three emoji, not %d" % len(emoji_list))
+    if arrangement and len(emoji_list) != 2:
+        raise ValueError("an arrangement places two emoji, not %d" % len(emoji_list))
     picture = Image.new("RGBA", (PICTURE_SIZE, PICTURE_SIZE), (0, 0, 0, 0))
-    for emoji, (cx, cy, side) in zip(emoji_list, _LAYOUTS[len(emoji_list)]):
+    layout = ARRANGEMENTS[arrangement] if arrangement else _LAYOUTS[len(emoji_list)]
+    for emoji, place in zip(emoji_list, layout):
+        cx, cy, width = place[:3]
+        height = place[3] if len(place) > 3 else width
         glyph = render_emoji(emoji)
         if glyph is None:
             raise ValueError("the emoji font has no picture for %r" % emoji)
-        glyph = _fit(glyph, side)
+        glyph = _fit(glyph, width, height)
         w, h = glyph.size
         picture.alpha_composite(glyph, (cx - w // 2, cy - h // 2))
     if label:

@@ -30,6 +30,8 @@ TOTAL_LEVELS = LEVELS_PER_CHAPTER * (CHAPTERS - 1) + LAST_CHAPTER_LEVELS
 BUTTONS = 12
 MAX_LETTERS = 12
 MAX_MEANING = 90
+# A player who meets the same picture again and again stops looking at it.
+MAX_PICTURE_USES = 8
 
 # Filler letters, weighted roughly by how often they occur in English words, so that the extra
 # buttons look like letters the answer might need. J, Q, X and Z would give themselves away.
@@ -41,7 +43,11 @@ FILLER_WEIGHTS = {
 # No letter shows on more than this many buttons because of fillers.
 MAX_COPIES = 2
 
-WORD_RE = re.compile(r"^[a-z][a-z0-9_]*$")
+# The ways emoji_art.py can arrange two emoji into one scene; kept here so that --check
+# needs no Pillow.
+ARRANGEMENTS = ("side", "inset")
+WORD_RE = re.compile(r"^[a-z]+$")
+VARIANT_RE = re.compile(r"^[a-z][a-z0-9]*$")
 ANSWER_RE = re.compile(r"^[A-Z]+( [A-Z]+)?$")
 
 
@@ -73,8 +79,18 @@ class Random32:
 
 
 def read_pictures(path):
+    """The picture list: {picture id: picture} and {word: [picture ids in file order]}.
+
+    A line is `word[:variant] emoji... [@option...] ["LABEL"]`. A word that comes back in many
+    puzzles has several pictures (variants) that all read as that word; the picture of
+    `fish:tropical` is written to figures/fish_tropical.png. Options: `@side` and `@inset`
+    arrange two emoji as one scene instead of on a diagonal (see emoji_art.py),
+    `@draw=NAME` draws a picture of drawings.py with no emoji, and
+    `@shows=WORD,...` names what else the picture plainly shows, so that it never stands in a
+    puzzle whose whole answer it would give away."""
     pictures = {}
-    emoji_seen = {}
+    variants = {}
+    drawn_seen = {}
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
             line = line.split("#", 1)[0].strip()
@@ -86,22 +102,43 @@ def read_pictures(path):
                 line, quoted = line.split('"', 1)
                 label = quoted.rstrip('"').strip()
             parts = line.split()
-            word, emoji = parts[0], parts[1:]
-            if not WORD_RE.match(word):
-                raise ContentError("%s: picture word %r is not lower-case a-z" % (where, word))
-            if word in pictures:
-                raise ContentError("%s: picture word %r listed twice" % (where, word))
-            if not 1 <= len(emoji) <= 3:
-                raise ContentError("%s: %r needs one to three emoji" % (where, word))
-            key = " ".join(emoji)
-            if key in emoji_seen:
-                raise ContentError("%s: %r draws the same picture as %r" % (where, word, emoji_seen[key]))
-            emoji_seen[key] = word
-            pictures[word] = {"emoji": emoji, "label": label}
-    return pictures
+            key, rest = parts[0], parts[1:]
+            word, _, variant = key.partition(":")
+            if not WORD_RE.match(word) or "_" in word or (variant and not VARIANT_RE.match(variant)):
+                raise ContentError("%s: picture %r is not word[:variant] in lower-case a-z" % (where, key))
+            if key in pictures:
+                raise ContentError("%s: picture %r listed twice" % (where, key))
+            emoji = [part for part in rest if not part.startswith("@")]
+            options = {}
+            for part in rest:
+                if part.startswith("@"):
+                    name, _, value = part[1:].partition("=")
+                    if name not in ARRANGEMENTS and name not in ("draw", "shows"):
+                        raise ContentError("%s: unknown option %r" % (where, part))
+                    options[name] = value
+            drawing = options.get("draw")
+            if drawing is not None:
+                if emoji or not drawing:
+                    raise ContentError("%s: %r draws a picture by name and takes no emoji" % (where, key))
+            elif not 1 <= len(emoji) <= 3:
+                raise ContentError("%s: %r needs one to three emoji" % (where, key))
+            arrangement = [name for name in options if name in ARRANGEMENTS]
+            if len(arrangement) > 1 or (arrangement and len(emoji) != 2):
+                raise ContentError("%s: an arrangement places exactly two emoji" % where)
+            arrangement = arrangement[0] if arrangement else None
+            look = (drawing, " ".join(emoji), arrangement, label)
+            if look in drawn_seen:
+                raise ContentError("%s: %r draws the same picture as %r" % (where, key, drawn_seen[look]))
+            drawn_seen[look] = key
+            shows = {name.upper() for name in options.get("shows", "").split(",") if name}
+            pictures[key] = {"word": word, "file": key.replace(":", "_") + ".png", "emoji": emoji,
+                             "label": label, "arrangement": arrangement, "drawing": drawing,
+                             "shows": shows}
+            variants.setdefault(word, []).append(key)
+    return pictures, variants
 
 
-def read_answers(path, pictures):
+def read_answers(path, variants):
     puzzles = []
     tier = None
     seen = {}
@@ -120,12 +157,15 @@ def read_answers(path, pictures):
             if len(fields) != 3:
                 raise ContentError("%s: expected 'ANSWER | word word | meaning'" % where)
             answer, words, meaning = fields
-            words = words.split()
-            if len(words) != 2:
+            # A picture word may name its variant ("bag:shopping") where only that one fits.
+            keys = words.split()
+            if len(keys) != 2:
                 raise ContentError("%s: %s needs exactly two picture words" % (where, answer))
-            for word in words:
-                if word not in pictures:
-                    raise ContentError("%s: picture word %r is not in pictures.txt" % (where, word))
+            words = [key.partition(":")[0] for key in keys]
+            pins = [key if ":" in key else None for key in keys]
+            for word, key in zip(words, keys):
+                if word not in variants or (":" in key and key not in variants[word]):
+                    raise ContentError("%s: picture %r is not in pictures.txt" % (where, key))
             if not ANSWER_RE.match(answer):
                 raise ContentError("%s: answer %r is not upper-case A-Z with at most one space" % (where, answer))
             letters = answer.replace(" ", "")
@@ -148,15 +188,33 @@ def read_answers(path, pictures):
                 if said & {word, word + "s", word + "es"}:
                     raise ContentError("%s: the meaning of %s names the picture %r" % (where, answer, word))
             puzzles.append({"tier": tier, "answer": answer, "letters": letters,
-                            "words": words, "meaning": meaning})
+                            "words": words, "pins": pins, "meaning": meaning})
     if len(puzzles) != TOTAL_LEVELS:
         raise ContentError("%d puzzles listed; the game has %d levels" % (len(puzzles), TOTAL_LEVELS))
     return puzzles
 
 
 def order_puzzles(puzzles):
-    """Easy to hard: by section, then shorter answers first; ties keep the file's order."""
-    return sorted(puzzles, key=lambda p: (p["tier"], len(p["letters"])))
+    """Easy to hard: by section, then shorter answers first. Among answers of one section and
+    length the file's order holds, except that a puzzle sharing a picture word with the level
+    just before it waits for the next one that does not, so that the same word seldom comes
+    twice in a row."""
+    ordered = []
+    ranked = sorted(puzzles, key=lambda p: (p["tier"], len(p["letters"])))
+    start = 0
+    while start < len(ranked):
+        end = start
+        rank = (ranked[start]["tier"], len(ranked[start]["letters"]))
+        while end < len(ranked) and (ranked[end]["tier"], len(ranked[end]["letters"])) == rank:
+            end += 1
+        waiting = ranked[start:end]
+        while waiting:
+            before = set(ordered[-1]["words"]) if ordered else set()
+            pick = next((p for p in waiting if not before & set(p["words"])), waiting[0])
+            waiting.remove(pick)
+            ordered.append(pick)
+        start = end
+    return ordered
 
 
 def spells_in_order(buttons, word):
@@ -197,18 +255,70 @@ def chapter_of(level):
     return (level - 1) // LEVELS_PER_CHAPTER + 1
 
 
-def build_chapters(puzzles):
-    chapters = {c: [] for c in range(1, CHAPTERS + 1)}
-    for index, puzzle in enumerate(order_puzzles(puzzles)):
+def assign_pictures(ordered, pictures, variants):
+    """Gives each slot of each puzzle (in level order) one picture of its word: the variant
+    named in answers.txt, or else the one used least so far, skipping those the level before
+    or after shows and those that would give the answer away."""
+    uses = {}
+    for puzzle in ordered:
+        for pin in puzzle["pins"]:
+            if pin:
+                uses[pin] = uses.get(pin, 0) + 1
+    last_used = {}
+    previous = set()
+    for index, puzzle in enumerate(ordered):
+        following = set(ordered[index + 1]["pins"]) if index + 1 < len(ordered) else set()
+        chosen = []
+        for word, pin in zip(puzzle["words"], puzzle["pins"]):
+            if pin:
+                key = pin
+            else:
+                fitting = [k for k in variants[word] if puzzle["letters"] not in pictures[k]["shows"]]
+                fresh = [k for k in fitting if k not in previous and k not in following]
+                order = variants[word].index
+                key = min(fresh or fitting or variants[word],
+                          key=lambda k: (uses.get(k, 0), last_used.get(k, -1), order(k)))
+                uses[key] = uses.get(key, 0) + 1
+            last_used[key] = index
+            chosen.append(key)
+        puzzle["pictures"] = chosen
+        previous = set(chosen)
+
+
+def check_pictures(ordered, pictures):
+    """The rules the assignment must meet; a breach is a content error to mend in the lists."""
+    uses = {}
+    for index, puzzle in enumerate(ordered):
         level = index + 1
-        word1, word2 = puzzle["words"]
+        for key in puzzle["pictures"]:
+            uses[key] = uses.get(key, 0) + 1
+            if puzzle["letters"] in pictures[key]["shows"]:
+                raise ContentError("level %d: the picture %s shows the whole answer %s"
+                                   % (level, pictures[key]["file"], puzzle["answer"]))
+        if index > 0:
+            shared = set(puzzle["pictures"]) & set(ordered[index - 1]["pictures"])
+            if shared:
+                raise ContentError("levels %d and %d both show %s" % (
+                    level - 1, level, ", ".join(sorted(pictures[k]["file"] for k in shared))))
+    for key, count in sorted(uses.items()):
+        if count > MAX_PICTURE_USES:
+            raise ContentError("%s is in %d puzzles; at most %d may show one picture"
+                               % (pictures[key]["file"], count, MAX_PICTURE_USES))
+    return uses
+
+
+def build_chapters(ordered, pictures):
+    chapters = {c: [] for c in range(1, CHAPTERS + 1)}
+    for index, puzzle in enumerate(ordered):
+        level = index + 1
+        key1, key2 = puzzle["pictures"]
         chapters[chapter_of(level)].append([
-            word1 + ".png",
-            word2 + ".png",
+            pictures[key1]["file"],
+            pictures[key2]["file"],
             puzzle["answer"],
             candidate_letters(puzzle, level),
-            word1.upper(),
-            word2.upper(),
+            puzzle["words"][0].upper(),
+            puzzle["words"][1].upper(),
             puzzle["meaning"],
         ])
     return chapters
@@ -264,16 +374,19 @@ def main():
     args = parser.parse_args()
 
     try:
-        pictures = read_pictures(os.path.join(HERE, "pictures.txt"))
-        puzzles = read_answers(os.path.join(HERE, "answers.txt"), pictures)
-        chapters = build_chapters(puzzles)
+        pictures, variants = read_pictures(os.path.join(HERE, "pictures.txt"))
+        puzzles = read_answers(os.path.join(HERE, "answers.txt"), variants)
+        ordered = order_puzzles(puzzles)
+        assign_pictures(ordered, pictures, variants)
+        check_pictures(ordered, pictures)
+        chapters = build_chapters(ordered, pictures)
         if not args.check:
             check_meaning_fits(puzzles, args.resources)
     except ContentError as error:
         print("generate: %s" % error, file=sys.stderr)
         return 1
     if args.check:
-        print("generate: %d puzzles, %d picture words: fine" % (len(puzzles), len(pictures)))
+        print("generate: %d puzzles, %d pictures of %d words: fine" % (len(puzzles), len(pictures), len(variants)))
         return 0
 
     level_dir = os.path.join(args.resources, "level")
@@ -287,13 +400,15 @@ def main():
 
     from emoji_art import render_picture  # needs Pillow; --check works without it
 
-    used = sorted({p["words"][0] for p in puzzles} | {p["words"][1] for p in puzzles})
-    for word in used:
+    used = sorted({key for p in ordered for key in p["pictures"]})
+    for key in used:
+        picture = pictures[key]
         buffer = io.BytesIO()
-        render_picture(pictures[word]["emoji"], pictures[word]["label"]).save(buffer, format="PNG", optimize=True)
-        changed += write_if_changed(os.path.join(figure_dir, word + ".png"), buffer.getvalue())
+        render_picture(picture["emoji"], picture["label"], arrangement=picture["arrangement"],
+                       drawing=picture["drawing"]).save(buffer, format="PNG", optimize=True)
+        changed += write_if_changed(os.path.join(figure_dir, picture["file"]), buffer.getvalue())
     # Pictures no puzzle uses any more would only bloat the game.
-    keep = {word + ".png" for word in used}
+    keep = {pictures[key]["file"] for key in used}
     for name in sorted(os.listdir(figure_dir)):
         if name.endswith(".png") and name not in keep:
             os.remove(os.path.join(figure_dir, name))
