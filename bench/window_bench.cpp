@@ -9,8 +9,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchKit.h"
 #include "engine/AppHost.h"
 #include "engine/Director.h"
 #include "engine/SettingsStore.h"
@@ -43,11 +42,6 @@ double cpuSeconds() {
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-std::string resources() {
-    const char* res = std::getenv("GLIMZO_RESOURCES");
-    return res ? res : GLIMZO_SOURCE_DIR "/Resources";
-}
-
 // Plain SDL: the window the game opens, the menu's background stretched over it, presented at
 // the game's pace (sleep to the next 1/60 s).
 Figures plainSdl(double seconds) {
@@ -57,7 +51,7 @@ Figures plainSdl(double seconds) {
                                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     SDL_Renderer* r = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
     if (window && !r) r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    SDL_Texture* tex = r ? IMG_LoadTexture(r, (resources() + "/res/background.png").c_str()) : nullptr;
+    SDL_Texture* tex = r ? IMG_LoadTexture(r, (benchkit::resources() + "/res/background.png").c_str()) : nullptr;
     if (!tex) {
         std::fprintf(stderr, "window_bench: plain SDL cannot start: %s\n", SDL_GetError());
         std::exit(1);
@@ -100,7 +94,7 @@ Figures game(double seconds, bool menu) {
     Figures f;
     char pattern[] = "/tmp/glimzo-window-bench-XXXXXX";
     std::string dir = std::string(mkdtemp(pattern)) + "/";
-    std::string res = resources();
+    std::string res = benchkit::resources();
     const char* argv[] = {"glimzo", "--data-dir", dir.c_str(), "--resources", res.c_str()};
     engine::AppHost host{engine::LaunchOptions(5, argv)};
     bool booted = host.boot([menu] {
@@ -140,41 +134,6 @@ Figures game(double seconds, bool menu) {
     return f;
 }
 
-// Runs `what` in a child process and reads its figures back through a pipe.
-template <class Fn>
-Figures inChild(Fn what) {
-    int fd[2];
-    if (pipe(fd) != 0) std::exit(1);
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fd[0]);
-        Figures f = what();
-        if (write(fd[1], &f, sizeof f) != sizeof f) _exit(1);
-        _exit(0);
-    }
-    close(fd[1]);
-    Figures f;
-    if (read(fd[0], &f, sizeof f) != sizeof f) {
-        std::fprintf(stderr, "window_bench: a measurement failed\n");
-        std::exit(1);
-    }
-    close(fd[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return f;
-}
-
-struct Series {
-    std::vector<double> values;
-    double median() const {
-        std::vector<double> v = values;
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0 : v[v.size() / 2];
-    }
-    double lo() const { return values.empty() ? 0 : *std::min_element(values.begin(), values.end()); }
-    double hi() const { return values.empty() ? 0 : *std::max_element(values.begin(), values.end()); }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -186,23 +145,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "window_bench: no DISPLAY (run bench/window_bench.sh)\n");
         return 1;
     }
-    Series plainCpu, plainFps, menuCpu, menuFps, dialogCpu, dialogFps;
+    benchkit::Series plainCpu, plainFps, menuCpu, menuFps, dialogCpu, dialogFps;
     for (int r = 0; r < rounds; ++r) {
-        Figures p = inChild([&] { return plainSdl(seconds); });
-        Figures m = inChild([&] { return game(seconds, true); });
-        Figures d = inChild([&] { return game(seconds, false); });
-        plainCpu.values.push_back(100 * p.cpu / seconds);
-        plainFps.values.push_back(p.frames / seconds);
-        menuCpu.values.push_back(100 * m.cpu / seconds);
-        menuFps.values.push_back(m.frames / seconds);
-        dialogCpu.values.push_back(100 * d.cpu / seconds);
-        dialogFps.values.push_back(d.frames / seconds);
+        Figures p = benchkit::inChild<Figures>([&] { return plainSdl(seconds); });
+        Figures m = benchkit::inChild<Figures>([&] { return game(seconds, true); });
+        Figures d = benchkit::inChild<Figures>([&] { return game(seconds, false); });
+        plainCpu.add(100 * p.cpu / seconds);
+        plainFps.add(p.frames / seconds);
+        menuCpu.add(100 * m.cpu / seconds);
+        menuFps.add(m.frames / seconds);
+        dialogCpu.add(100 * d.cpu / seconds);
+        dialogFps.add(d.frames / seconds);
         std::printf("round %d: plain %.1f%% %.1f fps | menu %.2f%% %.1f fps | dialog %.1f%% %.1f fps\n", r + 1,
                     plainCpu.values.back(), plainFps.values.back(), menuCpu.values.back(), menuFps.values.back(),
                     dialogCpu.values.back(), dialogFps.values.back());
         std::fflush(stdout);
     }
-    auto row = [&](const char* what, const Series& cpu, const Series& fps) {
+    auto row = [&](const char* what, const benchkit::Series& cpu, const benchkit::Series& fps) {
         double base = plainCpu.median();
         std::printf("%-22s CPU %6.2f%% of a core (%.2f-%.2f)  frames/s %5.1f (%.1f-%.1f)  CPU ratio to plain SDL %.3f\n",
                     what, cpu.median(), cpu.lo(), cpu.hi(), fps.median(), fps.lo(), fps.hi(),

@@ -129,10 +129,22 @@ void Director::mainLoopStep(double dt, Renderer* renderer) {
     if (isMoving()) redraw_ = true;
     applyPendingScene();
     if (transition_ && transition_->advance(dt)) finishTransition();
+    trimAfterSceneChange();
     if (scheduler_.tick(dt)) redraw_ = true;
     actions_.tick(dt);
     if (renderer) drawScene(*renderer);
     ++frames_;
+}
+
+void Director::trimAfterSceneChange() {
+    // The staged scene changes when a replacement comes in (at once, or at a fade's midpoint);
+    // by then the scene that left has been let go, so pictures only it showed have no holder
+    // but the cache. Comparing addresses may miss a change when the new scene reuses the old
+    // one's memory; the next change trims then.
+    Scene* staged = runningScene();
+    if (staged == trimmedFor_) return;
+    trimmedFor_ = staged;
+    TextureCache::getInstance().removeUnusedTextures();
 }
 
 void Director::drawScene(Renderer& renderer) {
@@ -170,6 +182,7 @@ void Director::reset() {
     frames_ = 0;
     drawnFrames_ = 0;
     redraw_ = true;
+    trimmedFor_ = nullptr;
 }
 
 }  // namespace engine

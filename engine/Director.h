@@ -121,6 +121,8 @@ private:
     // Ends the fade under way at once (or after its last frame): its incoming scene runs and the
     // scene takes input again.
     void finishTransition();
+    // Drops cached pictures that no node uses once another scene is on the stage.
+    void trimAfterSceneChange();
 
     RefPtr<Scene> running_;
     RefPtr<Scene> pending_;
@@ -139,6 +141,7 @@ private:
     bool quitRequested_ = false;
     uint64_t frames_ = 0;
     uint64_t drawnFrames_ = 0;
+    const Scene* trimmedFor_ = nullptr;  // the staged scene at the last trim
     bool redraw_ = true;
 };
 

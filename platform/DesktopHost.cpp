@@ -167,6 +167,21 @@ bool DesktopHost::isAppInstalled(const std::string& packageId) {
     return false;
 }
 
+namespace {
+
+// Opens a page for a button of the game; when no opener can be started the player is told where
+// the page is instead of seeing nothing happen. Refused links are only logged: they are not
+// addresses to hand to a player.
+void openOrTell(const std::string& link) {
+    if (LinkOpener::open(link)) return;
+    const LinkOpener::Check c = LinkOpener::check(link, Config::current().storeWebUrl);
+    if (!c.allowed) return;
+    AlertBox::show("The page could not be opened on this computer. You can visit it at:\n" + c.address,
+                   "Information", "", true);
+}
+
+}  // namespace
+
 void DesktopHost::install() {
     HostBridge& bridge = HostBridge::instance();
     const char* cls = kHostActivityClass;
@@ -175,11 +190,11 @@ void DesktopHost::install() {
     bridge.registerMethod(cls, "isAppInstalled", "(Ljava/lang/String;)Z",
                           [](const HostArgs& a) -> HostResult { return isAppInstalled(argText(a, 0)); });
     bridge.registerMethod(cls, "openLink", "(Ljava/lang/String;)V", [](const HostArgs& a) -> HostResult {
-        LinkOpener::open(argText(a, 0));
+        openOrTell(argText(a, 0));
         return {};
     });
     bridge.registerMethod(cls, "rateApp", "()V", [](const HostArgs&) -> HostResult {
-        LinkOpener::open(Config::current().storeUrl);
+        openOrTell(Config::current().storeUrl);
         return {};
     });
     bridge.registerMethod(cls, "showAlert", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Z)V",

@@ -6,9 +6,9 @@ PACKAGES=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libcurl4-openssl-dev libsqlite3-dev sqlite3 rapidjson-dev libpugixml-dev
-  libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev libpq-dev postgresql wrk
+  libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev libpq-dev postgresql wrk openssl
   fonts-liberation fonts-dejavu-core
-  dpkg-dev file desktop-file-utils appstream groff-base
+  dpkg-dev file desktop-file-utils appstream groff-base systemd
 )
 
 missing=()

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "server/Media.h"
+#include "server/Packs.h"
 #include "server/Store.h"
 
 #ifndef GLIMZO_SERVER_DEMO_DIR
@@ -497,14 +498,6 @@ int pushList(Store& store, Args& a, std::ostream& out, std::ostream& err) {
     return kAdminOk;
 }
 
-}  // namespace
-
-// Builds the notification text that carries a pack document; shared with the demo seeding.
-bool buildPackNotification(const std::string& document, const std::string& title, const std::string& link,
-                           std::string* payload, int* questions, std::string* problem);
-
-namespace {
-
 int packQueue(Store& store, Args& a, std::ostream& out, std::ostream& err) {
     Checker c(a, err);
     std::string file = c.text("pack", true, 4096);
@@ -558,15 +551,28 @@ int seedDemo(Store& store, const std::string& media, const std::string& demoDir,
 
 namespace {
 
+// The demo content of an installed copy: share/glimzo-server/demo under the program's prefix.
+// Empty when the program does not sit in such a tree (a build folder).
+std::string installedDemoDir() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::string();
+    fs::path dir = exe.parent_path().parent_path() / "share" / "glimzo-server" / "demo";
+    return fs::is_directory(dir, ec) ? dir.string() : std::string();
+}
+
 int demo(Store& store, Args& a, std::ostream& out, std::ostream& err) {
     Checker c(a, err);
     std::string media = c.text("media", true, 4096);
     std::string demoDir = c.text("demo-dir", false, 4096);
     if (!c.good()) return kAdminUsage;
+    // Named on purpose first, then the installed copy's own, then the source tree of the build.
     if (demoDir.empty()) {
         const char* env = std::getenv("GLIMZO_SERVER_DEMO_DIR");
-        demoDir = (env && *env) ? env : GLIMZO_SERVER_DEMO_DIR;
+        if (env && *env) demoDir = env;
     }
+    if (demoDir.empty()) demoDir = installedDemoDir();
+    if (demoDir.empty()) demoDir = GLIMZO_SERVER_DEMO_DIR;
     return seedDemo(store, media, demoDir, out, err);
 }
 

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -139,7 +140,12 @@ std::unique_ptr<HttpServer> HttpServer::create(const ServeOptions& options, std:
         *error = "--tls-cert and --tls-key go together";
         return nullptr;
     }
-    server->store_ = Store::open(options.db, error);
+    // SQLite connections cost a file handle and a page cache each: one per worker keeps readers
+    // from waiting for one another. PostgreSQL's connections are the database's to share.
+    int connections = options.dbConnections;
+    if (options.db.rfind("sqlite:", 0) == 0)
+        connections = std::max(connections, options.threads > 0 ? options.threads : static_cast<int>(kDefaultThreads));
+    server->store_ = Store::open(options.db, error, connections);
     if (!server->store_) return nullptr;
     server->rules_ = std::make_unique<Rules>(*server->store_, options.rules);
     if (!options.tlsCert.empty()) {
@@ -186,10 +192,24 @@ std::string HttpServer::mediaBase(const std::string& hostHeader) const {
     return scheme + listenAddress();
 }
 
+std::string HttpServer::clientAddress(const httplib::Request& req) const {
+    const auto& trusted = options_.trustedProxies;
+    if (std::find(trusted.begin(), trusted.end(), req.remote_addr) == trusted.end()) return req.remote_addr;
+    std::string forwarded = req.get_header_value("X-Forwarded-For");
+    // The last entry is the one the trusted proxy added; those before it came from the client.
+    size_t comma = forwarded.rfind(',');
+    std::string last = forwarded.substr(comma == std::string::npos ? 0 : comma + 1);
+    size_t begin = last.find_first_not_of(' '), end = last.find_last_not_of(' ');
+    if (begin == std::string::npos) return req.remote_addr;
+    last = last.substr(begin, end - begin + 1);
+    if (last.size() > 64 || last.find_first_not_of("0123456789abcdefABCDEF.:") != std::string::npos)
+        return req.remote_addr;
+    return last;
+}
+
 void HttpServer::installRoutes() {
     httplib::Server& s = *http_;
-    unsigned threads = options_.threads > 0 ? static_cast<unsigned>(options_.threads)
-                                            : std::max(16u, 2 * std::thread::hardware_concurrency());
+    unsigned threads = options_.threads > 0 ? static_cast<unsigned>(options_.threads) : kDefaultThreads;
     s.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     // Without this every keep-alive answer waits for the peer's delayed acknowledgement.
     s.set_tcp_nodelay(true);
@@ -248,7 +268,7 @@ void HttpServer::installRoutes() {
         q.text("package", false);
         std::string code = q.text("giftcode", true, kMaxGiftCode);
         if (q.failed()) return send(res, errorAnswer(400, q.problem()));
-        send(res, rules_->giftCode(code, req.remote_addr));
+        send(res, rules_->giftCode(code, clientAddress(req)));
     });
 
     s.Get("/Trelmo/playersupport/addPlayer.php", [this](const httplib::Request& req, httplib::Response& res) {

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -17,11 +18,13 @@ namespace {
 
 const char* kUsage =
     "usage: glimzo-server serve --db DB --media DIR --listen HOST:PORT [--tls-cert FILE --tls-key FILE]\n"
-    "                           [--public-url URL] [--gift-fail-limit N] [--threads N] [--access-log]\n"
+    "                           [--public-url URL] [--gift-fail-limit N] [--trusted-proxy ADDR]...\n"
+    "                           [--cache-ms N] [--threads N] [--db-connections N] [--access-log]\n"
     "       glimzo-server admin --db DB COMMAND ...   (glimzo-server admin help)\n";
 
 int serve(const std::vector<std::string>& args) {
     ServeOptions options;
+    options.rules.cacheMillis = 1000;
     std::string listen = "127.0.0.1:8080";
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -39,10 +42,20 @@ int serve(const std::vector<std::string>& args) {
         else if (a == "--tls-key") ok = value(&options.tlsKey);
         else if (a == "--public-url") ok = value(&options.publicUrl);
         else if (a == "--access-log") options.accessLog = true;
-        else if (a == "--gift-fail-limit" || a == "--threads") {
+        else if (a == "--trusted-proxy") {
+            std::string proxy;
+            ok = value(&proxy) && !proxy.empty();
+            if (ok) options.trustedProxies.push_back(proxy);
+        }
+        else if (a == "--gift-fail-limit" || a == "--threads" || a == "--db-connections" || a == "--cache-ms") {
             ok = value(&number) && !number.empty() && number.size() < 7 &&
                  number.find_first_not_of("0123456789") == std::string::npos;
-            if (ok) (a == "--threads" ? options.threads : options.rules.giftFailureLimit) = std::stoi(number);
+            int* into = a == "--threads"          ? &options.threads
+                        : a == "--db-connections" ? &options.dbConnections
+                        : a == "--cache-ms"       ? &options.rules.cacheMillis
+                                                  : &options.rules.giftFailureLimit;
+            if (ok) *into = std::stoi(number);
+            if (ok && (a == "--threads" || a == "--db-connections") && *into < 1) ok = false;
         } else {
             std::fprintf(stderr, "glimzo-server: unknown option %s\n%s", a.c_str(), kUsage);
             return 2;
@@ -71,6 +84,10 @@ int serve(const std::vector<std::string>& args) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
+    std::error_code ec;
+    if (!std::filesystem::is_directory(options.media, ec))
+        std::fprintf(stderr, "glimzo-server: the media folder %s does not exist; /media/ answers 404\n",
+                     options.media.c_str());
     std::string error;
     std::unique_ptr<HttpServer> server = HttpServer::create(options, &error);
     if (!server) {

@@ -88,12 +88,25 @@ void TextRasterizer::wrapParagraph(void* font, const std::string& paragraph, flo
             current = word;
             continue;
         }
+        // A word too wide for a line (an address, mostly) is broken after the last '/', '?' or
+        // '&' that still fits, failing that after a '.', '=' or '-', else between characters.
+        size_t strongBreak = 0, weakBreak = 0;
         for (const std::string& ch : utf8::characters(word)) {
             if (!current.empty() && !fits(current + ch)) {
-                lines->push_back(current);
-                current.clear();
+                const size_t at = strongBreak > 0 ? strongBreak : weakBreak;
+                if (at > 0 && at < current.size()) {
+                    lines->push_back(current.substr(0, at));
+                    current.erase(0, at);
+                } else {
+                    lines->push_back(current);
+                    current.clear();
+                }
+                strongBreak = weakBreak = 0;
             }
             current += ch;
+            if (ch.size() != 1) continue;
+            if (std::string("/?&").find(ch[0]) != std::string::npos) strongBreak = current.size();
+            if (std::string(".=-").find(ch[0]) != std::string::npos) weakBreak = current.size();
         }
     }
     if (!current.empty() || lines->empty()) lines->push_back(current);

@@ -25,6 +25,7 @@
 #include "game/state/Progress.h"
 #include "game/ui/AdChances.h"
 #include "game/ui/Assets.h"
+#include "game/ui/CoinIcon.h"
 #include "game/ui/KeepAspect.h"
 #include "game/ui/Navigation.h"
 #include "game/ui/PlaySound.h"
@@ -33,6 +34,9 @@
 namespace {
 const char* const kBackground = "res/background.png";
 const engine::Vec2 kCoinTarget(600, 1220);
+// Small enough that "+230" beside a coin landing at kCoinTarget stays inside the top and right
+// edges, also at the overshoot of the landing.
+const float kFlyInFontSize = 36;
 const int kShareReward = 200;
 const int kShareFromLevel = 10;
 // The promotion dialogs stand above the menu's other pop-ups.
@@ -88,6 +92,7 @@ bool HelloWorld::init() {
     coins->setOutline(engine::Color4B(0, 0, 0, 255), 2);
     bar->addChild(coins);
     lbCoin = coins.get();
+    addCoinIcon(bar.get());
     addChild(bar, 1);
     observe(kEventUpdateCoin, [this](void* data) { onEventUpdateCoin(data); });
 
@@ -218,7 +223,7 @@ void HelloWorld::onEffectGetDailyBonus(const engine::Vec2& position, int amount)
     addChild(coin, 2);
 
     engine::RefPtr<engine::Label> label =
-        engine::Label::createTrueType("+" + std::to_string(amount), Assets::kFont, 80);
+        engine::Label::createTrueType("+" + std::to_string(amount), Assets::kFont, kFlyInFontSize);
     label->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
     const engine::Size cs = coin->contentSize();
     label->setPosition(cs.width + 40, cs.height * 0.5f);

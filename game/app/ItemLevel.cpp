@@ -17,7 +17,8 @@ const char* const kStart = "res/stage/start.png";
 const char* const kStartPressed = "res/stage/start_1.png";
 const char* const kFinished = "res/stage/finished.png";
 const char* const kSystemFont = "Arial";
-const float kFontSize = 40;
+// "Level 351" centred at x 100 of the bar keeps clear of the bar's rounded left end at this size.
+const float kFontSize = 36;
 }  // namespace
 
 engine::RefPtr<ItemLevel> ItemLevel::create(const std::string& picture, int levelNumber) {

@@ -1,5 +1,7 @@
 #include "game/dialogs/Dialog.h"
 
+#include <algorithm>
+
 #include "engine/Director.h"
 #include "engine/Sprite.h"
 #include "game/ui/Assets.h"
@@ -11,6 +13,8 @@ const char* const kCloseButton = "res/x.png";
 const engine::Color4B kVeil(0, 0, 0, 170);
 const engine::Color4B kTitleOutline(0, 0, 0, 255);
 const engine::Color3B kThirdTitle(255, 20, 20);
+// Room kept between the body text and each side of the panel (its border and some air).
+const float kBodyMargin = 60;
 }  // namespace
 
 Dialog::Dialog() = default;
@@ -48,7 +52,7 @@ bool Dialog::initRenderer(const std::string& framePath) {
     titleLabel = title.get();
 
     engine::RefPtr<engine::Label> body =
-        engine::Label::createTrueType("", Assets::kFont, 40, engine::Size(600, 0), engine::TextAlignment::Left);
+        engine::Label::createTrueType("", Assets::kFont, 40, engine::Size(600, 0), engine::TextAlignment::Center);
     body->setLineSpacing(15);
     body->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
     contentLabel = body.get();
@@ -59,6 +63,9 @@ bool Dialog::initRenderer(const std::string& framePath) {
     frame = panel.get();
 
     const engine::Size fs = frame->contentSize();
+    // The body wraps inside the panel's border, centred under the title: 600 wide it would run
+    // over the border of a panel narrower than 600 plus its margins.
+    if (fs.width > 0) body->setDimensions(std::min(600.0f, fs.width - 2 * kBodyMargin), 0);
     title->setPosition(fs.width * 0.5f, fs.height - 80);
     body->setPosition(fs.width * 0.5f, fs.height - 250);
     frame->addChild(title);

@@ -1,7 +1,5 @@
 #include "game/dialogs/DialogDailyBonus.h"
 
-#include <ctime>
-
 #include "engine/Action.h"
 #include "engine/Clock.h"
 #include "engine/Director.h"
@@ -23,20 +21,29 @@ const char* const kOkButton = "res/DailyGift/btnOk.png";
 const char* const kBonusSound = "sound/bonus.mp3";
 const int kPulseTag = 71;
 const int kHideTag = 72;
-const int kDays = 7;
-}  // namespace
+const int kDays = DailyBonusRules::kDays;
+const float kRibbonTitleY = 85;
+// The panel's centre line: the panel is drawn twice as wide, and everything on it stands on it.
+const float kCentreX = 309;
+const engine::Vec2 kReminderAt(kCentreX, 820);
+// Days 1 to 6 stand in three columns and two rows around the centre line: day 1's centre, then
+// the steps between them.
+const float kBoxColumnStep = 170;
+const float kBoxRowStep = 250;
+const engine::Vec2 kFirstBoxAt(kCentreX - kBoxColumnStep, 680);
+const engine::Vec2 kSeventhBoxAt(kCentreX, 230);
+// Where a collected day's tick sits in its box (the wide seventh box has its own place).
+const engine::Vec2 kTickAt(135, 100);
+const engine::Vec2 kSeventhTickAt(500, 100);
+const engine::Vec2 kOkAt(kCentreX, 90);
 
-double localMidnight(int64_t epochSeconds) {
-    const std::tm local = engine::Clock::localTime(epochSeconds);
-    std::tm day{};
-    day.tm_year = local.tm_year;
-    day.tm_mon = local.tm_mon;
-    day.tm_mday = local.tm_mday;
-    // The zone's own rules decide whether summer time is on at 00:00; a flag of 0 would put
-    // midnight an hour late on summer days, and a gift taken before 01:00 could be taken again.
-    day.tm_isdst = -1;
-    return static_cast<double>(std::mktime(&day));
+void addTick(BoxBonus* box, const engine::Vec2& at, int z) {
+    engine::RefPtr<engine::Sprite> tick = engine::Sprite::create(kTick);
+    tick->setName("tick");
+    tick->setPosition(at);
+    box->addChild(tick, z);
 }
+}  // namespace
 
 // --- BoxBonus
 
@@ -112,45 +119,54 @@ void DialogDailyBonus::startPulse(engine::Button* button) {
 bool DialogDailyBonus::initRenderer(const std::string& framePath) {
     Dialog::initRenderer(framePath);
     setName("DialogDailyBonus");
+    // The panel is drawn as wide as the content's centre line (x 309) asks for, so the reminder,
+    // the OK button and the boxes stand on its middle and the seventh box inside its border.
+    frame->setContentSize(engine::Size(2 * kCentreX, frame->contentSize().height));
     park();
     const engine::Size panel = frame->contentSize();
+    addRibbon(kTitle, engine::Vec2(panel.width * 0.5f, panel.height), kRibbonTitleY);
+    addReminder();
+    const DailyBonusRules::Ladder ladder = takeTodaysStep();
+    claimable_ = ladder.claimable;
+    addFirstSixDays(ladder.day);
+    addSeventhDay(ladder.day);
+    addOkButton();
+    setVisible(false);
+    return true;
+}
 
-    addRibbon(kTitle, engine::Vec2(panel.width * 0.5f, panel.height), 85);
-
+void DialogDailyBonus::addReminder() {
     engine::RefPtr<engine::Label> reminder =
         engine::Label::createTrueType("Don't forget Daily Bonus", Assets::kFont, 40);
-    reminder->setPosition(309, 820);
+    reminder->setPosition(kReminderAt);
     frame->addChild(reminder);
+}
 
+DailyBonusRules::Ladder DialogDailyBonus::takeTodaysStep() {
     engine::SettingsStore& store = engine::SettingsStore::getInstance();
-    const int64_t now = engine::Clock::getInstance().now();
-    todayMidnight = localMidnight(now);
-    int day = store.getInt(StoreKeys::kTimeDaily, 0);
-    if (day < 0 || day >= kDays) {
-        const int stored = day;
-        day = ((day % kDays) + kDays) % kDays;
-        engine::log("daily bonus: stored timeDaily %d is outside 0..6; using day index %d", stored, day);
+    todayMidnight = localMidnight(engine::Clock::getInstance().now());
+    DailyBonusRules::Stored stored;
+    stored.day = store.getInt(StoreKeys::kTimeDaily, 0);
+    stored.lastCollected = store.getDouble(StoreKeys::kTimeBonus, 0.0);
+    stored.lastStep = store.getDouble(StoreKeys::kTimeDailyStep, 0.0);
+    const DailyBonusRules::Ladder ladder = DailyBonusRules::ladderFor(stored, todayMidnight);
+    if (ladder.dayOutOfRange)
+        engine::log("daily bonus: stored timeDaily %d is outside 0..6; using day index %d", stored.day,
+                    ladder.storedDay);
+    if (ladder.advances) {
+        engine::SettingsStore::Transaction tx(store);
+        store.setInt(StoreKeys::kTimeDaily, ladder.day);
+        store.setDouble(StoreKeys::kTimeDailyStep, todayMidnight);
     }
-    double last = store.getDouble(StoreKeys::kTimeBonus, 0.0);
-    if (last != 0 && last < todayMidnight) {
-        // The ladder moves one step on the first build of a day after the last collection;
-        // later builds of the same day find the step taken and keep the day.
-        if (store.getDouble(StoreKeys::kTimeDailyStep, 0.0) < todayMidnight) {
-            day = (day + 1) % kDays;
-            engine::SettingsStore::Transaction tx(store);
-            store.setInt(StoreKeys::kTimeDaily, day);
-            store.setDouble(StoreKeys::kTimeDailyStep, todayMidnight);
-        }
-        last = todayMidnight;
-    }
-    claimable_ = last == 0 || last <= todayMidnight;
+    return ladder;
+}
 
+void DialogDailyBonus::addFirstSixDays(int today) {
     for (int i = 0; i < kDays - 1; ++i) {
-        const bool today = i == day;
-        engine::RefPtr<BoxBonus> box = BoxBonus::create(today);
+        engine::RefPtr<BoxBonus> box = BoxBonus::create(i == today);
         box->setName("box_" + std::to_string(i + 1));
-        box->setPosition(110.0f + 170.0f * (i % 3), 680.0f - 250.0f * (i / 3));
-        if (today) {
+        box->setPosition(kFirstBoxAt.x + kBoxColumnStep * (i % 3), kFirstBoxAt.y - kBoxRowStep * (i / 3));
+        if (i == today) {
             box->setDay("Today");
             todayBox = box.get();
             if (claimable_) {
@@ -161,60 +177,51 @@ bool DialogDailyBonus::initRenderer(const std::string& framePath) {
                     onClickGift();
                 });
             } else {
-                engine::RefPtr<engine::Sprite> tick = engine::Sprite::create(kTick);
-                tick->setName("tick");
-                tick->setPosition(135, 100);
-                box->addChild(tick);
+                addTick(box.get(), kTickAt, 0);
             }
         } else {
             box->setDay("Day " + std::to_string(i + 1));
-            if (i < day) {
-                engine::RefPtr<engine::Sprite> tick = engine::Sprite::create(kTick);
-                tick->setName("tick");
-                tick->setPosition(135, 100);
-                box->addChild(tick);
-            }
+            if (i < today) addTick(box.get(), kTickAt, 0);
         }
-        box->setCoin(50 + 30 * i);
+        box->setCoin(DailyBonusRules::coinsOfDay(i));
         boxes[i] = box.get();
         frame->addChild(box);
     }
+}
 
+void DialogDailyBonus::addSeventhDay(int today) {
     engine::RefPtr<BoxBonus> seventh = BoxBonus::create(false);
     seventh->setName("box_7");
-    seventh->setPosition(285, 230);
-    if (day == kDays - 1) {
+    seventh->setPosition(kSeventhBoxAt);
+    if (today == kDays - 1) {
         seventh->setDay("Today");
         todayBox = seventh.get();
         if (claimable_) {
             startPulse(seventh->coinButton);
+            // The seventh day's coin plays no sound of its own.
             seventh->coinButton->addTouchEventListener([this](engine::Widget*, engine::WidgetTouch type) {
                 if (type == engine::WidgetTouch::Ended) onClickGift();
             });
         } else {
-            engine::RefPtr<engine::Sprite> tick = engine::Sprite::create(kTick);
-            tick->setName("tick");
-            tick->setPosition(500, 100);
-            seventh->addChild(tick, 1);
+            addTick(seventh.get(), kSeventhTickAt, 1);
         }
     } else {
         seventh->setDay("Day 7");
     }
-    seventh->setCoin(230);
+    seventh->setCoin(DailyBonusRules::coinsOfDay(kDays - 1));
     seventh->setDaySeven();
     boxes[kDays - 1] = seventh.get();
     frame->addChild(seventh);
+}
 
+void DialogDailyBonus::addOkButton() {
     engine::RefPtr<engine::Button> ok = engine::Button::create(kOkButton);
     ok->setName("btnOk");
-    ok->setPosition(309, 90);
+    ok->setPosition(kOkAt);
     ok->addTouchEventListener([this](engine::Widget*, engine::WidgetTouch type) {
         if (type == engine::WidgetTouch::Ended) hide(0.2f);
     });
     frame->addChild(ok);
-
-    setVisible(false);
-    return true;
 }
 
 void DialogDailyBonus::show() {
@@ -260,10 +267,8 @@ void DialogDailyBonus::onClickGift() {
         store.setDouble(StoreKeys::kTimeBonus, static_cast<double>(engine::Clock::getInstance().now()));
         todayBox->coinButton->stopActionWithTag(kPulseTag);
         todayBox->coinButton->setScale(1.0f);
-        engine::RefPtr<engine::Sprite> tick = engine::Sprite::create(kTick);
-        tick->setName("tick");
-        tick->setPosition(135, 100);
-        todayBox->addChild(tick, 1);
+        // The seventh box is wide: its tick stands where a box built after collecting shows it.
+        addTick(todayBox, todayBox == boxes[kDays - 1] ? kSeventhTickAt : kTickAt, 1);
         claimable_ = false;
     }
     hide(2.0f);

@@ -10,6 +10,7 @@
 #include "engine/Label.h"
 #include "engine/Sprite.h"
 #include "engine/widgets/Button.h"
+#include "game/dialogs/DailyBonusRules.h"
 #include "game/dialogs/Dialog.h"
 
 // Who receives the collected coins: the main menu, which credits them and flies a coin from
@@ -22,11 +23,6 @@ public:
 protected:
     ~DailyBonusOwner() = default;
 };
-
-// The start of the local calendar day holding `epochSeconds`, in seconds since the epoch, with
-// summer time as the zone has it at that moment (where the clocks jump at midnight, the day's
-// first existing second).
-double localMidnight(int64_t epochSeconds);
 
 // One day's box: the day's name, a tappable coin and the coin amount.
 class BoxBonus : public engine::Sprite {
@@ -82,6 +78,13 @@ protected:
 private:
     void park();
     void startPulse(engine::Button* coinButton);
+    // The build steps: the reminder line; today's step of the ladder (stored when it moves on);
+    // the boxes of days 1 to 6 and of day 7, with `today` marked; the OK button.
+    void addReminder();
+    DailyBonusRules::Ladder takeTodaysStep();
+    void addFirstSixDays(int today);
+    void addSeventhDay(int today);
+    void addOkButton();
 
     bool claimable_ = false;
 };

@@ -8,6 +8,7 @@
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
+#include "engine/Renderer.h"
 #include "engine/RenderTarget.h"
 #include "engine/SettingsStore.h"
 #include "game/backend/Trelmo.h"
@@ -20,6 +21,7 @@
 #include "game/state/Progress.h"
 #include "game/ui/AdChances.h"
 #include "game/ui/Assets.h"
+#include "game/ui/CoinIcon.h"
 #include "game/ui/KeepAspect.h"
 #include "game/ui/Navigation.h"
 #include "game/ui/PlaySound.h"
@@ -37,6 +39,68 @@ const int kReplayCoins = 5;
 // two taps of a double tap (or a double click), shorter than a player takes to look at the pictures.
 const double kLetterGuardSeconds = 0.5;
 
+const char* const kPictureFrame = "res/frame_pic.png";
+const char* const kLetterSheet = "res/sprites.plist";
+const char* const kLetterSheetPicture = "res/sprites.png";
+const char* const kWordBar = "res/word_bar.png";
+const char* const kHintButton = "res/help.png";
+const char* const kAskFriendButton = "res/askFriend.png";
+
+// The screen's layout in design units. Heights are measured up from the visible origin, or down
+// from the top edge for the top bar; x is a share of the width where the screen centres things.
+const float kPictureY = 800;
+const engine::Vec2 kPictureInFrame(160, 160);
+const float kPictureScale = 2.2f;
+const float kCaptionY = 610;
+const float kMeaningTopY = 570;
+const float kMeaningWidth = 650;
+const int kMeaningFontSize = 30;
+// The answer row sits on the word bar.
+const float kRowY = 400;
+const float kRowScale = 0.7f;
+// The letter pool: two rows of six, 100 apart, from x 50.
+const float kPoolX = 50;
+const float kPoolStep = 100;
+const float kPoolTopRowY = 265;
+const float kPoolBottomRowY = 165;
+const size_t kPoolRowLength = 6;
+const engine::Vec2 kHintButtonAt(650, 260);
+const float kTopBarBelowTop = 60;
+const float kTopBarSide = 50;
+const float kAskFriendX = 55;
+const float kAskFriendBelowTop = 195;
+const engine::Vec2 kCoinsInBar(125, 36);
+const engine::Vec2 kLevelInBadge(90, 36);
+const int kBadgeFontSize = 50;
+const float kNoticeY = 700;
+const float kNoticeWidth = 600;
+const int kNoticeFontSize = 46;
+
+// The visible area, and the points the layout places in it.
+struct Screen {
+    engine::Vec2 origin;
+    engine::Size size;
+    // `num`/`den` of the way across.
+    float x(int num, int den) const { return origin.x + num * size.width / den; }
+    // `up` above the bottom edge.
+    float y(float up) const { return origin.y + up; }
+    // `down` below the top edge.
+    float belowTop(float down) const { return origin.y + size.height - down; }
+    engine::Vec2 centre() const { return engine::Vec2(x(1, 2), origin.y + size.height / 2); }
+};
+
+Screen screen() {
+    const engine::Director& d = engine::Director::getInstance();
+    return Screen{d.visibleOrigin(), d.visibleSize()};
+}
+
+// Where letter button `i` of the pool stands: the first six in the top row, the rest below.
+engine::Vec2 poolPosition(size_t i, const Screen& sc) {
+    const float column = static_cast<float>(i < kPoolRowLength ? i : i - kPoolRowLength);
+    return engine::Vec2(sc.origin.x + kPoolX + kPoolStep * column,
+                        sc.y(i < kPoolRowLength ? kPoolTopRowY : kPoolBottomRowY));
+}
+
 // The badge never names a level past the last one: "curLevel" is one past it once all are solved.
 std::string formatLevel(int level) { return "LV " + std::to_string(std::min(level, LevelManager::kLastLevel)); }
 }  // namespace
@@ -51,24 +115,24 @@ engine::RefPtr<GameScene> GameScene::create() {
 }
 
 bool GameScene::init() {
-    const engine::Size vs = engine::Director::getInstance().visibleSize();
-    const engine::Vec2 o = engine::Director::getInstance().visibleOrigin();
-    setContentSize(vs);
+    const Screen sc = screen();
+    setContentSize(sc.size);
 
     initUI(50);
 
     engine::RefPtr<engine::Button> badge = makeButton(Assets::kBar, [this] { openLevelSelection(); });
     badge->setName("levelBadge");
-    badge->setPosition(o.x + vs.width / 3, o.y + vs.height - 60);
+    badge->setPosition(sc.x(1, 3), sc.belowTop(kTopBarBelowTop));
     addChild(badge);
 
     // The chapter follows from the level number, so any stored mix of keys still finds a puzzle.
     const int levelNumber = Progress::currentLevel();
     const int chapter = Progress::chapterOf(levelNumber);
 
-    engine::RefPtr<engine::Label> badgeText = engine::Label::createTrueType(formatLevel(levelNumber), Assets::kFont, 50);
+    engine::RefPtr<engine::Label> badgeText =
+        engine::Label::createTrueType(formatLevel(levelNumber), Assets::kFont, kBadgeFontSize);
     badgeText->setOutline(kOutline, 2);
-    badgeText->setPosition(90, 36);
+    badgeText->setPosition(kLevelInBadge);
     badgeText->setName("lbLevel");
     badge->addChild(badgeText);
     lbLevel = badgeText.get();
@@ -88,63 +152,86 @@ engine::RefPtr<engine::Button> GameScene::makeButton(const std::string& picture,
 }
 
 void GameScene::initUI(int fontSize) {
-    const engine::Size vs = engine::Director::getInstance().visibleSize();
-    const engine::Vec2 o = engine::Director::getInstance().visibleOrigin();
-    const float W = vs.width, H = vs.height;
     inputLocked = false;
     // The coin label follows every change of the balance while the screen is up.
     observe(kEventUpdateCoin, [this](void*) { updateLbCoin(); });
 
-    engine::RefPtr<engine::Sprite> background = engine::Sprite::create(Assets::kPlayBackground);
-    if (background->texture()) {
-        background->setPosition(o.x + W / 2, o.y + H / 2);
-        addChild(background, 0);
-    }
+    addBackground();
+    addPictureFrames();
+    engine::SpriteSheetCache::getInstance().loadSheet(kLetterSheet, kLetterSheetPicture);
+    addCaptions(fontSize);
+    addMeaningLine();
+    addWordBar();
+    addHintButton();
+    addOverlays();
+    addCoinBar(fontSize);
+    addTopBarButtons();
+    addNotice();
+}
 
-    const float frameX[2] = {o.x + W / 4, o.x + 3 * W / 4};
+void GameScene::addBackground() {
+    engine::RefPtr<engine::Sprite> background = engine::Sprite::create(Assets::kPlayBackground);
+    if (!background->texture()) return;
+    background->setPosition(screen().centre());
+    addChild(background, 0);
+}
+
+void GameScene::addPictureFrames() {
+    const Screen sc = screen();
+    const float frameX[2] = {sc.x(1, 4), sc.x(3, 4)};
     engine::Sprite** pictures[2] = {&picture1, &picture2};
     for (int i = 0; i < 2; ++i) {
-        engine::RefPtr<engine::Sprite> frame = engine::Sprite::create("res/frame_pic.png");
-        frame->setPosition(frameX[i], o.y + 800);
+        engine::RefPtr<engine::Sprite> frame = engine::Sprite::create(kPictureFrame);
+        frame->setPosition(frameX[i], sc.y(kPictureY));
         engine::RefPtr<engine::Sprite> picture = engine::Sprite::create();
         picture->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
-        picture->setPosition(160, 160);
-        picture->setScale(2.2f);
+        picture->setPosition(kPictureInFrame);
+        picture->setScale(kPictureScale);
         picture->setName(i == 0 ? "picture1" : "picture2");
         frame->addChild(picture);
         *pictures[i] = picture.get();
         addChild(frame);
         puzzleNodes_.push_back(frame.get());
     }
+}
 
-    engine::SpriteSheetCache::getInstance().loadSheet("res/sprites.plist", "res/sprites.png");
-
+void GameScene::addCaptions(int fontSize) {
+    const Screen sc = screen();
     auto caption = [&](float x, const char* name) {
-        engine::RefPtr<engine::Label> label = engine::Label::createTrueType("", Assets::kFont, static_cast<float>(fontSize));
+        engine::RefPtr<engine::Label> label =
+            engine::Label::createTrueType("", Assets::kFont, static_cast<float>(fontSize));
         label->setOutline(kOutline, 2);
-        label->setPosition(x, o.y + 610);
+        label->setPosition(x, sc.y(kCaptionY));
         label->setName(name);
         addChild(label);
         return label.get();
     };
-    lbFirstPhoto = caption(o.x + W / 4, "lbFirstPhoto");
-    lbSecondPhoto = caption(o.x + 3 * W / 4, "lbSecondPhoto");
+    lbFirstPhoto = caption(sc.x(1, 4), "lbFirstPhoto");
+    lbSecondPhoto = caption(sc.x(3, 4), "lbSecondPhoto");
+}
 
-    engine::RefPtr<engine::Label> meaning = engine::Label::createTrueType("", Assets::kFont, 30);
+void GameScene::addMeaningLine() {
+    const Screen sc = screen();
+    engine::RefPtr<engine::Label> meaning = engine::Label::createTrueType("", Assets::kFont, kMeaningFontSize);
     meaning->setOutline(kOutline, 2);
-    meaning->setDimensions(650, 0);
+    meaning->setDimensions(kMeaningWidth, 0);
     meaning->setAnchorPoint(engine::Vec2(0.5f, 1));
-    meaning->setPosition(o.x + W / 2, o.y + 570);
+    meaning->setPosition(sc.x(1, 2), sc.y(kMeaningTopY));
     meaning->setName("lbSuggest");
     addChild(meaning);
     lbSuggest = meaning.get();
+}
 
-    engine::RefPtr<engine::Sprite> wordBar = engine::Sprite::create("res/word_bar.png");
-    wordBar->setPosition(W / 2, 400);
+void GameScene::addWordBar() {
+    // Placed in the visible area's own units, not from its origin (the same under the exact fit).
+    engine::RefPtr<engine::Sprite> wordBar = engine::Sprite::create(kWordBar);
+    wordBar->setPosition(screen().size.width / 2, kRowY);
     addChild(wordBar);
     puzzleNodes_.push_back(wordBar.get());
+}
 
-    engine::RefPtr<engine::Button> help = makeButton("res/help.png", [this] {
+void GameScene::addHintButton() {
+    engine::RefPtr<engine::Button> help = makeButton(kHintButton, [this] {
         // A won level (input stays locked until the next one) has nothing left to hint; under
         // the result overlay the button would otherwise still sell hints that strip the solved row.
         if (inputLocked) {
@@ -153,11 +240,13 @@ void GameScene::initUI(int fontSize) {
         }
         if (dialogHelp) dialogHelp->show();
     });
-    help->setPosition(650, 260);
+    help->setPosition(kHintButtonAt);
     help->setName("btnHelp");
     addChild(help);
     btnHelp = help.get();
+}
 
+void GameScene::addOverlays() {
     engine::RefPtr<DialogHelp> hints = DialogHelp::create(Assets::kDialogFrame);
     if (hints) {
         hints->gameScene = this;
@@ -175,40 +264,56 @@ void GameScene::initUI(int fontSize) {
         result->setVisible(false);
         resultLayer = result.get();
     }
+}
 
+void GameScene::addCoinBar(int fontSize) {
+    const Screen sc = screen();
     engine::RefPtr<engine::Sprite> coinBar = engine::Sprite::create(Assets::kBar);
-    coinBar->setPosition(o.x + 2 * W / 3, o.y + H - 60);
-    engine::RefPtr<engine::Label> coins = engine::Label::createTrueType("", Assets::kFont, static_cast<float>(fontSize));
+    coinBar->setPosition(sc.x(2, 3), sc.belowTop(kTopBarBelowTop));
+    engine::RefPtr<engine::Label> coins =
+        engine::Label::createTrueType("", Assets::kFont, static_cast<float>(fontSize));
     coins->setOutline(kOutline, 2);
-    coins->setPosition(125, 36);
+    coins->setPosition(kCoinsInBar);
     coins->setName("lbCoin");
     coinBar->addChild(coins);
     lbCoin = coins.get();
     updateLbCoin();
+    addCoinIcon(coinBar.get());
     addChild(coinBar, 1);
+}
 
-    engine::RefPtr<engine::Button> settings = makeButton(Assets::kSettingsButton, [this] { openSettings(); });
-    keepAspect(settings.get());
-    settings->setPosition(o.x + W - 50, o.y + H - 60);
-    settings->setName("btnSettings");
-    addChild(settings);
+void GameScene::addTopBarButtons() {
+    const Screen sc = screen();
+    struct TopButton {
+        const char* picture;
+        const char* name;
+        engine::Vec2 at;
+        void (GameScene::*action)();
+    };
+    const TopButton buttons[] = {
+        {Assets::kSettingsButton, "btnSettings",
+         engine::Vec2(sc.origin.x + sc.size.width - kTopBarSide, sc.belowTop(kTopBarBelowTop)),
+         &GameScene::openSettings},
+        {Assets::kBackButton, "btnBack", engine::Vec2(sc.origin.x + kTopBarSide, sc.belowTop(kTopBarBelowTop)),
+         &GameScene::goBack},
+        {kAskFriendButton, "btnAskFriend", engine::Vec2(sc.origin.x + kAskFriendX, sc.belowTop(kAskFriendBelowTop)),
+         &GameScene::shareScreenshot},
+    };
+    for (const TopButton& b : buttons) {
+        engine::RefPtr<engine::Button> button = makeButton(b.picture, [this, action = b.action] { (this->*action)(); });
+        keepAspect(button.get());
+        button->setPosition(b.at);
+        button->setName(b.name);
+        addChild(button);
+    }
+}
 
-    engine::RefPtr<engine::Button> back = makeButton(Assets::kBackButton, [this] { goBack(); });
-    keepAspect(back.get());
-    back->setPosition(o.x + 50, o.y + H - 60);
-    back->setName("btnBack");
-    addChild(back);
-
-    engine::RefPtr<engine::Button> ask = makeButton("res/askFriend.png", [this] { shareScreenshot(); });
-    keepAspect(ask.get());
-    ask->setPosition(o.x + 55, o.y + H - 195);
-    ask->setName("btnAskFriend");
-    addChild(ask);
-
-    engine::RefPtr<engine::Label> notice =
-        engine::Label::createTrueType("", Assets::kFont, 46, engine::Size(600, 0), engine::TextAlignment::Center);
+void GameScene::addNotice() {
+    const Screen sc = screen();
+    engine::RefPtr<engine::Label> notice = engine::Label::createTrueType(
+        "", Assets::kFont, kNoticeFontSize, engine::Size(kNoticeWidth, 0), engine::TextAlignment::Center);
     notice->setOutline(kOutline, 2);
-    notice->setPosition(o.x + W / 2, o.y + 700);
+    notice->setPosition(sc.x(1, 2), sc.y(kNoticeY));
     notice->setVisible(false);
     notice->setName("lbNotice");
     addChild(notice, 1);
@@ -216,8 +321,7 @@ void GameScene::initUI(int fontSize) {
 }
 
 bool GameScene::initLevel(int chapter, int levelNumber) {
-    const engine::Size vs = engine::Director::getInstance().visibleSize();
-    const engine::Vec2 o = engine::Director::getInstance().visibleOrigin();
+    const Screen sc = screen();
 
     lbSecondPhoto->setString("");
     lbFirstPhoto->setString("");
@@ -241,13 +345,16 @@ bool GameScene::initLevel(int chapter, int levelNumber) {
         engine::log("level %d: picture %s cannot be shown", levelNumber, level->getFileName1().c_str());
     if (!picture2->setTexture(level->getFileName2()))
         engine::log("level %d: picture %s cannot be shown", levelNumber, level->getFileName2().c_str());
+    // The puzzle screen stays up from level to level: the last level's pictures go here, as a
+    // replaced scene's do, so memory stays flat however many levels are played.
+    engine::TextureCache::getInstance().removeUnusedTextures();
 
     std::string word = level->getAnswer();
     word.erase(std::remove(word.begin(), word.end(), ' '), word.end());
 
-    engine::RefPtr<AnswerRow> row = AnswerRow::create(this, word, 0.7f);
+    engine::RefPtr<AnswerRow> row = AnswerRow::create(this, word, kRowScale);
     if (row) {
-        row->setPosition(o.x + vs.width / 2, o.y + 400);
+        row->setPosition(sc.x(1, 2), sc.y(kRowY));
         row->setName("answerRow");
         addChild(row);
     }
@@ -261,12 +368,8 @@ bool GameScene::initLevel(int chapter, int levelNumber) {
             engine::log("level %d: letter button %s cannot be made", levelNumber, letters[i].c_str());
             continue;
         }
-        const float fi = static_cast<float>(i);
         button->setTag(static_cast<int>(i));
-        if (i <= 5)
-            button->setPosition(o.x + 50 + 100 * fi, o.y + 265);
-        else
-            button->setPosition(o.x + 50 + 100 * fi - 600, o.y + 165);
+        button->setPosition(poolPosition(i, sc));
         button->setName("letter");
         listButtonText.push_back(button.get());
         addChild(button);

@@ -96,6 +96,19 @@ protected:
     bool isDialogUp() const;
     // The notice in place of the puzzle when `initLevel` gets no record.
     void showMissingLevel(int chapter, int levelNumber);
+    // initUI's steps, in drawing order: the background, the two picture frames, their captions,
+    // the meaning line, the word bar, the hint button, the hint dialog and the result overlay,
+    // the coin bar, the top bar's buttons and the notice.
+    void addBackground();
+    void addPictureFrames();
+    void addCaptions(int fontSize);
+    void addMeaningLine();
+    void addWordBar();
+    void addHintButton();
+    void addOverlays();
+    void addCoinBar(int fontSize);
+    void addTopBarButtons();
+    void addNotice();
 
     // The screen's parts, for the build steps and the quiz-pack screen that derives from it;
     // others find them by name in the node tree.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/EngineTestKit.h"
+#include "engine/Director.h"
 #include "engine/Harness.h"
 #include "engine/RenderTarget.h"
 #include "engine/Sprite.h"
@@ -106,6 +107,45 @@ TEST_F(RenderTest, TheTextureCacheDropsOnlyTexturesNobodyUses) {
     EXPECT_EQ(cache.removeUnusedTextures(), before - 1);
     EXPECT_TRUE(cache.get("kept"));
     EXPECT_FALSE(cache.get("dropped"));
+}
+
+TEST_F(RenderTest, ReplacingTheSceneDropsThePicturesOnlyTheOldSceneShowed) {
+    ASSERT_TRUE(h.booted());
+    auto& cache = TextureCache::getInstance();
+    Director& director = Director::getInstance();
+    struct Case {
+        const char* how;
+        float fade;  // 0: at once
+        int framesUntilGone;
+    } cases[] = {{"at once", 0, 1}, {"through a one-second fade", 1.0f, 30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        auto old = Scene::create();
+        old->addChild(Sprite::createWithTexture(testkit::addSolidPicture("old-only", 4, 4, kRed)));
+        old->addChild(Sprite::createWithTexture(testkit::addSolidPicture("both", 4, 4, kGreen)));
+        director.replaceScene(old);
+        h.frame();
+        // An overlay's picture stays whatever the scenes do.
+        auto badge = Sprite::createWithTexture(testkit::addSolidPicture("overlay", 4, 4, kBlue));
+        director.addOverlay(badge);
+        auto next = Scene::create();
+        next->addChild(Sprite::createWithTexture(cache.get("both")));
+        next->addChild(Sprite::createWithTexture(testkit::addSolidPicture("new-only", 4, 4, kBlue)));
+        if (c.fade > 0)
+            director.replaceScene(next, c.fade, Color3B(0, 0, 0));
+        else
+            director.replaceScene(next);
+        old = nullptr;
+        next = nullptr;
+        for (int i = 1; i < c.framesUntilGone; ++i) h.frame();
+        // Until the old scene leaves the stage its pictures stay.
+        EXPECT_TRUE(cache.get("old-only"));
+        h.frame();
+        EXPECT_FALSE(cache.get("old-only"));
+        for (const char* kept : {"both", "new-only", "overlay"}) EXPECT_TRUE(cache.get(kept)) << kept;
+        director.removeOverlay(badge.get());
+        h.wait(1.0);
+    }
 }
 
 namespace {

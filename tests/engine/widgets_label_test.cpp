@@ -88,6 +88,22 @@ TEST_F(LabelTest, LabelWordLongerThanTheWidthBreaksBetweenWholeUtf8Characters) {
     EXPECT_EQ(joined, word);
 }
 
+TEST_F(LabelTest, AnAddressTooWideForALineBreaksAfterItsPunctuation) {
+    const std::string address = "https://www.example.com/games/glimzo.game";
+    auto label = Label::createSystemFont("Visit " + address, "", 30, Size(400, 0));
+    std::vector<std::string> lines = label->lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Visit");
+    std::string joined;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        joined += lines[i];
+        if (i + 1 < lines.size()) {
+            EXPECT_NE(std::string("/?&=.-").find(lines[i].back()), std::string::npos) << lines[i];
+        }
+    }
+    EXPECT_EQ(joined, address) << "nothing lost or added";
+}
+
 TEST_F(LabelTest, LabelRendersOnlyWhenItsTextOrLookChanges) {
     auto label = Label::createSystemFont("CHAPTER 1", "", 40);
     scene_->addChild(label.get());

@@ -211,11 +211,16 @@ TEST_F(DailyBonus, theSeventhDayPaysWithoutTheSoundAndItsTickAfterwards) {
     tapTodayCoin(d);
     EXPECT_EQ(engine::Audio::getInstance().lastEffect().id, before) << "no sound on day 7";
     EXPECT_EQ(settings().getInt("gqv_coin", 0), 430);
+    ASSERT_TRUE(hasTick(d->todayBox));
+    const engine::Vec2 tickAtCollecting = d->todayBox->childWithName("tick")->position();
 
+    // A dialog built after collecting shows the tick in the same place.
     setClock(kNov15At1000 + 600);
     HelloWorld* again = rebuildMenu();
-    EXPECT_TRUE(hasTick(again->dailyBonus->boxes[6]));
+    ASSERT_TRUE(hasTick(again->dailyBonus->boxes[6]));
     EXPECT_FALSE(again->dailyBonus->isShown());
+    EXPECT_EQ(again->dailyBonus->boxes[6]->childWithName("tick")->position(), engine::Vec2(500, 100));
+    EXPECT_EQ(tickAtCollecting, engine::Vec2(500, 100));
 }
 
 TEST_F(DailyBonus, theDailyButtonOpensItAlsoWhenItIsNotDueAndOkClosesIt) {
@@ -248,4 +253,61 @@ TEST_F(DailyBonus, theFlyInShowsAPlainNumberUntilTheNextCoinNotice) {
     EXPECT_EQ(m->lbCoin->getString(), "1250");
     engine::NotificationCenter::getInstance().post("event_update_coin");
     EXPECT_EQ(m->lbCoin->getString(), "1,250");
+}
+
+TEST_F(DailyBonus, thePanelsContentStandsOnItsMiddleAndTheFlyInStaysOnScreen) {
+    HelloWorld* m = menuAt(kNov15At1000, kNov14At2359, 5);
+    DialogDailyBonus* d = m->dailyBonus;
+    harness->wait(1.1);
+    const engine::Rect panel = d->frame->worldBoundingBox();
+    const float middle = panel.midX();
+    auto midX = [](const engine::Node* n) { return n->worldBoundingBox().midX(); };
+    EXPECT_NEAR(midX(findText(d->frame, "Don't forget Daily Bonus")), middle, 1);
+    EXPECT_NEAR(midX(findName(d->frame, "btnOk")), middle, 1);
+    for (int row = 0; row < 2; ++row) EXPECT_NEAR(midX(d->boxes[3 * row + 1]), middle, 1) << "row " << row;
+    EXPECT_NEAR(midX(d->boxes[0]) + midX(d->boxes[2]), 2 * middle, 1);
+    // The wide seventh box keeps clear of the panel's border (about 15 points of picture).
+    const engine::Rect seventh = d->boxes[6]->worldBoundingBox();
+    EXPECT_NEAR(seventh.midX(), middle, 1);
+    EXPECT_GE(seventh.minX(), panel.minX() + 20);
+    EXPECT_LE(seventh.maxX(), panel.maxX() - 20);
+
+    // The widest gift's "+230" lands inside the window beside its coin.
+    harness->tapNode(d->todayBox->coinButton);
+    harness->wait(1.45);
+    engine::Node* coin = findName(m, "flyCoin");
+    ASSERT_NE(coin, nullptr);
+    const engine::Rect label = findText(coin, "+230")->worldBoundingBox();
+    EXPECT_LE(label.maxX(), 720);
+    EXPECT_LE(label.maxY(), 1280);
+}
+
+TEST(DailyBonusRules, theLadderMovesOnceADayAfterACollectionAndKnowsWhetherTodayIsStillOpen) {
+    const double midnight = 1000;
+    struct Case {
+        const char* what;
+        DailyBonusRules::Stored stored;
+        int day, storedDay;
+        bool outOfRange, advances, claimable;
+    };
+    const Case cases[] = {
+        {"never collected", {0, 0, 0}, 0, 0, false, false, true},
+        {"collected yesterday", {2, 900, 0}, 3, 2, false, true, true},
+        {"yesterday, step already taken today", {3, 900, 1000}, 3, 3, false, false, true},
+        {"collected today", {3, 1100, 1000}, 3, 3, false, false, false},
+        {"collected exactly at midnight", {3, 1000, 0}, 3, 3, false, false, true},
+        {"day 7 wraps to day 1", {6, 900, 0}, 0, 6, false, true, true},
+        {"a stored step past 6", {9, 900, 0}, 3, 2, true, true, true},
+        {"a negative stored step", {-1, 0, 0}, 6, 6, true, false, true},
+    };
+    for (const Case& c : cases) {
+        const DailyBonusRules::Ladder l = DailyBonusRules::ladderFor(c.stored, midnight);
+        EXPECT_EQ(l.day, c.day) << c.what;
+        EXPECT_EQ(l.storedDay, c.storedDay) << c.what;
+        EXPECT_EQ(l.dayOutOfRange, c.outOfRange) << c.what;
+        EXPECT_EQ(l.advances, c.advances) << c.what;
+        EXPECT_EQ(l.claimable, c.claimable) << c.what;
+    }
+    const int coins[] = {50, 80, 110, 140, 170, 200, 230};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(DailyBonusRules::coinsOfDay(i), coins[i]) << "day " << i + 1;
 }

@@ -48,13 +48,17 @@ TEST_F(Dialogs, buttonLayoutsFollowTheNumberOfButtons) {
     EXPECT_EQ(three->btnThree->position(), engine::Vec2(w * 0.5f, h - 420));
     EXPECT_EQ(three->btnThree->titleColor(), engine::Color3B(255, 20, 20));
 
-    // Long texts wrap at 400 (title) and 600 (body) around the labels' fixed middles.
+    // Long texts wrap at 400 (title) and, for the body, at 600 or 60 short of each side of the
+    // panel, whichever is narrower, around the labels' fixed middles.
     three->setContentText(std::string(300, 'w') + " " + std::string(10, 'x'));
     harness->frame();
-    EXPECT_FLOAT_EQ(three->contentLabel->contentSize().width, 600);
+    EXPECT_FLOAT_EQ(three->contentLabel->contentSize().width, std::min(600.0f, w - 120));
     EXPECT_GT(three->contentLabel->lines().size(), 1u);
     EXPECT_EQ(three->contentLabel->position(), engine::Vec2(w * 0.5f, h - 250));
     EXPECT_FLOAT_EQ(three->titleLabel->contentSize().width, 400);
+    const engine::Rect body = three->contentLabel->worldBoundingBox(), panel = three->frame->worldBoundingBox();
+    EXPECT_GE(body.minX(), panel.minX() + 60);
+    EXPECT_LE(body.maxX(), panel.maxX() - 60);
 }
 
 TEST_F(Dialogs, autoHideHidesBeforeTheCallbackAndTheCloseButtonsDifferInWhatTheyDo) {

@@ -2,17 +2,17 @@
 # The game as a player gets it: installed with `cmake --install` into a fresh prefix, and as the
 # Debian package unpacked into a fresh root. Each copy plays level 1 from its own resources (no
 # resource variable set), and the package names the shared-library packages the program needs.
-# Usage: install_test.sh BUILD_DIR SOURCE_DIR
+# Usage: install_test.sh BUILD_DIR PACKAGE_DIR (where build_packages.sh put the packages)
 set -euo pipefail
 BUILD=$(cd "$1" && pwd)
+PACKAGES=$2
+. "$(dirname "$0")/lib.sh"
 unset GLIMZO_RESOURCES
 T=$(mktemp -d)
 trap 'rm -rf "$T"' EXIT
 # The last pictures stay in the build folder, to be looked at.
 KEEP="$BUILD/Testing/packaging"
 mkdir -p "$KEEP"
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # Close the daily bonus, press Play, type the first word, and let the result screen come up.
 cat > "$T/script.txt" <<'SCRIPT'
@@ -59,31 +59,12 @@ done
 play prefix "$T/prefix/bin/glimzo"
 
 # ---- the Debian package
-cpack --config "$BUILD/CPackConfig.cmake" -B "$T/pkg" > "$T/cpack.txt" 2>&1 \
-    || { cat "$T/cpack.txt" >&2; fail "cpack failed"; }
-deb=$(ls "$T"/pkg/glimzo_*.deb)
+deb=$(ls "$PACKAGES"/glimzo_*.deb)
 [ "$(dpkg-deb -f "$deb" Package)" = glimzo ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "section"
-depends=$(dpkg-deb -f "$deb" Depends)
-echo "Depends: $depends"
-# Package names only, one a line.
-names=$(echo "$depends" | tr ',|' '\n\n' | sed 's/(.*)//; s/ //g' | grep -v '^$')
-if echo "$names" | grep -- '-dev$'; then fail "the package depends on development packages"; fi
-# Every library the program links against directly comes from a package it depends on.
-for soname in $(readelf -d "$BUILD/glimzo" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-    path=$(ldd "$BUILD/glimzo" | awk -v so="$soname" '$1 == so { print $3 }')
-    [ -n "$path" ] || fail "ldd does not find $soname"
-    real=$(readlink -f "$path")
-    # Merged /usr: dpkg may know the file under /lib or under /usr/lib.
-    owner=$( (dpkg -S "$real" 2>/dev/null || dpkg -S "${real#/usr}" 2>/dev/null || dpkg -S "$path" 2>/dev/null) \
-        | head -1 | cut -d: -f1)
-    [ -n "$owner" ] || fail "no package owns $real"
-    echo "$names" | grep -qx "$owner" || fail "$soname comes from $owner, which the package does not depend on"
-done
-dpkg-deb -c "$deb" > "$T/contents.txt"
-for f in usr/bin/glimzo usr/share/applications/glimzo.desktop usr/share/man/man6/glimzo.6.gz; do
-    grep -q " \./$f\$" "$T/contents.txt" || fail "$f is not in the package"
-done
+check_depends "$deb" "$BUILD/glimzo"
+check_contents "$deb" usr/bin/glimzo usr/share/applications/glimzo.desktop usr/share/man/man6/glimzo.6.gz \
+    usr/share/metainfo/studio.morvane.glimzo.metainfo.xml usr/share/icons/hicolor/256x256/apps/glimzo.png
 dpkg-deb -x "$deb" "$T/root"
 play deb "$T/root/usr/bin/glimzo"
 

@@ -5,7 +5,10 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/Director.h"
+#include "engine/Label.h"
 #include "engine/Log.h"
+#include "platform/AlertBox.h"
 #include "platform/DesktopHost.h"
 #include "platform/LinkOpener.h"
 #include "platform_fixture.h"
@@ -119,6 +122,33 @@ TEST_F(LinkOpenerTest, aMissingOpenerProgramIsAFailureNotACrash) {
     std::string error;
     EXPECT_FALSE(LinkOpener::launchDetached("glimzo-no-such-program-anywhere", {}, &error));
     EXPECT_NE(error.find("not found"), std::string::npos);
+}
+
+TEST_F(LinkOpenerTest, withoutAnOpenerThePageAndRateButtonsTellThePlayerTheAddress) {
+    configure([&](platform::Config& c) {
+        c.linkOpener = path("no-such-program");
+        c.storeUrl = "market://details?id=morvane.studio.glimzo";
+        c.storeWebUrl = kStoreWeb;
+    });
+    platform::DesktopHost::install();
+    auto& host = platform::HostBridge::instance();
+    host.callVoid(platform::kHostActivityClass, "openLink", "(Ljava/lang/String;)V", {"https://page.example/fb"});
+    host.callVoid(platform::kHostActivityClass, "rateApp", "()V");
+    // A refused link is no address for the player: it is only logged.
+    host.callVoid(platform::kHostActivityClass, "openLink", "(Ljava/lang/String;)V", {"file:///etc/passwd"});
+
+    ASSERT_EQ(platform::AlertBox::openCount(), 2);
+    std::vector<std::string> messages;
+    for (const auto& o : engine::Director::getInstance().overlays()) {
+        engine::Node* box = o->name() == "alert" ? o->childWithName("alert_box") : nullptr;
+        auto* message = box ? dynamic_cast<engine::Label*>(box->childWithName("alert_message")) : nullptr;
+        if (message) messages.push_back(message->getString());
+    }
+    const std::string told = "The page could not be opened on this computer. You can visit it at:\n";
+    EXPECT_EQ(messages, (std::vector<std::string>{told + "https://page.example/fb",
+                                                  told + "https://store.example/apps/details?id=morvane.studio.glimzo"}));
+    while (platform::AlertBox::pressOk()) {
+    }
 }
 
 TEST_F(LinkOpenerTest, headlessRunsRecordLinksInsteadOfLaunching) {

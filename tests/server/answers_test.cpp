@@ -12,27 +12,29 @@ const char* kGame = "morvane.studio.glimzo";
 
 // A server with the game configured (event of the day live), two other apps' house ads, an ad
 // for the game itself, and a few codes.
-class Seeded : public ::testing::Test {
+class Seeded : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
-        std::string png = writePng(s.dir, "pic.png");
-        ASSERT_EQ(0, s.admin({"event", "add", "--name", "Pebble Stack", "--package", "morvane.studio.pebblestack",
+        GLIMZO_DATABASE_OR_SKIP(GetParam(), db);
+        s = std::make_unique<InProcessServer>(glimzo::server::RuleSettings{}, db);
+        std::string png = writePng(s->dir, "pic.png");
+        ASSERT_EQ(0, s->admin({"event", "add", "--name", "Pebble Stack", "--package", "morvane.studio.pebblestack",
                               "--link", "market://details?id=morvane.studio.pebblestack", "--banner", png,
-                              "--media", s.media, "--reward", "150"}, &eventId));
+                              "--media", s->media, "--reward", "150"}, &eventId));
         eventId.pop_back();
-        ASSERT_EQ(0, s.admin({"config", "set", "--package", kGame, "--id-app", "glimzo", "--showad", "7", "--event",
+        ASSERT_EQ(0, s->admin({"config", "set", "--package", kGame, "--id-app", "glimzo", "--showad", "7", "--event",
                               eventId, "--link", "https://example.invalid/glimzo"}));
         for (const char* pkg : {"morvane.studio.pebblestack", "morvane.studio.lanternmaze", kGame})
-            ASSERT_EQ(0, s.admin({"ad", "add", "--package", pkg, "--link", std::string("market://details?id=") + pkg,
-                                  "--image", png, "--media", s.media}));
-        ASSERT_EQ(0, s.admin({"giftcode", "add", "HELLO50", "--coins", "50", "--kind", "1", "--uses", "2"}));
-        ASSERT_EQ(0, s.admin({"giftcode", "add", "Free10", "--coins", "10", "--kind", "0", "--uses", "100"}));
-        ASSERT_EQ(0, s.admin({"giftcode", "add", "OLD", "--coins", "99", "--kind", "1", "--uses", "5", "--expires",
+            ASSERT_EQ(0, s->admin({"ad", "add", "--package", pkg, "--link", std::string("market://details?id=") + pkg,
+                                  "--image", png, "--media", s->media}));
+        ASSERT_EQ(0, s->admin({"giftcode", "add", "HELLO50", "--coins", "50", "--kind", "1", "--uses", "2"}));
+        ASSERT_EQ(0, s->admin({"giftcode", "add", "Free10", "--coins", "10", "--kind", "0", "--uses", "100"}));
+        ASSERT_EQ(0, s->admin({"giftcode", "add", "OLD", "--coins", "99", "--kind", "1", "--uses", "5", "--expires",
                               "2020-01-31"}));
-        ASSERT_TRUE(s.start());
+        ASSERT_TRUE(s->start());
     }
 
-    InProcessServer s;
+    std::unique_ptr<InProcessServer> s;
     std::string eventId;
 };
 
@@ -49,7 +51,7 @@ bool hasType(const rapidjson::Value& v, J type) {
 
 }  // namespace
 
-TEST_F(Seeded, EveryEndpointAnswersWithTheMembersAndTypesTheGameReads) {
+TEST_P(Seeded, EveryEndpointAnswersWithTheMembersAndTypesTheGameReads) {
     struct Case {
         std::string path;
         std::map<std::string, J> members;
@@ -70,7 +72,7 @@ TEST_F(Seeded, EveryEndpointAnswersWithTheMembersAndTypesTheGameReads) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         std::string body;
-        ASSERT_EQ(200, s.get(c.path, &body));
+        ASSERT_EQ(200, s->get(c.path, &body));
         rapidjson::Document doc = parseJson(body);
         ASSERT_TRUE(doc.IsObject());
         for (const auto& [name, type] : c.members) {
@@ -81,7 +83,7 @@ TEST_F(Seeded, EveryEndpointAnswersWithTheMembersAndTypesTheGameReads) {
 
     // "config" is itself JSON text with integer "event" and "showad" and boolean "isReview".
     std::string body;
-    ASSERT_EQ(200, s.get("/Trelmo/processRequest.php?cmd=0&package=morvane.studio.glimzo", &body));
+    ASSERT_EQ(200, s->get("/Trelmo/processRequest.php?cmd=0&package=morvane.studio.glimzo", &body));
     rapidjson::Document info = parseJson(body);
     rapidjson::Document cfg = parseJson(info["config"].GetString());
     EXPECT_EQ(std::stoi(eventId), cfg["event"].GetInt());
@@ -90,20 +92,20 @@ TEST_F(Seeded, EveryEndpointAnswersWithTheMembersAndTypesTheGameReads) {
     EXPECT_STREQ("glimzo", info["idApp"].GetString());
 
     // The event answer carries its numbers as decimal text and a banner address that is served.
-    ASSERT_EQ(200, s.get("/Trelmo/getEvent.php?idEvent=" + eventId, &body));
+    ASSERT_EQ(200, s->get("/Trelmo/getEvent.php?idEvent=" + eventId, &body));
     rapidjson::Document event = parseJson(body);
     EXPECT_STREQ("150", event["reward"].GetString());
     EXPECT_STREQ("0", event["typeEvent"].GetString());
     EXPECT_STREQ(eventId.c_str(), event["id"].GetString());
     std::string banner = event["banner"].GetString();
-    std::string prefix = "http://127.0.0.1:" + std::to_string(s.port);
+    std::string prefix = "http://127.0.0.1:" + std::to_string(s->port);
     ASSERT_EQ(0u, banner.rfind(prefix + "/media/events/", 0)) << banner;
     std::string picture;
-    EXPECT_EQ(200, s.get(banner.substr(prefix.size()), &picture));
+    EXPECT_EQ(200, s->get(banner.substr(prefix.size()), &picture));
     EXPECT_EQ(0u, picture.rfind("\x89PNG", 0));
 
     // The gift answer is an array of two integers.
-    ASSERT_EQ(200, s.get("/Trelmo/GiftCode/getGift.php?typeOS=1&package=morvane.studio.glimzo&giftcode=HELLO50", &body));
+    ASSERT_EQ(200, s->get("/Trelmo/GiftCode/getGift.php?typeOS=1&package=morvane.studio.glimzo&giftcode=HELLO50", &body));
     rapidjson::Document gift = parseJson(body);
     ASSERT_TRUE(gift.IsArray());
     ASSERT_EQ(2u, gift.Size());
@@ -112,7 +114,7 @@ TEST_F(Seeded, EveryEndpointAnswersWithTheMembersAndTypesTheGameReads) {
     EXPECT_EQ(1, gift[1].GetInt());
 }
 
-TEST_F(Seeded, GiftCodeOutcomesPayOnlyLiveCodesExactlyAsTyped) {
+TEST_P(Seeded, GiftCodeOutcomesPayOnlyLiveCodesExactlyAsTyped) {
     struct Case {
         const char* code;
         const char* answer;
@@ -126,23 +128,23 @@ TEST_F(Seeded, GiftCodeOutcomesPayOnlyLiveCodesExactlyAsTyped) {
     };
     for (const Case& c : cases) {
         std::string body;
-        EXPECT_EQ(200, s.get(std::string("/Trelmo/GiftCode/getGift.php?typeOS=1&package=p&giftcode=") + c.code, &body))
+        EXPECT_EQ(200, s->get(std::string("/Trelmo/GiftCode/getGift.php?typeOS=1&package=p&giftcode=") + c.code, &body))
             << c.code;
         EXPECT_EQ(c.answer, body) << c.code;
     }
     std::string shown;
-    ASSERT_EQ(0, s.admin({"giftcode", "show", "HELLO50"}, &shown));
+    ASSERT_EQ(0, s->admin({"giftcode", "show", "HELLO50"}, &shown));
     EXPECT_NE(std::string::npos, shown.find("used: 2\n")) << shown;
     EXPECT_NE(std::string::npos, shown.find("left: 0\n")) << shown;
 }
 
-TEST_F(Seeded, HouseAdRotationNeverOffersTheAskingAppAndReachesTheOthers) {
+TEST_P(Seeded, HouseAdRotationNeverOffersTheAskingAppAndReachesTheOthers) {
     // The game asks with its backend id ("glimzo") or, unconfigured, with its package id.
     for (const std::string& idApp : std::vector<std::string>{"glimzo", kGame}) {
         std::set<std::string> seen;
         for (int i = 0; i < 60; ++i) {
             std::string body;
-            ASSERT_EQ(200, s.get("/Trelmo/processRequest.php?cmd=1&typeos=1&local=0&idapp=" + idApp, &body));
+            ASSERT_EQ(200, s->get("/Trelmo/processRequest.php?cmd=1&typeos=1&local=0&idapp=" + idApp, &body));
             rapidjson::Document ad = parseJson(body);
             seen.insert(ad["unique_id"].GetString());
         }
@@ -150,21 +152,21 @@ TEST_F(Seeded, HouseAdRotationNeverOffersTheAskingAppAndReachesTheOthers) {
     }
     // Another app of ours is offered the game's ad too, and a retired ad is never offered.
     std::string list;
-    ASSERT_EQ(0, s.admin({"ad", "list"}, &list));
-    ASSERT_EQ(0, s.admin({"ad", "retire", "1"}));
+    ASSERT_EQ(0, s->admin({"ad", "list"}, &list));
+    ASSERT_EQ(0, s->admin({"ad", "retire", "1"}));
     std::set<std::string> seen;
     for (int i = 0; i < 60; ++i) {
         std::string body;
-        ASSERT_EQ(200, s.get("/Trelmo/processRequest.php?cmd=1&idapp=morvane.studio.lanternmaze", &body));
+        ASSERT_EQ(200, s->get("/Trelmo/processRequest.php?cmd=1&idapp=morvane.studio.lanternmaze", &body));
         seen.insert(parseJson(body)["unique_id"].GetString());
     }
     EXPECT_EQ((std::set<std::string>{kGame}), seen);
     // With every other ad retired there is nothing to offer.
-    ASSERT_EQ(0, s.admin({"ad", "retire", "2"}));
-    EXPECT_EQ(404, s.get("/Trelmo/processRequest.php?cmd=1&idapp=glimzo"));
+    ASSERT_EQ(0, s->admin({"ad", "retire", "2"}));
+    EXPECT_EQ(404, s->get("/Trelmo/processRequest.php?cmd=1&idapp=glimzo"));
 }
 
-TEST_F(Seeded, ConfigurationSetByTheAdminToolShowsUpInAppInfo) {
+TEST_P(Seeded, ConfigurationSetByTheAdminToolShowsUpInAppInfo) {
     struct Case {
         std::vector<std::string> set;
         const char* member;  // in the outer answer, or "config." + member of the configuration
@@ -183,9 +185,9 @@ TEST_F(Seeded, ConfigurationSetByTheAdminToolShowsUpInAppInfo) {
     for (const Case& c : cases) {
         std::vector<std::string> args = {"config", "set", "--package", kGame};
         args.insert(args.end(), c.set.begin(), c.set.end());
-        ASSERT_EQ(0, s.admin(args));
+        ASSERT_EQ(0, s->admin(args));
         std::string body;
-        ASSERT_EQ(200, s.get(std::string("/Trelmo/processRequest.php?cmd=0&package=") + kGame, &body));
+        ASSERT_EQ(200, s->get(std::string("/Trelmo/processRequest.php?cmd=0&package=") + kGame, &body));
         rapidjson::Document doc = parseJson(body);
         std::string member = c.member;
         rapidjson::Document cfg;
@@ -201,41 +203,41 @@ TEST_F(Seeded, ConfigurationSetByTheAdminToolShowsUpInAppInfo) {
         EXPECT_EQ(c.expected, got) << c.member;
     }
     // An app that was never configured is unknown.
-    EXPECT_EQ(404, s.get("/Trelmo/processRequest.php?cmd=0&package=not.configured"));
+    EXPECT_EQ(404, s->get("/Trelmo/processRequest.php?cmd=0&package=not.configured"));
 }
 
-TEST_F(Seeded, ARetiredEventIsNeitherAnnouncedNorServed) {
-    ASSERT_EQ(0, s.admin({"event", "retire", eventId}));
+TEST_P(Seeded, ARetiredEventIsNeitherAnnouncedNorServed) {
+    ASSERT_EQ(0, s->admin({"event", "retire", eventId}));
     std::string body;
-    ASSERT_EQ(200, s.get(std::string("/Trelmo/processRequest.php?cmd=0&package=") + kGame, &body));
+    ASSERT_EQ(200, s->get(std::string("/Trelmo/processRequest.php?cmd=0&package=") + kGame, &body));
     rapidjson::Document info = parseJson(body);
     EXPECT_EQ(0, parseJson(info["config"].GetString())["event"].GetInt());
-    EXPECT_EQ(404, s.get("/Trelmo/getEvent.php?idEvent=" + eventId, &body));
+    EXPECT_EQ(404, s->get("/Trelmo/getEvent.php?idEvent=" + eventId, &body));
     EXPECT_TRUE(parseJson(body).HasMember("error"));
-    EXPECT_EQ(404, s.get("/Trelmo/getEvent.php?idEvent=4242"));
+    EXPECT_EQ(404, s->get("/Trelmo/getEvent.php?idEvent=4242"));
 }
 
-TEST_F(Seeded, PlayersAndPushIdsAreStoredByEmailAndDevice) {
-    ASSERT_EQ(200, s.get("/Trelmo/playersupport/addPlayer.php?name=Ann&gmail=ann%40example.org&country=FR&male="));
-    ASSERT_EQ(200, s.get("/Trelmo/playersupport/addPlayer.php?name=Ann%20L&gmail=ann%40example.org&country=FR&male="));
+TEST_P(Seeded, PlayersAndPushIdsAreStoredByEmailAndDevice) {
+    ASSERT_EQ(200, s->get("/Trelmo/playersupport/addPlayer.php?name=Ann&gmail=ann%40example.org&country=FR&male="));
+    ASSERT_EQ(200, s->get("/Trelmo/playersupport/addPlayer.php?name=Ann%20L&gmail=ann%40example.org&country=FR&male="));
     // A push id often arrives before any login, with an empty e-mail; a later report links it.
-    ASSERT_EQ(200, s.get("/numbra/updateIdOneSignal.php?name=&idOnesignal=dev-1"));
-    ASSERT_EQ(200, s.get("/numbra/updateIdOneSignal.php?name=ann%40example.org&idOnesignal=dev-1"));
+    ASSERT_EQ(200, s->get("/numbra/updateIdOneSignal.php?name=&idOnesignal=dev-1"));
+    ASSERT_EQ(200, s->get("/numbra/updateIdOneSignal.php?name=ann%40example.org&idOnesignal=dev-1"));
     std::string players, pushes;
-    ASSERT_EQ(0, s.admin({"players", "list"}, &players));
-    ASSERT_EQ(0, s.admin({"push", "list"}, &pushes));
+    ASSERT_EQ(0, s->admin({"players", "list"}, &players));
+    ASSERT_EQ(0, s->admin({"push", "list"}, &pushes));
     EXPECT_NE(std::string::npos, players.find("ann@example.org\tAnn L\tFR")) << players;
     EXPECT_EQ(2, std::count(players.begin(), players.end(), '\n')) << players;
     EXPECT_NE(std::string::npos, pushes.find("dev-1\tann@example.org")) << pushes;
 }
 
-TEST_F(Seeded, MediaIsServedWithItsContentType) {
-    std::ofstream(s.media + "/packs.json") << "{\"arr\":[]}";
+TEST_P(Seeded, MediaIsServedWithItsContentType) {
+    std::ofstream(s->media + "/packs.json") << "{\"arr\":[]}";
     {
-        std::ofstream jpg(s.media + "/photo.jpg", std::ios::binary);
+        std::ofstream jpg(s->media + "/photo.jpg", std::ios::binary);
         jpg << "\xFF\xD8\xFF\xE0rest";
     }
-    httplib::Client c = s.client();
+    httplib::Client c = s->client();
     struct Case {
         const char* path;
         const char* type;
@@ -247,7 +249,7 @@ TEST_F(Seeded, MediaIsServedWithItsContentType) {
         EXPECT_EQ(k.type, res->get_header_value("Content-Type")) << k.path;
     }
     std::string list;
-    ASSERT_EQ(0, s.admin({"ad", "list"}, &list));
+    ASSERT_EQ(0, s->admin({"ad", "list"}, &list));
     size_t at = list.find("ads/");
     ASSERT_NE(std::string::npos, at);
     std::string image = list.substr(at, list.find('\t', at) - at);
@@ -255,3 +257,5 @@ TEST_F(Seeded, MediaIsServedWithItsContentType) {
     ASSERT_TRUE(res);
     EXPECT_EQ("image/png", res->get_header_value("Content-Type"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, Seeded, ::testing::Values(Backend::Sqlite, Backend::Postgres), backendName);

@@ -83,10 +83,13 @@ TEST(BadInput, MediaRequestsCannotLeaveTheMediaFolder) {
     }
 }
 
-TEST(BadInput, RepeatedWrongGiftCodesFromOneAddressAreRefusedWith429) {
+class Brake : public ::testing::TestWithParam<Backend> {};
+
+TEST_P(Brake, RepeatedWrongGiftCodesFromOneAddressAreRefusedWith429) {
+    GLIMZO_DATABASE_OR_SKIP(GetParam(), db);
     glimzo::server::RuleSettings rules;
     rules.giftFailureLimit = 3;
-    InProcessServer s(rules);
+    InProcessServer s(rules, db);
     ASSERT_EQ(0, s.admin({"giftcode", "add", "REAL", "--coins", "5", "--kind", "0", "--uses", "100"}));
     ASSERT_EQ(0, s.admin({"giftcode", "add", "ONCE", "--coins", "5", "--kind", "1", "--uses", "1"}));
     ASSERT_TRUE(s.start());
@@ -109,3 +112,5 @@ TEST(BadInput, RepeatedWrongGiftCodesFromOneAddressAreRefusedWith429) {
     ASSERT_EQ(0, s.admin({"giftcode", "show", "REAL"}, &shown));
     EXPECT_NE(std::string::npos, shown.find("used: 0\n"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, Brake, ::testing::Values(Backend::Sqlite, Backend::Postgres), backendName);

@@ -48,8 +48,11 @@ int countOf(const std::vector<std::string>& bodies, const std::string& body) {
 
 }  // namespace
 
-TEST(Redeem, ConcurrentRequestsToTwoServerProcessesOnOneSqliteFilePayExactlyTheUsesLeft) {
-    ServerProcess a;
+class Redeem : public ::testing::TestWithParam<Backend> {};
+
+TEST_P(Redeem, ConcurrentRequestsToTwoServerProcessesOnOneDatabasePayExactlyTheUsesLeft) {
+    GLIMZO_DATABASE_OR_SKIP(GetParam(), db);
+    ServerProcess a(db);
     ASSERT_EQ(0, a.admin({"giftcode", "add", "RACE", "--coins", "30", "--kind", "1", "--uses", "40"}));
     // One redemption is used before the race, so 39 are left.
     ASSERT_TRUE(a.start({"--gift-fail-limit", "0"}));
@@ -68,3 +71,5 @@ TEST(Redeem, ConcurrentRequestsToTwoServerProcessesOnOneSqliteFilePayExactlyTheU
     ASSERT_EQ(0, a.admin({"giftcode", "show", "RACE"}, &shown));
     EXPECT_NE(std::string::npos, shown.find("used: 40\n")) << shown;
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, Redeem, ::testing::Values(Backend::Sqlite, Backend::Postgres), backendName);

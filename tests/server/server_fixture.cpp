@@ -1,14 +1,18 @@
 #include "server/server_fixture.h"
 
-#include <unistd.h>
-
+#include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <netinet/in.h>
 #include <sstream>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "server/Admin.h"
+#include "server/SqlConnection.h"
 
 namespace fs = std::filesystem;
 using namespace glimzo::server;
@@ -113,10 +117,6 @@ std::string sourceDir() {
 
 }  // namespace servertest
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 namespace servertest {
 
 int rawGet(int port, const std::string& target, std::string* answer) {
@@ -145,6 +145,44 @@ int rawGet(int port, const std::string& target, std::string* answer) {
     if (answer) *answer = text;
     if (text.rfind("HTTP/1.1 ", 0) != 0 || text.size() < 12) return -1;
     return std::atoi(text.c_str() + 9);
+}
+
+}  // namespace servertest
+
+namespace servertest {
+
+std::string backendName(const ::testing::TestParamInfo<Backend>& info) {
+    return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
+}
+
+std::string databaseFor(Backend backend, std::string* skipWhy) {
+    skipWhy->clear();
+    if (backend == Backend::Sqlite) return "";
+    // The CTest fixture (tests/server/pg_cluster.sh) writes the cluster's address, or why not.
+    const char* stateFile = std::getenv("GLIMZO_TEST_PG_STATE");
+    std::string state;
+    if (stateFile) std::getline(std::ifstream(stateFile), state);
+    if (state.rfind("postgresql://", 0) != 0) {
+        *skipWhy = "PostgreSQL is not available for this test run (" +
+                   (state.empty() ? std::string("no cluster; run the tests through CTest") : state) + ")";
+        return "";
+    }
+    static std::atomic<int> counter{0};
+    std::string name = "t" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+    std::string error;
+    auto admin = glimzo::server::openConnection(state, &error);
+    if (!admin) {
+        *skipWhy = "cannot reach the PostgreSQL cluster: " + error;
+        return "";
+    }
+    glimzo::server::SqlResult made = admin->script("CREATE DATABASE " + name);
+    if (!made.ok) {
+        *skipWhy = "cannot create a database: " + made.error;
+        return "";
+    }
+    std::string address = state;
+    size_t at = address.find("/postgres?");
+    return address.replace(at, 10, "/" + name + "?");
 }
 
 }  // namespace servertest

@@ -57,3 +57,26 @@ namespace servertest {
 // no encoding) and reads the whole answer; the status, -1 on failure.
 int rawGet(int port, const std::string& target, std::string* answer = nullptr);
 }  // namespace servertest
+
+namespace servertest {
+
+// The two storage back ends every storage-dependent test runs on.
+enum class Backend { Sqlite, Postgres };
+std::string backendName(const ::testing::TestParamInfo<Backend>& info);
+inline void PrintTo(Backend b, std::ostream* os) { *os << (b == Backend::Sqlite ? "SQLite" : "PostgreSQL"); }
+
+// A database address for a test: "" for SQLite (the server makes a file in its folder), or a
+// fresh database on the PostgreSQL cluster of this test run. Empty `skipWhy` when usable; else
+// the reason, and the test should skip with it.
+std::string databaseFor(Backend backend, std::string* skipWhy);
+
+}  // namespace servertest
+
+// Skips the running test when `backend` cannot be had; sets `db` to its address otherwise.
+#define GLIMZO_DATABASE_OR_SKIP(backend, db)                 \
+    std::string db;                                          \
+    {                                                        \
+        std::string why_;                                    \
+        db = servertest::databaseFor(backend, &why_);        \
+        if (!why_.empty()) GTEST_SKIP() << why_;             \
+    }

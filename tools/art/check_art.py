@@ -37,7 +37,7 @@ PICTURES = {
     "res/stage/finished.png": None, "res/stage/home.png": None,
     "res/DailyGift/boxday.png": (150, 210), "res/DailyGift/boxtoday.png": (150, 210),
     "res/DailyGift/btnOk.png": None, "res/DailyGift/day.png": None,
-    "res/DailyGift/day7.png": (570, 150), "res/DailyGift/okSign.png": None,
+    "res/DailyGift/day7.png": (540, 150), "res/DailyGift/okSign.png": None,
     "res/DailyGift/titleGift.png": None, "res/trelmo/bg_trelmo.png": (660, 440),
     "res/trelmo/framebutton.png": None, "res/trelmo/framebutton_click.png": None,
     "res/trelmo/vertical_frame.png": None, "res/trelmo/xClose.png": None,

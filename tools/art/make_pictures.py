@@ -811,17 +811,17 @@ def daily_pieces():
     save(box((236, 255, 222), GREEN, GREEN_DARK, False), "res/DailyGift/boxday.png")
     save(box((255, 244, 200), ORANGE, ORANGE_DARK, True), "res/DailyGift/boxtoday.png")
 
-    # Seventh day: wide box 570 x 150; day tag at (80, 78), coin at (264, 68), amount in
-    # white at (345, 68), tick at (500, 100).
-    w, h = 570, 150
+    # Seventh day: wide box 540 x 150, narrow enough to sit inside the daily panel's border;
+    # day tag at (80, 78), coin at (264, 68), amount in white at (345, 68), tick at (500, 100).
+    w, h = 540, 150
     s, c = surface(w, h)
     raised_panel(c, 5, 5, w - 10, h - 14, 30, 5, rgb(PURPLE_DARK),
                  vgrad(5, h, mix(PURPLE, WHITE, 0.2), PURPLE), 4, (1, 1, 1, 0.9))
     img = to_image(s)
     img = stack(shadow_of(img, blur=4, dy=4, alpha=0.3), img)
-    img = Image.alpha_composite(img, sparkles(w, h, 10, (170, 20, 560, 120), seed=9, alpha=0.8))
+    img = Image.alpha_composite(img, sparkles(w, h, 10, (170, 20, 530, 120), seed=9, alpha=0.8))
     # a pile of coins on the right, the big prize
-    for i, (dx, dy) in enumerate(((455, 100), (492, 100), (474, 78))):
+    for i, (dx, dy) in enumerate(((425, 100), (462, 100), (444, 78))):
         img = paste(img, coin_image(46), dx, dy)
     save(img, "res/DailyGift/day7.png")
 

@@ -229,8 +229,8 @@ def levels(out):
 
 def daily(out, menu_img):
     img = veil(menu_img)
-    panel = Node(pic("res/bg_dialog.png"), (W / 2, H / 2))
-    pw, ph = panel.size
+    panel = Node(pic("res/bg_dialog.png"), (W / 2, H / 2), size=(618, 930))
+    pw, ph = 618, 930
     rb = panel.add(Node(pic("res/ruybang.png"), (pw / 2, ph)))
     rb.add(Node(pic("res/DailyGift/titleGift.png"), (306, 85)))
     panel.add(Node(label("Don't forget Daily Bonus", 40), (309, 820)))
@@ -238,13 +238,13 @@ def daily(out, menu_img):
     for i in range(6):
         today = i == day
         box = panel.add(Node(pic("res/DailyGift/boxtoday.png" if today else "res/DailyGift/boxday.png"),
-                             (110 + 170 * (i % 3), 680 - 250 * (i // 3))))
+                             (309 + 170 * (i % 3 - 1), 680 - 250 * (i // 3))))
         box.add(Node(label("%d" % (50 + 30 * i), 40, outline=None, outline_w=0), (75, 45)))
         box.add(Node(pic("res/coin.png"), (75, 105), scale=1.1 if today else 1.0))
         box.add(Node(label("Today" if today else "Day %d" % (i + 1), 30, (0, 0, 0), None, 0), (75, 175)))
         if i < day:
             box.add(Node(pic("res/DailyGift/okSign.png"), (135, 100)))
-    d7 = panel.add(Node(pic("res/DailyGift/day7.png"), (285, 230)))
+    d7 = panel.add(Node(pic("res/DailyGift/day7.png"), (309, 230)))
     d7.add(Node(pic("res/DailyGift/day.png"), (80, 78)))
     d7.add(Node(label("Day 7", 30, (0, 0, 0), None, 0), (80, 88)))
     d7.add(Node(pic("res/coin.png"), (264, 68)))

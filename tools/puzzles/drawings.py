@@ -2,7 +2,9 @@
 
 Used by emoji_art.render_picture when a line of pictures.txt says `@draw=NAME`. Each drawing
 is made four times larger and scaled down, so that its edges are as smooth as the emoji's, and
-keeps to the same flat style: plain shapes, a darker outline, no lettering.
+keeps to the same flat style: plain shapes, a darker outline, no lettering. These pictures
+owe nothing to the emoji font, so Resources/LICENSES and packaging/copyright name their files
+apart from the rendered ones: a new drawing goes into both.
 """
 
 from PIL import Image, ImageDraw
