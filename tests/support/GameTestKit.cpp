@@ -2,9 +2,16 @@
 
 #include <cstdlib>
 
+#include "engine/FileUtils.h"
 #include "engine/LaunchOptions.h"
 #include "game/app/GameApplication.h"
 #include "platform/Config.h"
+
+namespace {
+// The game's test programs stand in for the game's own: they take its program name, so the engine
+// reads the resource folder from GLIMZO_RESOURCES (which CTest sets) as it does for the game.
+const bool kNamedAsTheGame = (engine::FileUtils::setAppName("glimzo"), true);
+}  // namespace
 
 namespace gametest {
 
