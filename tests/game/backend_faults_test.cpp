@@ -142,6 +142,40 @@ TEST_F(BackendFaults, onlyWebAddressesAreDownloaded) {
     EXPECT_FALSE(std::filesystem::exists(harness->dataDir() + "x.jpg"));
 }
 
+TEST_F(BackendFaults, theLaunchsAppInfoRequestCarriesEmptyUserAndCountry) {
+    fake.answer(kAppInfo, "{}");
+    launch();
+    EXPECT_EQ(fake.count("/Trelmo/processRequest.php?cmd=0&country=&package=morvane.studio.glimzo&typeadmob=1"
+                         "&typeos=1&user=&version=3.3"),
+              1)
+        << "(the fake lists the query keys in order)";
+}
+
+// An event answer missing members an honest server always sends.
+TEST_F(BackendFaults, anEventWithoutPackageOrIdIsTakenAsFarAsItGoes) {
+    fake.answer(kAppInfo, R"({"config":"{\"event\":4,\"showad\":10}"})");
+    fake.answer("/pic.jpg", "never asked for");
+    fake.answer("/Trelmo/getEvent.php", R"({"id":"4","banner":")" + fake.server.url("/pic.jpg") +
+                                            R"(","linkEvent":"market://e","name":"Four","typeEvent":"0","reward":"30"})");
+    launch();
+    Events* event = DataGameManager::getInstance()->getCurrentEvent();
+    EXPECT_EQ(event->getIdEvent(), 4);
+    EXPECT_EQ(event->getName(), "Four");
+    EXPECT_EQ(event->getReward(), 30);
+    EXPECT_EQ(fake.count("/pic.jpg"), 0) << "no package: no download yet";
+    EXPECT_EQ(Trelmo::GI()->getPathImageEvent(), harness->dataDir() + "event_4.jpg");
+
+    fake.answer("/Trelmo/getEvent.php", R"({"banner":")" + fake.server.url("/pic.jpg") +
+                                            R"(","name":"No id","typeEvent":"0","reward":"30","package":"p.q"})");
+    launch();
+    event = DataGameManager::getInstance()->getCurrentEvent();
+    EXPECT_EQ(event->getIdEvent(), 0);
+    EXPECT_EQ(event->getName(), "No id");
+    EXPECT_EQ(Trelmo::GI()->getPathImageEvent(), "") << "not set without an id";
+    EXPECT_EQ(fake.count("/pic.jpg"), 1) << "downloaded under the name for id 0";
+    EXPECT_FALSE(std::filesystem::exists(harness->dataDir() + "event_0.jpg")) << "it was no picture";
+}
+
 struct GiftFault {
     const char* name;
     int status;
