@@ -17,7 +17,8 @@ namespace {
 
 const char* kUsage =
     "usage: glimzo-server serve --db DB --media DIR --listen HOST:PORT [--tls-cert FILE --tls-key FILE]\n"
-    "                           [--public-url URL] [--gift-fail-limit N] [--trusted-proxy ADDR]...\n"
+    "                           [--public-url URL] [--gift-fail-limit N] [--restore-fail-limit N]\n"
+    "                           [--backup-limit N] [--trusted-proxy ADDR]...\n"
     "                           [--threads N] [--access-log]\n"
     "       glimzo-server admin --db DB COMMAND ...   (glimzo-server admin help)\n";
 
@@ -45,10 +46,14 @@ int serve(const std::vector<std::string>& args) {
             ok = value(&proxy) && !proxy.empty();
             if (ok) options.trustedProxies.push_back(proxy);
         }
-        else if (a == "--gift-fail-limit" || a == "--threads") {
+        else if (a == "--gift-fail-limit" || a == "--threads" || a == "--restore-fail-limit" || a == "--backup-limit") {
             ok = value(&number) && !number.empty() && number.size() < 7 &&
                  number.find_first_not_of("0123456789") == std::string::npos;
-            if (ok) (a == "--threads" ? options.threads : options.rules.giftFailureLimit) = std::stoi(number);
+            int* target = a == "--threads"              ? &options.threads
+                          : a == "--gift-fail-limit"    ? &options.rules.giftFailureLimit
+                          : a == "--restore-fail-limit" ? &options.rules.restoreFailureLimit
+                                                        : &options.rules.backupLimit;
+            if (ok) *target = std::stoi(number);
         } else {
             std::fprintf(stderr, "glimzo-server: unknown option %s\n%s", a.c_str(), kUsage);
             return 2;
