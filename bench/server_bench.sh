@@ -66,7 +66,7 @@ run_backend() {
   local backend=$1 db=$2
   "$SERVER" admin --db "$db" demo --media "$WORK/media-$backend" > /dev/null
   "$SERVER" admin --db "$db" giftcode add BENCH --coins 1 --kind 0 --uses 1000000000 > /dev/null
-  start_server "server-$backend" "$SERVER" serve --db "$db" --media "$WORK/media-$backend" --listen 127.0.0.1:0 --gift-fail-limit 0
+  start_server "server-$backend" "$SERVER" serve --db "$db" --media "$WORK/media-$backend" --listen 127.0.0.1:0
   local base="http://127.0.0.1:$PORT"
   local info="$base/Trelmo/processRequest.php?cmd=0&typeos=1&version=3.3&package=morvane.studio.glimzo&typeadmob=1&user=&country="
   local gift="$base/Trelmo/GiftCode/getGift.php?typeOS=1&package=morvane.studio.glimzo&giftcode=BENCH"
@@ -82,7 +82,7 @@ run_backend() {
 }
 
 run_backend sqlite "sqlite:$WORK/bench.db"
-tests/server/pg_cluster.sh start "$WORK/pg.env" > /dev/null
+tests/server/pg_cluster.sh start "$WORK/pg.env" durable > /dev/null
 if grep -q '^postgresql://' "$WORK/pg.env"; then
   admin_url=$(cat "$WORK/pg.env")
   psql "$admin_url" -qc 'CREATE DATABASE bench' > /dev/null

@@ -13,6 +13,7 @@
 #include <random>
 #include <thread>
 
+#include "engine/Audio.h"
 #include "engine/Clock.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
@@ -594,6 +595,9 @@ int runApplication(int argc, char** argv, const AppFactory& factory) {
     }
     int rc = headless ? runScript(host, options.get("script")) : host.runWindowLoop();
     host.shutdown();
+    // Every file is written and closed by now; the process ends without waiting on the sound
+    // device.
+    Audio::getInstance().endWithProcess();
     return rc;
 }
 

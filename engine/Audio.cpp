@@ -44,7 +44,8 @@ bool isRegularFile(const std::string& path) {
 }  // namespace
 
 struct Audio::Impl {
-    enum class DeviceState { Untried, Open, Unavailable };
+    // Abandoned: left open for the process's end (endWithProcess); used like Unavailable.
+    enum class DeviceState { Untried, Open, Unavailable, Abandoned };
     enum class MusicState { Stopped, Playing, Paused };
 
     DeviceState device = DeviceState::Untried;
@@ -69,7 +70,7 @@ struct Audio::Impl {
 
     bool ensureDevice() {
         if (device == DeviceState::Open) return true;
-        if (device == DeviceState::Unavailable) return false;
+        if (device == DeviceState::Unavailable || device == DeviceState::Abandoned) return false;
         if (!SDL_WasInit(SDL_INIT_AUDIO)) {
             if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
                 log("Audio: no sound device (%s); sounds are silent", SDL_GetError());
@@ -327,6 +328,20 @@ void Audio::unloadEffect(const std::string& file) {
 
 const Audio::EffectRequest& Audio::lastEffect() const { return impl_->last; }
 
+void Audio::endWithProcess() {
+    if (impl_->device == Impl::DeviceState::Open) {
+        // The mixer goes on mixing silence until the process ends; nothing calls back into us.
+        Mix_HaltChannel(-1);
+        Mix_HaltMusic();
+        Mix_ChannelFinished(nullptr);
+        Mix_HookMusicFinished(nullptr);
+    }
+    impl_->device = Impl::DeviceState::Abandoned;
+    impl_->musicState = Impl::MusicState::Stopped;
+    impl_->silentLoops.clear();
+    for (auto& owner : gChannelOwner) owner.store(0);
+}
+
 bool Audio::hasDevice() const { return impl_->ensureDevice(); }
 
 void Audio::shutdown() {
@@ -342,7 +357,7 @@ void Audio::shutdown() {
     }
     impl_->chunks.clear();
     impl_->initedSubsystem = false;
-    impl_->device = Impl::DeviceState::Untried;
+    if (impl_->device != Impl::DeviceState::Abandoned) impl_->device = Impl::DeviceState::Untried;
     impl_->music = nullptr;
     impl_->musicState = Impl::MusicState::Stopped;
     impl_->silentLoops.clear();

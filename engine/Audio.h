@@ -74,6 +74,11 @@ public:
     // Stops everything, frees every sound and closes the device. Safe to call more than once;
     // a later call opens the device again.
     void shutdown();
+    // For the very end of the process, once every file is written: stops every sound and leaves
+    // the open device to the system. Closing it would wait for the mixer's thread to play out
+    // up to three buffers of silence (some 140 ms at 2048 samples) for nothing. Afterwards the
+    // calls keep their state as without a device; the device does not open again.
+    void endWithProcess();
 
     ~Audio();
     Audio(const Audio&) = delete;

@@ -25,10 +25,12 @@ namespace {
 // Pictures store fully transparent pixels as black. Filtered drawing blends those into the edge
 // of what is drawn, which leaves a dark fringe round a picture shown enlarged. Giving each
 // transparent pixel the colour of its visible neighbours (alpha stays 0) removes the fringe.
+// It works in place: a pixel it changes stays transparent, so it weighs nothing for the
+// neighbours still to come.
 void bleedIntoTransparentPixels(SDL_Surface* s) {
     const int w = s->w, h = s->h;
     const size_t pitch = size_t(s->pitch);
-    std::vector<uint8_t> src(static_cast<uint8_t*>(s->pixels), static_cast<uint8_t*>(s->pixels) + pitch * h);
+    const uint8_t* src = static_cast<const uint8_t*>(s->pixels);
     auto* dst = static_cast<uint8_t*>(s->pixels);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
@@ -63,7 +65,12 @@ RefPtr<Texture> Texture::createFromSurface(SDL_Surface* surface) {
         log("texture: cannot convert a %dx%d picture: %s", surface->w, surface->h, SDL_GetError());
         return nullptr;
     }
-    if (SDL_LockSurface(rgba) == 0) {
+    // A picture without alpha, colour key or palette (the full-screen backgrounds) has no
+    // transparent pixel to bleed into.
+    const Uint32 format = surface->format->format;
+    bool mayBeTransparent =
+        SDL_ISPIXELFORMAT_ALPHA(format) || SDL_ISPIXELFORMAT_INDEXED(format) || SDL_HasColorKey(surface);
+    if (mayBeTransparent && SDL_LockSurface(rgba) == 0) {
         bleedIntoTransparentPixels(rgba);
         SDL_UnlockSurface(rgba);
     }

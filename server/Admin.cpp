@@ -15,6 +15,7 @@
 
 #include "server/Backups.h"
 #include "server/Media.h"
+#include "server/Packs.h"
 #include "server/Store.h"
 
 #ifndef GLIMZO_SERVER_DEMO_DIR
@@ -543,14 +544,6 @@ int pushList(Store& store, Args& a, std::ostream& out, std::ostream& err) {
         out << d.pushId << "\t" << d.email << "\t" << formatTime(d.updatedAt) << "\n";
     return kAdminOk;
 }
-
-}  // namespace
-
-// Builds the notification text that carries a pack document; shared with the demo seeding.
-bool buildPackNotification(const std::string& document, const std::string& title, const std::string& link,
-                           std::string* payload, int* questions, std::string* problem);
-
-namespace {
 
 int packQueue(Store& store, Args& a, std::ostream& out, std::ostream& err) {
     Checker c(a, err);

@@ -2,83 +2,19 @@
 // three house ads, one install event, a few gift codes and a sample quiz pack, with the
 // pictures made by tools/demo_media. Seeding twice changes nothing: every item is looked for
 // first and left alone when present.
-#include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
 
 #include "server/Admin.h"
+#include "server/Packs.h"
 #include "server/Media.h"
 #include "server/Store.h"
 
 namespace fs = std::filesystem;
 
 namespace glimzo::server {
-
-bool buildPackNotification(const std::string& document, const std::string& title, const std::string& link,
-                           std::string* payload, int* questions, std::string* problem) {
-    rapidjson::Document doc;
-    // Iterative parsing: a hostile nesting depth costs heap, not stack.
-    doc.Parse<rapidjson::kParseIterativeFlag>(document.c_str(), document.size());
-    if (doc.HasParseError()) {
-        *problem = std::string("not JSON: ") + rapidjson::GetParseError_En(doc.GetParseError());
-        return false;
-    }
-    if (!doc.IsObject() || !doc.HasMember("arr") || !doc["arr"].IsArray() || doc["arr"].Empty()) {
-        *problem = "a pack is an object whose \"arr\" holds at least one question";
-        return false;
-    }
-    int index = 0;
-    for (const auto& q : doc["arr"].GetArray()) {
-        ++index;
-        std::string where = "question " + std::to_string(index) + ": ";
-        if (!q.IsArray() || q.Size() < 4) {
-            *problem = where + "a question is an array of at least 4 items";
-            return false;
-        }
-        for (rapidjson::SizeType i = 0; i < q.Size() && i < 7; ++i) {
-            bool ok = (i == 3) ? q[i].IsArray() : q[i].IsString();
-            if (!ok) {
-                *problem = where + "item " + std::to_string(i) + (i == 3 ? " must be an array" : " must be a string");
-                return false;
-            }
-        }
-        for (const auto& letter : q[3].GetArray())
-            if (!letter.IsString()) {
-                *problem = where + "the letters must be strings";
-                return false;
-            }
-    }
-    *questions = index;
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
-    w.StartObject();
-    w.Key("notification");
-    w.StartObject();
-    w.Key("payload");
-    w.StartObject();
-    w.Key("title");
-    w.String(title.c_str());
-    w.Key("additionalData");
-    w.StartObject();
-    w.Key("quesArray");
-    w.String(document.c_str(), static_cast<rapidjson::SizeType>(document.size()));
-    w.Key("link");
-    w.String(link.c_str());
-    w.Key("size");
-    w.String(std::to_string(index).c_str());
-    w.EndObject();
-    w.EndObject();
-    w.EndObject();
-    w.EndObject();
-    *payload = std::string(buffer.GetString(), buffer.GetSize());
-    return true;
-}
 
 namespace {
 

@@ -142,7 +142,12 @@ std::unique_ptr<HttpServer> HttpServer::create(const ServeOptions& options, std:
         *error = "--tls-cert and --tls-key go together";
         return nullptr;
     }
-    server->store_ = Store::open(options.db, error);
+    // SQLite connections cost a file handle and a page cache each: one per worker keeps readers
+    // from waiting for one another. PostgreSQL's connections are the database's to share.
+    int connections = options.dbConnections;
+    if (options.db.rfind("sqlite:", 0) == 0)
+        connections = std::max(connections, options.threads > 0 ? options.threads : static_cast<int>(kDefaultThreads));
+    server->store_ = Store::open(options.db, error, connections);
     if (!server->store_) return nullptr;
     server->rules_ = std::make_unique<Rules>(*server->store_, options.rules);
     if (!options.tlsCert.empty()) {
@@ -206,8 +211,7 @@ std::string HttpServer::clientAddress(const httplib::Request& req) const {
 
 void HttpServer::installRoutes() {
     httplib::Server& s = *http_;
-    unsigned threads = options_.threads > 0 ? static_cast<unsigned>(options_.threads)
-                                            : std::max(16u, 2 * std::thread::hardware_concurrency());
+    unsigned threads = options_.threads > 0 ? static_cast<unsigned>(options_.threads) : kDefaultThreads;
     s.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     // Without this every keep-alive answer waits for the peer's delayed acknowledgement.
     s.set_tcp_nodelay(true);

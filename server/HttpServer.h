@@ -27,13 +27,18 @@ struct ServeOptions {
     // Base of the media addresses in answers; "http(s)://HOST:PORT" of the listening socket by
     // default, or the request's Host when listening on every address.
     std::string publicUrl;
-    int threads = 0;  // worker threads; 0 picks one from the machine
+    // cpp-httplib gives each open connection a worker for as long as it is kept alive, so the
+    // workers bound the connections served at once; the others wait in the listen queue.
+    int threads = 0;  // 0: kDefaultThreads
+    int dbConnections = 32;  // the store's pool, per process
     // Peers (a load balancer, a TLS proxy) whose X-Forwarded-For names the client: for them the
     // last address of that header is the one the gift-code brake counts.
     std::vector<std::string> trustedProxies;
     bool accessLog = false;
     RuleSettings rules;
 };
+
+constexpr unsigned kDefaultThreads = 256;
 
 // Debian's cpp-httplib listens with a backlog of 5, so a burst of new connections overflows the
 // queue and clients wait for SYN retries (seconds). Call before binding; the returned function,

@@ -57,15 +57,16 @@ Answer Rules::storeFailure(const char* what) {
 }
 
 Answer Rules::appInfo(const std::string& package) {
-    std::optional<AppConfig> cfg = store_.config(package);
+    Answer cached;
+    if (infoCache_.get(package, &cached)) return cached;
+    // An event that was retired (or never added) is not announced: the game would fetch it and
+    // find nothing. appInfo() leaves the event id at 0 then.
+    std::optional<AppConfig> cfg = store_.appInfo(package);
     if (!cfg) {
         if (!store_.ping()) return storeFailure("app info");
         return errorAnswer(404, "unknown package");
     }
-    // An event that was retired (or never added) is not announced: the game would fetch it and
-    // find nothing.
-    int64_t eventId = 0;
-    if (cfg->eventId != 0 && store_.liveEvent(cfg->eventId)) eventId = cfg->eventId;
+    int64_t eventId = cfg->eventId;
 
     rapidjson::StringBuffer inner;
     {
@@ -90,11 +91,17 @@ Answer Rules::appInfo(const std::string& package) {
     key(w, "linkApk", cfg->linkApk);
     key(w, "config", done(inner));
     w.EndObject();
-    return ok(done(buffer));
+    Answer answer = ok(done(buffer));
+    infoCache_.put(package, answer);
+    return answer;
 }
 
 Answer Rules::houseAd(const std::string& idApp, const std::string& mediaBase) {
-    std::vector<HouseAd> ads = store_.houseAdsFor(idApp);
+    std::vector<HouseAd> ads;
+    if (!adCache_.get(idApp, &ads)) {
+        ads = store_.houseAdsFor(idApp);
+        if (!ads.empty()) adCache_.put(idApp, ads);
+    }
     if (ads.empty()) {
         if (!store_.ping()) return storeFailure("house ad");
         return errorAnswer(404, "no house ad");
@@ -124,7 +131,14 @@ Answer Rules::houseAd(const std::string& idApp, const std::string& mediaBase) {
 }
 
 Answer Rules::event(int64_t id, const std::string& mediaBase) {
-    std::optional<EventRecord> e = store_.liveEvent(id);
+    std::optional<EventRecord> e;
+    EventRecord cached;
+    if (eventCache_.get(std::to_string(id), &cached)) {
+        e = cached;
+    } else {
+        e = store_.liveEvent(id);
+        if (e) eventCache_.put(std::to_string(id), *e);
+    }
     if (!e) {
         if (!store_.ping()) return storeFailure("event");
         return errorAnswer(404, "unknown event");

@@ -4,8 +4,12 @@
 // tests call them too. Answers are JSON texts with an HTTP status.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "server/Store.h"
 
@@ -32,11 +36,43 @@ struct RuleSettings {
     int64_t backupWindow = 3600;
     // How long a backup can be restored.
     int64_t backupLifetime = 30 * 24 * 3600;
+    // How long an app-info answer, a house-ad list or an event may be reused without asking the
+    // database again; 0 asks every time. Gift codes and player records are never cached.
+    int cacheMillis = 0;
+};
+
+// A small map whose entries expire; bounded (cleared when full), since some keys come from
+// outside.
+template <typename V>
+class ExpiringCache {
+public:
+    explicit ExpiringCache(int millis) : lifetime_(millis) {}
+    bool get(const std::string& key, V* value) {
+        if (lifetime_.count() <= 0) return false;
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = entries_.find(key);
+        if (it == entries_.end() || it->second.first < std::chrono::steady_clock::now()) return false;
+        *value = it->second.second;
+        return true;
+    }
+    void put(const std::string& key, const V& value) {
+        if (lifetime_.count() <= 0) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (entries_.size() >= 1024) entries_.clear();
+        entries_[key] = {std::chrono::steady_clock::now() + lifetime_, value};
+    }
+
+private:
+    std::chrono::milliseconds lifetime_;
+    std::mutex mutex_;
+    std::unordered_map<std::string, std::pair<std::chrono::steady_clock::time_point, V>> entries_;
 };
 
 class Rules {
 public:
-    Rules(Store& store, RuleSettings settings) : store_(store), settings_(settings) {}
+    Rules(Store& store, RuleSettings settings)
+        : store_(store), settings_(settings), infoCache_(settings.cacheMillis), adCache_(settings.cacheMillis),
+          eventCache_(settings.cacheMillis) {}
 
     // cmd=0: {"isBan", "isUpdate", "idApp", "linkApk", "config"}; "config" is a JSON text with
     // "event" (0 unless the configured event is live), "showad" and "isReview".
@@ -66,6 +102,9 @@ private:
 
     Store& store_;
     RuleSettings settings_;
+    ExpiringCache<Answer> infoCache_;
+    ExpiringCache<std::vector<HouseAd>> adCache_;
+    ExpiringCache<EventRecord> eventCache_;
 };
 
 }  // namespace glimzo::server

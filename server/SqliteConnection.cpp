@@ -107,6 +107,14 @@ private:
 }  // namespace
 
 std::unique_ptr<SqlConnection> openSqlite(const std::string& path, std::string* error) {
+    // Memory statistics take a global lock on every allocation, which makes the connections
+    // of all worker threads queue behind each other; nothing here reads them. It has to be set
+    // before SQLite initialises; later calls are refused harmlessly.
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)configured;
     sqlite3* db = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {

@@ -1,5 +1,6 @@
 #include "server/Store.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace glimzo::server {
@@ -199,15 +200,17 @@ int64_t nowSeconds() {
 
 const std::string& Store::lastError() { return tlsLastError; }
 
-Store::Store(Factory factory, Dialect dialect) : factory_(std::move(factory)), dialect_(dialect) {}
+Store::Store(Factory factory, Dialect dialect, int maxConnections)
+    : factory_(std::move(factory)), dialect_(dialect), maxConnections_(std::max(1, maxConnections)) {}
 Store::~Store() = default;
 
-std::unique_ptr<Store> Store::open(const std::string& address, std::string* error) {
+std::unique_ptr<Store> Store::open(const std::string& address, std::string* error, int maxConnections) {
     std::unique_ptr<SqlConnection> first = openConnection(address, error);
     if (!first) return nullptr;
     Dialect dialect = first->dialect();
-    std::unique_ptr<Store> store(
-        new Store([address](std::string* err) { return openConnection(address, err); }, dialect));
+    std::unique_ptr<Store> store(new Store([address](std::string* err) { return openConnection(address, err); },
+                                           dialect, maxConnections));
+    store->openConnections_ = 1;
     store->release(std::move(first));
     if (!store->migrate(error)) return nullptr;
     return store;
@@ -215,23 +218,36 @@ std::unique_ptr<Store> Store::open(const std::string& address, std::string* erro
 
 std::unique_ptr<SqlConnection> Store::acquire() {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        // At most maxConnections_ are open: a PostgreSQL server has a connection limit shared by
+        // every server process, and beyond a few per core more connections only queue there.
+        std::unique_lock<std::mutex> lock(mutex_);
+        connectionFreed_.wait(lock, [this] { return !idle_.empty() || openConnections_ < maxConnections_; });
         if (!idle_.empty()) {
             std::unique_ptr<SqlConnection> c = std::move(idle_.back());
             idle_.pop_back();
             return c;
         }
+        ++openConnections_;
     }
     std::string error;
     std::unique_ptr<SqlConnection> c = factory_(&error);
-    if (!c) tlsLastError = error;
+    if (!c) {
+        tlsLastError = error;
+        std::lock_guard<std::mutex> lock(mutex_);
+        --openConnections_;
+        connectionFreed_.notify_one();
+    }
     return c;
 }
 
 void Store::release(std::unique_ptr<SqlConnection> connection) {
-    if (!connection || !connection->usable()) return;
+    if (!connection) return;
     std::lock_guard<std::mutex> lock(mutex_);
-    idle_.push_back(std::move(connection));
+    if (connection->usable())
+        idle_.push_back(std::move(connection));
+    else
+        --openConnections_;  // dropped; a fresh one is opened when needed
+    connectionFreed_.notify_one();
 }
 
 SqlResult Store::run(const std::string& sql, const std::vector<SqlValue>& params) {
@@ -339,6 +355,15 @@ static const char* kConfigColumns = "package, id_app, link_apk, is_ban, is_updat
 
 std::optional<AppConfig> Store::config(const std::string& package) {
     SqlResult r = run(std::string("SELECT ") + kConfigColumns + " FROM apps WHERE package = ?", {package});
+    if (!r.ok || r.rows.empty()) return std::nullopt;
+    return configFromRow(r.rows[0]);
+}
+
+std::optional<AppConfig> Store::appInfo(const std::string& package) {
+    SqlResult r = run(
+        "SELECT a.package, a.id_app, a.link_apk, a.is_ban, a.is_update, a.is_review, a.show_ad, COALESCE(e.id, 0) "
+        "FROM apps a LEFT JOIN events e ON e.id = a.event_id AND e.retired = 0 WHERE a.package = ?",
+        {package});
     if (!r.ok || r.rows.empty()) return std::nullopt;
     return configFromRow(r.rows[0]);
 }
@@ -465,22 +490,27 @@ std::vector<GiftCode> Store::giftCodes() {
                              codeFromRow);
 }
 
-bool Store::redeem(const std::string& code, int64_t now, Redemption* out) {
+namespace {
+
+const char* kRedeemSql =
+    "UPDATE gift_codes SET used = used + 1, last_used_at = ? "
+    "WHERE code = ? AND used < uses AND (expires_at IS NULL OR expires_at > ?) RETURNING coins, kind";
+const char* kCodeStateSql = "SELECT kind, expires_at FROM gift_codes WHERE code = ?";
+
+// One redemption on `c`: the conditional UPDATE, and when it paid nothing, why.
+bool redeemOn(SqlConnection& c, const std::string& code, int64_t now, Redemption* out) {
     // The condition and the count are one statement, committed before the answer is written:
     // concurrent requests serialise on the row and at most `uses` of them see a row come back.
-    SqlResult paid = run(
-        "UPDATE gift_codes SET used = used + 1, last_used_at = ? "
-        "WHERE code = ? AND used < uses AND (expires_at IS NULL OR expires_at > ?) RETURNING coins, kind",
-        {now, code, now});
-    if (!paid.ok) return false;
+    SqlResult paid = c.run(kRedeemSql, {now, code, now});
+    if (!paid.ok) return tlsLastError = paid.error, false;
     if (!paid.rows.empty()) {
         out->outcome = Redemption::Outcome::Paid;
         out->coins = static_cast<int>(cellInt(paid.rows[0][0]));
         out->kind = static_cast<int>(cellInt(paid.rows[0][1]));
         return true;
     }
-    SqlResult known = run("SELECT kind, expires_at FROM gift_codes WHERE code = ?", {code});
-    if (!known.ok) return false;
+    SqlResult known = c.run(kCodeStateSql, {code});
+    if (!known.ok) return tlsLastError = known.error, false;
     out->coins = 0;
     if (known.rows.empty()) {
         out->outcome = Redemption::Outcome::Unknown;
@@ -491,6 +521,69 @@ bool Store::redeem(const std::string& code, int64_t now, Redemption* out) {
     std::optional<int64_t> expires = optionalCell(known.rows[0][1]);
     out->outcome = (expires && *expires <= now) ? Redemption::Outcome::Expired : Redemption::Outcome::UsedUp;
     return true;
+}
+
+}  // namespace
+
+struct Store::PendingRedemption {
+    std::string code;
+    int64_t now;
+    Redemption* out;
+    bool ok = false;
+    bool done = false;
+    std::string error;
+};
+
+bool Store::redeem(const std::string& code, int64_t now, Redemption* out) {
+    if (dialect_ == Dialect::Sqlite) return redeemGrouped(code, now, out);
+    std::unique_ptr<SqlConnection> c = acquire();
+    if (!c) return false;
+    bool ok = redeemOn(*c, code, now, out);
+    release(std::move(c));
+    return ok;
+}
+
+bool Store::redeemGrouped(const std::string& code, int64_t now, Redemption* out) {
+    PendingRedemption me;
+    me.code = code;
+    me.now = now;
+    me.out = out;
+    std::unique_lock<std::mutex> lock(groupMutex_);
+    groupQueue_.push_back(&me);
+    while (!me.done) {
+        if (groupLeader_) {
+            groupDone_.wait(lock);
+            continue;
+        }
+        // No group is being committed: this request commits every one waiting, itself included.
+        groupLeader_ = true;
+        std::vector<PendingRedemption*> batch;
+        batch.swap(groupQueue_);
+        lock.unlock();
+        redeemBatch(batch);
+        lock.lock();
+        for (PendingRedemption* p : batch) p->done = true;
+        groupLeader_ = false;
+        groupDone_.notify_all();
+    }
+    if (!me.ok) tlsLastError = me.error;
+    return me.ok;
+}
+
+void Store::redeemBatch(std::vector<PendingRedemption*>& batch) {
+    std::string failure;
+    bool committed = transaction([&](SqlConnection& c) {
+        for (PendingRedemption* p : batch) {
+            if (!redeemOn(c, p->code, p->now, p->out)) return failure = tlsLastError, false;
+        }
+        return true;
+    });
+    if (!committed && failure.empty()) failure = tlsLastError;
+    // Rolled back as a whole: none of the group was counted, and none is paid.
+    for (PendingRedemption* p : batch) {
+        p->ok = committed;
+        p->error = failure;
+    }
 }
 
 bool Store::recordGiftFailure(const std::string& address, int64_t now, int64_t window) {

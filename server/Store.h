@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -118,7 +119,7 @@ class Store {
 public:
     // Opens the database at `address` ("sqlite:PATH" or "postgresql://...") and brings its schema
     // up to date. Null with `error` set on failure.
-    static std::unique_ptr<Store> open(const std::string& address, std::string* error);
+    static std::unique_ptr<Store> open(const std::string& address, std::string* error, int maxConnections = 32);
     ~Store();
 
     Dialect dialect() const { return dialect_; }
@@ -130,6 +131,9 @@ public:
     static const std::string& lastError();
 
     std::optional<AppConfig> config(const std::string& package);
+    // What the app-info answer needs, in one query: the configuration with its event id left at
+    // 0 unless that event exists and is live.
+    std::optional<AppConfig> appInfo(const std::string& package);
     bool setConfig(const ConfigChange& change);
     std::vector<AppConfig> configs();
 
@@ -189,7 +193,12 @@ public:
 
 private:
     using Factory = std::function<std::unique_ptr<SqlConnection>(std::string*)>;
-    Store(Factory factory, Dialect dialect);
+    Store(Factory factory, Dialect dialect, int maxConnections);
+    struct PendingRedemption;
+    // SQLite commits one transaction at a time, each with an fsync: concurrent redemptions are
+    // gathered and committed together, and each is answered once the group has committed.
+    bool redeemGrouped(const std::string& code, int64_t now, Redemption* out);
+    void redeemBatch(std::vector<PendingRedemption*>& batch);
     bool migrate(std::string* error);
     std::unique_ptr<SqlConnection> acquire();
     void release(std::unique_ptr<SqlConnection> connection);
@@ -199,10 +208,17 @@ private:
     Factory factory_;
     Dialect dialect_;
     std::mutex mutex_;
+    std::condition_variable connectionFreed_;
     std::vector<std::unique_ptr<SqlConnection>> idle_;
+    int maxConnections_;
+    int openConnections_ = 0;
     // SQLite takes one writer at a time per file; writers of this process queue here, where
     // waiting costs nothing, instead of in SQLite's busy handler, which sleeps and polls.
     std::mutex sqliteWriter_;
+    std::mutex groupMutex_;
+    std::condition_variable groupDone_;
+    std::vector<PendingRedemption*> groupQueue_;
+    bool groupLeader_ = false;
 };
 
 // Epoch seconds now.

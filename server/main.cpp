@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -19,11 +20,12 @@ const char* kUsage =
     "usage: glimzo-server serve --db DB --media DIR --listen HOST:PORT [--tls-cert FILE --tls-key FILE]\n"
     "                           [--public-url URL] [--gift-fail-limit N] [--restore-fail-limit N]\n"
     "                           [--backup-limit N] [--trusted-proxy ADDR]...\n"
-    "                           [--threads N] [--access-log]\n"
+    "                           [--cache-ms N] [--threads N] [--db-connections N] [--access-log]\n"
     "       glimzo-server admin --db DB COMMAND ...   (glimzo-server admin help)\n";
 
 int serve(const std::vector<std::string>& args) {
     ServeOptions options;
+    options.rules.cacheMillis = 1000;
     std::string listen = "127.0.0.1:8080";
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -46,14 +48,18 @@ int serve(const std::vector<std::string>& args) {
             ok = value(&proxy) && !proxy.empty();
             if (ok) options.trustedProxies.push_back(proxy);
         }
-        else if (a == "--gift-fail-limit" || a == "--threads" || a == "--restore-fail-limit" || a == "--backup-limit") {
+        else if (a == "--gift-fail-limit" || a == "--threads" || a == "--db-connections" || a == "--cache-ms" ||
+                 a == "--restore-fail-limit" || a == "--backup-limit") {
             ok = value(&number) && !number.empty() && number.size() < 7 &&
                  number.find_first_not_of("0123456789") == std::string::npos;
-            int* target = a == "--threads"              ? &options.threads
-                          : a == "--gift-fail-limit"    ? &options.rules.giftFailureLimit
-                          : a == "--restore-fail-limit" ? &options.rules.restoreFailureLimit
-                                                        : &options.rules.backupLimit;
-            if (ok) *target = std::stoi(number);
+            int* into = a == "--threads"              ? &options.threads
+                        : a == "--db-connections"     ? &options.dbConnections
+                        : a == "--cache-ms"           ? &options.rules.cacheMillis
+                        : a == "--restore-fail-limit" ? &options.rules.restoreFailureLimit
+                        : a == "--backup-limit"       ? &options.rules.backupLimit
+                                                      : &options.rules.giftFailureLimit;
+            if (ok) *into = std::stoi(number);
+            if (ok && (a == "--threads" || a == "--db-connections") && *into < 1) ok = false;
         } else {
             std::fprintf(stderr, "glimzo-server: unknown option %s\n%s", a.c_str(), kUsage);
             return 2;
@@ -82,6 +88,10 @@ int serve(const std::vector<std::string>& args) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
+    std::error_code ec;
+    if (!std::filesystem::is_directory(options.media, ec))
+        std::fprintf(stderr, "glimzo-server: the media folder %s does not exist; /media/ answers 404\n",
+                     options.media.c_str());
     std::string error;
     std::unique_ptr<HttpServer> server = HttpServer::create(options, &error);
     if (!server) {

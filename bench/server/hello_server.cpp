@@ -4,16 +4,14 @@
 // itself reaches on this machine in the same run.
 #include <httplib.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "server/HttpServer.h"
 
 int main(int argc, char** argv) {
-    unsigned threads = std::max(16u, 2 * std::thread::hardware_concurrency());
+    unsigned threads = glimzo::server::kDefaultThreads;
     if (argc > 1) threads = static_cast<unsigned>(std::atoi(argv[1]));
     httplib::Server server;
     server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };

@@ -155,6 +155,25 @@ TEST_F(AudioTest, aMissingOrBrokenFileLogsOneLineNamingItAndPlaysNothing) {
     EXPECT_EQ(logs.count("nomusic.mp3"), 1);
 }
 
+TEST_F(AudioTest, aProcessEndsAtOnceWithTheDeviceLeftOpenAndTheStateStillReadsBack) {
+    // Run in a child process: the device stays open until that process ends.
+    EXPECT_EXIT(
+        {
+            audio().playMusic(path("long.wav"), true);
+            unsigned loop = audio().playEffect(path("long.wav"), true);
+            bool started = audio().hasDevice() && audio().isBackgroundMusicPlaying() && audio().isEffectPlaying(loop);
+            audio().endWithProcess();
+            bool stopped = !audio().isBackgroundMusicPlaying() && !audio().isEffectPlaying(loop);
+            // Afterwards it behaves as without a device, and does not open one again.
+            unsigned later = audio().playEffect(path("blip.wav"), true);
+            bool silent = later != 0 && audio().isEffectPlaying(later) && !audio().hasDevice();
+            audio().shutdown();
+            bool closedStays = !audio().hasDevice();
+            std::exit((started ? 0 : 1) | (stopped ? 0 : 2) | (silent ? 0 : 4) | (closedStays ? 0 : 8));
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(AudioTest, withoutAnyDeviceTheStateStillReadsBack) {
     const char* old = getenv("SDL_AUDIODRIVER");
     std::string saved = old ? old : "";

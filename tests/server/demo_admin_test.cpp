@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "server/Admin.h"
+#include "server/Packs.h"
 #include "server/server_fixture.h"
 
 using namespace servertest;
@@ -90,8 +91,20 @@ TEST_P(Demo, TheReadmesDemoCodesWorkAndSeedingTwiceChangesNothing) {
         ASSERT_EQ(200, s.get("/Trelmo/processRequest.php?cmd=1&idapp=" + std::string(info["idApp"].GetString()), &body));
         pictures.insert(parseJson(body)["linkImage"].GetString());
     }
-    EXPECT_EQ(4u, pictures.size());
+    EXPECT_EQ(4u, pictures.size());  // the banner and three ads
     std::string prefix = "http://127.0.0.1:" + std::to_string(s.port);
+    // The sample pack, completed with this server's address, names pictures it serves.
+    std::string error;
+    auto store = glimzo::server::Store::open(s.db, &error);
+    ASSERT_TRUE(store) << error;
+    auto queued = store->pendingPushes("any-device");
+    ASSERT_EQ(1u, queued.size());
+    rapidjson::Document note = parseJson(glimzo::server::completePackAddresses(queued[0].payload, prefix));
+    rapidjson::Document pack = parseJson(note["notification"]["payload"]["additionalData"]["quesArray"].GetString());
+    ASSERT_EQ(3u, pack["arr"].Size());
+    for (const auto& q : pack["arr"].GetArray())
+        for (int i = 0; i < 2; ++i) pictures.insert(q[i].GetString());
+    EXPECT_EQ(10u, pictures.size());
     for (const std::string& url : pictures) {
         std::string png;
         ASSERT_EQ(0u, url.rfind(prefix, 0)) << url;
@@ -218,19 +231,18 @@ TEST(Admin, ExpiryDatesAreReadAsUtc) {
 TEST(Admin, PacksAreCheckedAndQueuedAsNotifications) {
     InProcessServer s;
     std::string good = s.dir + "/good.json";
-    std::ofstream(good) << R"({"arr":[["a.png","b.png","SUNFLOWER",["S","U","N"],"SUN","FLOWER","hint"],
+    std::ofstream(good) << R"({"arr":[["a.png","https://cdn.example.org/b.png","SUNFLOWER",["S","U","N"],"SUN","FLOWER","hint"],
                                       ["c.png","d.png","AB",["A","B"]]]})";
     std::string out, err;
     ASSERT_EQ(0, s.admin({"pack", "queue", "--pack", good, "--title", "Flowers", "--push-id", "dev-1"}, &out, &err))
         << err;
-    struct Bad {
-        const char* text;
-    };
-    for (const char* text : {"not json", "{}", R"({"arr":[]})", R"({"arr":[["a","b","C"]]})",
+    const std::string deep = R"({"arr":[["a","b","C",["C"],"x","y","z",)" + std::string(5000, '[');
+    for (const std::string& text : std::vector<std::string>{"not json", "{}", R"({"arr":[]})", R"({"arr":[["a","b","C"]]})",
                              R"({"arr":[["a","b","C","D"]]})", R"({"arr":[["a","b","C",[1]]]})",
-                             R"({"arr":[[1,"b","C",["C"]]]})"}) {
+                             R"({"arr":[[1,"b","C",["C"]]]})",
+                             deep}) {
         std::ofstream(s.dir + "/bad.json") << text;
-        EXPECT_EQ(2, s.admin({"pack", "queue", "--pack", s.dir + "/bad.json"}, &out, &err)) << text;
+        EXPECT_EQ(2, s.admin({"pack", "queue", "--pack", s.dir + "/bad.json"}, &out, &err)) << text.substr(0, 60);
     }
     std::string list;
     ASSERT_EQ(0, s.admin({"pack", "list"}, &list));
@@ -250,6 +262,14 @@ TEST(Admin, PacksAreCheckedAndQueuedAsNotifications) {
     EXPECT_STREQ("", data["link"].GetString());
     rapidjson::Document pack = parseJson(data["quesArray"].GetString());
     EXPECT_EQ(2u, pack["arr"].Size());
+    // Addresses inside the media folder are completed with the server's address on delivery.
+    rapidjson::Document done = parseJson(glimzo::server::completePackAddresses(pending[0].payload, "http://h:1"));
+    rapidjson::Document donePack =
+        parseJson(done["notification"]["payload"]["additionalData"]["quesArray"].GetString());
+    EXPECT_STREQ("http://h:1/media/a.png", donePack["arr"][0][0].GetString());
+    EXPECT_STREQ("https://cdn.example.org/b.png", donePack["arr"][0][1].GetString());
+    EXPECT_STREQ("SUNFLOWER", donePack["arr"][0][2].GetString());
+    EXPECT_EQ("not json", glimzo::server::completePackAddresses("not json", "http://h:1"));
     ASSERT_TRUE(store->markPushDelivered(pending[0].id, 100));
     EXPECT_TRUE(store->pendingPushes("dev-1").empty());
 }

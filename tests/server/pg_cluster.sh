@@ -4,10 +4,13 @@
 # root the cluster belongs to Debian's `postgres` account. `start FILE` writes the cluster's
 # address (postgresql://...) into FILE, or "skip: REASON" when PostgreSQL cannot start here, in
 # which case the PostgreSQL tests skip with that message. `stop FILE` stops it and removes the
-# folder.
+# folder. `start FILE durable` keeps fsync on (benchmarks).
 set -uo pipefail
 action=${1:-}
 state=${2:-}
+# "durable" keeps fsync on, for benchmarks; tests throw the cluster away and go without.
+durability="-c fsync=off -c full_page_writes=off"
+[ "${3:-}" = durable ] && durability=""
 [ -n "$action" ] && [ -n "$state" ] || { echo "usage: $0 start|stop STATE_FILE"; exit 2; }
 
 skip() {
@@ -33,9 +36,9 @@ start)
   if ! as_owner "$bindir/initdb" -D "$dir/data" -U glimzo -A trust --no-sync -E UTF8 --locale=C.UTF-8 > "$dir/initdb.log" 2>&1; then
     cat "$dir/initdb.log"; rm -rf "$dir"; skip "initdb failed"
   fi
-  # No TCP at all: the socket lives in the folder. fsync is off: this cluster is thrown away.
+  # No TCP at all: the socket lives in the folder.
   if ! as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start \
-      -o "-c listen_addresses='' -k $dir -p 5432 -c fsync=off -c full_page_writes=off -c max_connections=300 -c shared_buffers=32MB" > /dev/null; then
+      -o "-c listen_addresses='' -k $dir -p 5432 $durability -c max_connections=300 -c shared_buffers=32MB" > /dev/null; then
     cat "$dir/server.log"; rm -rf "$dir"; skip "the server did not start"
   fi
   echo "postgresql://glimzo@/postgres?host=$dir&port=5432" > "$state"

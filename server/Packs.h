@@ -1,0 +1,23 @@
+// Quiz packs as the push channel carries them: the notification text built around a pack
+// document (checked question by question), and the completion of the addresses inside it.
+// Used by the admin tool (`pack queue`, the demo) and by whatever delivers queued pushes.
+#pragma once
+
+#include <string>
+
+namespace glimzo::server {
+
+// Checks a pack document ({"arr": [question, ...]}, each question an array of at least 4 items:
+// two picture addresses, the answer, the letters, then optional picture words and hint) and
+// wraps it in a notification {"notification": {"payload": {"title", "additionalData":
+// {"quesArray": document text, "link", "size"}}}}. False with `problem` set for a bad document.
+bool buildPackNotification(const std::string& document, const std::string& title, const std::string& link,
+                           std::string* payload, int* questions, std::string* problem);
+
+// Picture addresses in a queued notification may name files of the media folder
+// ("packs/sample/sun.png"); the game needs full addresses. Returns the notification with every
+// such address (and a relative "link") completed with `mediaBase` + "/media/"; full http(s)
+// addresses stay as they are. The text is returned unchanged when it is not a notification.
+std::string completePackAddresses(const std::string& payload, const std::string& mediaBase);
+
+}  // namespace glimzo::server
