@@ -25,6 +25,15 @@ def _finish(image, size):
     return image.resize((size, size), Image.LANCZOS)
 
 
+def _frame_scene(image, scene, box, rim):
+    """Lays a landscape (`scene`, drawn over the whole canvas) into `box` on `image` as a
+    picture with rounded corners and a thin `rim` (RGB) round it."""
+    mask = Image.new("L", image.size, 0)
+    ImageDraw.Draw(mask).rounded_rectangle(box, radius=SCALE * 14, fill=255)
+    image.paste(scene, (0, 0), mask)
+    ImageDraw.Draw(image).rounded_rectangle(box, radius=SCALE * 14, outline=rim + (255,), width=SCALE * 2)
+
+
 def _planks(size, margin):
     """Three sawn boards on a pile, with grain and a knot: timber, wood as a material."""
     image, draw, m, inner = _canvas(size, margin)
@@ -129,10 +138,7 @@ def _sea(size, margin, look="blue"):
             h = band_h * 0.35
             sdraw.arc((x, y - h, x + width * 0.6, y + h), start=200, end=340,
                       fill=(255, 255, 255, 255), width=SCALE * (2 + row))
-    mask = Image.new("L", image.size, 0)
-    ImageDraw.Draw(mask).rounded_rectangle(box, radius=SCALE * 14, fill=255)
-    image.paste(scene, (0, 0), mask)
-    draw.rounded_rectangle(box, radius=SCALE * 14, outline=rim + (255,), width=SCALE * 2)
+    _frame_scene(image, scene, box, rim)
     return _finish(image, size)
 
 
@@ -332,10 +338,7 @@ def _road(size, margin):
                    fill=(250, 214, 60, 255))
         y += length * 2
         length *= 1.45
-    mask = Image.new("L", image.size, 0)
-    ImageDraw.Draw(mask).rounded_rectangle(box, radius=SCALE * 14, fill=255)
-    image.paste(scene, (0, 0), mask)
-    draw.rounded_rectangle(box, radius=SCALE * 14, outline=(60, 100, 60, 255), width=SCALE * 2)
+    _frame_scene(image, scene, box, (60, 100, 60))
     return _finish(image, size)
 
 
