@@ -1,5 +1,6 @@
 #include "engine/FileUtils.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -88,6 +89,12 @@ void FileUtils::setAppName(const std::string& name) {
 
 const std::string& FileUtils::appName() { return appNameStorage(); }
 
+std::string FileUtils::resourcesVariable() {
+    std::string name;
+    for (unsigned char c : appName()) name += std::isalnum(c) ? char(std::toupper(c)) : '_';
+    return name + "_RESOURCES";
+}
+
 FileUtils::FileUtils() = default;
 
 std::vector<std::string> FileUtils::installedResourceCandidates(const std::string& exeDir) {
@@ -100,7 +107,7 @@ std::vector<std::string> FileUtils::installedResourceCandidates(const std::strin
 }
 
 std::string FileUtils::chooseResourceDir() const {
-    const char* env = getenv("GLIMZO_RESOURCES");
+    const char* env = getenv(resourcesVariable().c_str());
     if (env && env[0]) return absoluteFolder(env);
     std::vector<std::string> candidates = installedResourceCandidates(executableDir());
     for (const std::string& dir : candidates) {

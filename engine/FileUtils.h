@@ -16,10 +16,14 @@ public:
     // file. The host sets it from the executable's name at launch.
     static void setAppName(const std::string& name);
     static const std::string& appName();
+    // The environment variable that names the resource folder: the program's name in capitals,
+    // other characters than letters and digits as '_', then "_RESOURCES" ("glimzo" reads
+    // GLIMZO_RESOURCES).
+    static std::string resourcesVariable();
 
     // The resource folder, an absolute path ending in '/' (a relative one given is taken from the
     // working folder). `--resources` sets it; otherwise it is chosen on first use, in this order:
-    //   1. the GLIMZO_RESOURCES environment variable, taken as given;
+    //   1. the environment variable resourcesVariable() names, taken as given;
     //   2. the first folder of installedResourceCandidates() that exists;
     //   3. "Resources/" beside the executable, with a log line saying that nothing was found.
     // A folder named on purpose wins over the guesses, so a build or an installed copy can always

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -83,6 +84,10 @@ int serve(const std::vector<std::string>& args) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
+    std::error_code ec;
+    if (!std::filesystem::is_directory(options.media, ec))
+        std::fprintf(stderr, "glimzo-server: the media folder %s does not exist; /media/ answers 404\n",
+                     options.media.c_str());
     std::string error;
     std::unique_ptr<HttpServer> server = HttpServer::create(options, &error);
     if (!server) {

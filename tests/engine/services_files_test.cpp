@@ -171,3 +171,20 @@ TEST_F(FileUtilsTest, createDirectoriesMakesEveryLevelAndRefusesAFileInTheWay) {
 }
 
 }  // namespace
+
+TEST(FileUtilsNames, theResourceVariableIsNamedAfterTheProgram) {
+    const std::string saved = FileUtils::appName();
+    const struct {
+        const char* program;
+        const char* variable;
+    } cases[] = {
+        {"glimzo", "GLIMZO_RESOURCES"},
+        {"word-game", "WORD_GAME_RESOURCES"},
+        {"frame.bench2", "FRAME_BENCH2_RESOURCES"},
+    };
+    for (const auto& c : cases) {
+        FileUtils::setAppName(c.program);
+        EXPECT_EQ(FileUtils::resourcesVariable(), c.variable) << c.program;
+    }
+    FileUtils::setAppName(saved);
+}

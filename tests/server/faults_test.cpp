@@ -1,11 +1,14 @@
-// Faults from outside the process: a kill -9 in the middle of a burst of redemptions, TLS set-up,
-// and client addresses behind a trusted proxy.
+// Faults and set-up from outside the process: a kill -9 in the middle of a burst of
+// redemptions, TLS, client addresses behind a trusted proxy, listen addresses, and what the
+// log may hold.
 #include <signal.h>
 #include <sys/wait.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -137,4 +140,65 @@ TEST(Proxy, BehindATrustedProxyEachPlayerHasAGuessingBrakeOfHisOwn) {
     EXPECT_EQ(200, ask(plain, "10.0.0.1"));
     EXPECT_EQ(200, ask(plain, "10.0.0.2"));
     EXPECT_EQ(429, ask(plain, "10.0.0.3"));
+}
+
+TEST(Logs, RequestLinesNeverCarryEmailsOrPushIds) {
+    ServerProcess s;
+    ASSERT_TRUE(s.start({"--access-log"}));
+    httplib::Client c("127.0.0.1", s.port());
+    ASSERT_TRUE(c.Get("/Trelmo/playersupport/addPlayer.php?name=Secret%20Name&gmail=hidden.person%40example.org&country=&male="));
+    ASSERT_TRUE(c.Get("/numbra/updateIdOneSignal.php?name=hidden.person%40example.org&idOnesignal=PUSHSECRET42"));
+    ASSERT_TRUE(c.Get("/numbra/updateIdOneSignal.php?name=hidden.person%40example.org&idOnesignal="));  // 400
+    s.stop();
+    std::ifstream in(s.logPath());
+    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, log.find("GET /Trelmo/playersupport/addPlayer.php 200")) << log;
+    EXPECT_NE(std::string::npos, log.find("GET /numbra/updateIdOneSignal.php 400")) << log;
+    for (const char* secret : {"hidden.person", "example.org", "PUSHSECRET42", "Secret"})
+        EXPECT_EQ(std::string::npos, log.find(secret)) << secret << " in:\n" << log;
+}
+
+TEST(Listen, AddressesAreReadAsHostAndPortAndIpv6LoopbackServes) {
+    struct Case {
+        const char* text;
+        bool ok;
+        const char* host;
+        int port;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:0", true, "127.0.0.1", 0},   {"0.0.0.0:8080", true, "0.0.0.0", 8080},
+        {"[::1]:9000", true, "::1", 9000},       {"localhost:80", true, "localhost", 80},
+        {"::1:9000", false, "", 0},              {"127.0.0.1", false, "", 0},
+        {":8080", false, "", 0},                 {"127.0.0.1:65536", false, "", 0},
+        {"127.0.0.1:80x", false, "", 0},         {"[::1]9000", false, "", 0},
+        {"127.0.0.1:", false, "", 0},
+    };
+    for (const Case& c : cases) {
+        std::string host;
+        int port = -1;
+        EXPECT_EQ(c.ok, glimzo::server::parseListen(c.text, &host, &port)) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(c.host, host) << c.text;
+            EXPECT_EQ(c.port, port) << c.text;
+        }
+    }
+    InProcessServer probe;
+    glimzo::server::ServeOptions options;
+    options.db = probe.db;
+    options.media = probe.media;
+    options.host = "::1";
+    options.port = 0;
+    std::string error;
+    auto server = glimzo::server::HttpServer::create(options, &error);
+    ASSERT_TRUE(server) << error;
+    int port = server->bind(&error);
+    if (port <= 0) GTEST_SKIP() << "no IPv6 loopback here: " << error;
+    EXPECT_EQ("[::1]:" + std::to_string(port), server->listenAddress());
+    std::thread t([&] { server->run(); });
+    httplib::Client c("::1", port);
+    auto res = c.Get("/health");
+    server->stop();
+    t.join();
+    ASSERT_TRUE(res);
+    EXPECT_EQ(200, res->status);
 }

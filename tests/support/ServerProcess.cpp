@@ -15,14 +15,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs argv with standard output into `outFd` (or inherited when -1); the child's pid.
-pid_t spawn(const std::vector<std::string>& argv, int outFd) {
+// Runs argv with standard output into `outFd` (or inherited when -1) and standard error
+// appended to `errPath` (or inherited when empty); the child's pid.
+pid_t spawn(const std::vector<std::string>& argv, int outFd, const std::string& errPath = "") {
     std::vector<char*> raw;
     for (const std::string& a : argv) raw.push_back(const_cast<char*>(a.c_str()));
     raw.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         if (outFd >= 0) dup2(outFd, 1);
+        if (!errPath.empty()) {
+            int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            if (errFd >= 0) dup2(errFd, 2);
+        }
         execv(raw[0], raw.data());
         _exit(127);
     }
@@ -80,7 +85,7 @@ bool ServerProcess::start(const std::vector<std::string>& extra) {
     argv.insert(argv.end(), extra.begin(), extra.end());
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return false;
-    pid_ = spawn(argv, pipeFds[1]);
+    pid_ = spawn(argv, pipeFds[1], logPath());
     close(pipeFds[1]);
     std::string line;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

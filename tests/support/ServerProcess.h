@@ -1,7 +1,7 @@
 // A real glimzo-server process for tests: a fresh folder with its SQLite file (or a given
 // database address) and media folder, the admin tool run on it (`admin demo` seeds the demo
 // content), and `serve` on 127.0.0.1 with a free port read from its "listening on" line.
-// Stopped (SIGTERM, then SIGKILL) and its folder removed when destroyed. Used by the server's
+// Its log goes to logPath(). Stopped (SIGTERM, then SIGKILL) and its folder removed when destroyed. Used by the server's
 // tests and by the game's backend-client tests.
 #pragma once
 
@@ -40,6 +40,8 @@ public:
     const std::string& db() const { return db_; }
     const std::string& media() const { return media_; }
     const std::string& dir() const { return dir_; }
+    // Where the server's standard error (its log) goes: server.log in the folder.
+    std::string logPath() const { return dir_ + "/server.log"; }
 
 private:
     std::string dir_, db_, media_;

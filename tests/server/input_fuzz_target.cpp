@@ -1,0 +1,64 @@
+// The server's readers of outside text, driven by one function that a fuzzer (tests/fuzz) and
+// the ordinary tests both call: listen addresses, expiry dates, media paths, pack documents and
+// queued notifications. Each must answer or refuse, never crash, and keep its promises (a media
+// path it accepts lies inside the folder; a pack it accepts completes to valid JSON).
+#include "server/input_fuzz_target.h"
+
+#include <rapidjson/document.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "server/Admin.h"
+#include "server/HttpServer.h"
+#include "server/Media.h"
+#include "server/Packs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A small media folder to resolve paths against, made once per process.
+const std::string& mediaRoot() {
+    static const std::string root = [] {
+        char tmpl[] = "/tmp/glimzo-fuzz-media-XXXXXX";
+        const char* made = mkdtemp(tmpl);
+        std::string dir = made ? made : "/tmp";
+        fs::create_directories(dir + "/ads");
+        std::ofstream(dir + "/ads/a.png") << "x";
+        std::ofstream(dir + "/ok.txt") << "x";
+        return dir;
+    }();
+    return root;
+}
+
+}  // namespace
+
+int serverInputFuzzOne(const uint8_t* data, size_t size) {
+    std::string text(reinterpret_cast<const char*>(data), size);
+
+    std::string host;
+    int port = -1;
+    if (glimzo::server::parseListen(text, &host, &port) && (port < 0 || port > 65535)) std::abort();
+
+    int64_t epoch = 0;
+    glimzo::server::parseExpiry(text, &epoch);
+
+    if (auto file = glimzo::server::resolveMediaPath(mediaRoot(), text)) {
+        fs::path base = fs::canonical(mediaRoot());
+        if (fs::path(*file).string().rfind(base.string() + "/", 0) != 0) std::abort();
+    }
+
+    std::string payload, problem;
+    int questions = 0;
+    if (glimzo::server::buildPackNotification(text, "t", "", &payload, &questions, &problem)) {
+        std::string done = glimzo::server::completePackAddresses(payload, "http://127.0.0.1:1");
+        rapidjson::Document d;
+        d.Parse(done.c_str(), done.size());
+        if (d.HasParseError() || questions < 1) std::abort();
+    }
+    glimzo::server::completePackAddresses(text, "http://127.0.0.1:1");
+    return 0;
+}

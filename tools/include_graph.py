@@ -1,0 +1,55 @@
+#!/usr/bin/python3
+"""Prints which folders of game/ include which (with the number of include lines), then the
+folders in an order where every arrow points down, or the cycle that prevents one."""
+import collections
+import pathlib
+import re
+import sys
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+INCLUDE = re.compile(r'^\s*#\s*include\s*"game/([^/"]+)/')
+
+
+def folder_of(path):
+    parts = path.relative_to(ROOT / "game").parts
+    return parts[0] if len(parts) > 1 else "(top)"
+
+
+def main():
+    edges = collections.Counter()
+    folders = set()
+    for path in sorted((ROOT / "game").rglob("*")):
+        if path.suffix not in (".h", ".cpp"):
+            continue
+        source = folder_of(path)
+        folders.add(source)
+        for line in path.read_text(encoding="utf-8", errors="replace").splitlines():
+            m = INCLUDE.match(line)
+            if m and m.group(1) != source:
+                edges[(source, m.group(1))] += 1
+                folders.add(m.group(1))
+    for (a, b), n in sorted(edges.items()):
+        print(f"{a:>8} -> {b:<8} {n:3d}")
+
+    # Kahn's order: a folder is printed once every folder that includes it has been.
+    incoming = {f: 0 for f in folders}
+    for (_, b) in edges:
+        incoming[b] += 1
+    order, ready = [], sorted(f for f, n in incoming.items() if n == 0)
+    while ready:
+        f = ready.pop(0)
+        order.append(f)
+        for (a, b) in sorted(edges):
+            if a == f:
+                incoming[b] -= 1
+                if incoming[b] == 0:
+                    ready.append(b)
+    if len(order) < len(folders):
+        print("cycle among: " + ", ".join(sorted(f for f in folders if f not in order)))
+        return 1
+    print("no cycle; top to bottom: " + " -> ".join(order))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
