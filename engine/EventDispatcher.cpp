@@ -33,11 +33,34 @@ void EventDispatcher::add(EventListener* listener, int kind, Node* node, int pri
         log("event dispatcher: a listener can be added only once");
         return;
     }
+    // A listener added again after a removal may still have its old entry waiting for the sweep;
+    // sweep first so it is never heard twice (rare: listeners are seldom re-added).
+    if (listener->order_ != 0 && removed_ > 0) sweep();
     listener->node_ = node;
     listener->fixedPriority_ = priority;
     listener->order_ = nextOrder_++;
     listener->registered_ = true;
     listeners_.push_back(Entry{RefPtr<EventListener>(listener), kind});
+    if (node) byNode_[node].push_back(listener);
+}
+
+void EventDispatcher::markRemoved(EventListener* listener) {
+    listener->registered_ = false;
+    listener->node_ = nullptr;
+    ++removed_;
+}
+
+void EventDispatcher::compactIfWorthIt() {
+    // Dropped entries are skipped by every dispatch; they are swept out in one pass once they
+    // are at least half of the list, so each removal costs constant time on average.
+    if (removed_ >= 16 && removed_ * 2 >= listeners_.size()) sweep();
+}
+
+void EventDispatcher::sweep() {
+    listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
+                                    [](const Entry& e) { return !e.listener->registered_; }),
+                     listeners_.end());
+    removed_ = 0;
 }
 
 void EventDispatcher::addListener(RefPtr<TouchListener> listener, Node* node) {
@@ -70,25 +93,27 @@ void EventDispatcher::addListener(RefPtr<ScrollListener> listener, Node* node) {
 
 void EventDispatcher::removeListener(EventListener* listener) {
     if (!listener || !listener->registered_) return;
-    listener->registered_ = false;
-    for (size_t i = 0; i < listeners_.size(); ++i)
-        if (listeners_[i].listener.get() == listener) {
-            listeners_.erase(listeners_.begin() + i);
-            break;
+    if (listener->node_) {
+        auto it = byNode_.find(listener->node_);
+        if (it != byNode_.end()) {
+            auto& mine = it->second;
+            mine.erase(std::remove(mine.begin(), mine.end(), listener), mine.end());
+            if (mine.empty()) byNode_.erase(it);
         }
+    }
+    markRemoved(listener);
+    compactIfWorthIt();
 }
 
 void EventDispatcher::removeListenersFor(Node* node) {
+    // Called for every node of a tree being cleaned up: a node without listeners costs one lookup.
     if (!node) return;
-    for (size_t i = 0; i < listeners_.size();) {
-        if (listeners_[i].listener->node_ == node) {
-            listeners_[i].listener->registered_ = false;
-            listeners_[i].listener->node_ = nullptr;
-            listeners_.erase(listeners_.begin() + i);
-        } else {
-            ++i;
-        }
-    }
+    auto it = byNode_.find(node);
+    if (it == byNode_.end()) return;
+    std::vector<EventListener*> mine = std::move(it->second);
+    byNode_.erase(it);
+    for (EventListener* l : mine) markRemoved(l);
+    compactIfWorthIt();
 }
 
 void EventDispatcher::removeAll() {
@@ -97,6 +122,8 @@ void EventDispatcher::removeAll() {
         e.listener->node_ = nullptr;
     }
     listeners_.clear();
+    byNode_.clear();
+    removed_ = 0;
     touches_.clear();
     textInputWanted_ = false;
     sceneBlocked_ = false;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/Ref.h"
@@ -110,7 +111,7 @@ public:
     void removeListener(EventListener* listener);
     void removeListenersFor(Node* node);
     void removeAll();
-    size_t listenerCount() const { return listeners_.size(); }
+    size_t listenerCount() const { return listeners_.size() - removed_; }
 
     // Fed by the host (SDL events) and by headless scripts; locations in design coordinates.
     void dispatchTouch(Phase phase, int touchId, const Vec2& location);
@@ -143,7 +144,17 @@ private:
     // Key presses, releases and typed text go to every live keyboard listener in the order added.
     void dispatchKeyboard(KeyboardHandler KeyboardListener::*handler, const std::string& value);
 
+    void markRemoved(EventListener* listener);
+    void compactIfWorthIt();
+    void sweep();
+
+    // Every listener added, in the order added; removed ones stay (unregistered, skipped by the
+    // dispatch) until compactIfWorthIt sweeps them out.
     std::vector<Entry> listeners_;
+    size_t removed_ = 0;
+    // The listeners bound to each node or owner, so that a node's clean-up finds its own without
+    // walking the whole list.
+    std::unordered_map<const Node*, std::vector<EventListener*>> byNode_;
     std::vector<ActiveTouch> touches_;
     uint64_t nextOrder_ = 1;
     bool textInputWanted_ = false;

@@ -93,19 +93,34 @@ bool ImageBuffer::probe(const void* data, size_t size, Format* format, int* widt
     return true;
 }
 
+bool ImageBuffer::checkHeader(const void* data, size_t size, Format* format, std::string* why) {
+    Format f;
+    int w = 0, h = 0;
+    char text[128];
+    if (size > kMaxFileBytes) {
+        snprintf(text, sizeof text, "%zu bytes are too many for a picture (at most %zu)", size, kMaxFileBytes);
+    } else if (!probe(data, size, &f, &w, &h)) {
+        snprintf(text, sizeof text, "%zu bytes are not a PNG or JPEG picture", size);
+    } else if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) {
+        snprintf(text, sizeof text, "picture of %d x %d refused (at most %d x %d)", w, h, kMaxSide, kMaxSide);
+    } else {
+        if (format) *format = f;
+        return true;
+    }
+    if (why) *why = text;
+    return false;
+}
+
 bool ImageBuffer::decode(const void* data, size_t size) {
     *this = ImageBuffer();
     Format f;
     int w = 0, h = 0;
-    if (!probe(data, size, &f, &w, &h)) {
-        log("ImageBuffer: %zu bytes are not a PNG or JPEG picture", size);
+    std::string why;
+    if (!checkHeader(data, size, &f, &why)) {
+        log("ImageBuffer: %s", why.c_str());
         return false;
     }
-    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) {
-        log("ImageBuffer: picture of %d x %d refused (at most %d x %d)", w, h, kMaxSide, kMaxSide);
-        return false;
-    }
-    if (size > static_cast<size_t>(INT32_MAX)) return false;
+    probe(data, size, &f, &w, &h);
     // Cheap when already done, and the host may have called IMG_Quit since the last picture.
     IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));

@@ -19,6 +19,14 @@ public:
     // not start like a PNG or JPEG or the header is cut short.
     static bool probe(const void* data, size_t size, Format* format, int* width, int* height);
 
+    // The check every picture passes before it is decoded, on every path (textures, the sprite
+    // sheet, downloads): PNG or JPEG by its first bytes, and both sides 1..kMaxSide as its header
+    // gives them. False with a reason for a log line ("picture of 65535 x 65535 refused (at
+    // most 4096 x 4096)") otherwise; nothing is decoded either way.
+    static bool checkHeader(const void* data, size_t size, Format* format, std::string* why);
+    // Files larger than this are not read as pictures at all: a 4096 x 4096 picture needs far less.
+    static constexpr size_t kMaxFileBytes = 128u << 20;
+
     // Decodes PNG or JPEG bytes (the format is taken from the bytes). False, with a log line and
     // an empty buffer, for other bytes, a damaged picture or a side above kMaxSide.
     bool decode(const void* data, size_t size);

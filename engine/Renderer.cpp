@@ -9,7 +9,10 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "engine/FileUtils.h"
+#include "engine/ImageBuffer.h"
 #include "engine/Log.h"
 
 namespace engine {
@@ -134,10 +137,33 @@ RefPtr<Texture> TextureCache::addImage(const std::string& name) {
     }
     auto it = textures_.find(name);
     if (it != textures_.end()) return it->second;
-    std::string path = FileUtils::getInstance().fullPath(name);
-    SDL_Surface* surface = IMG_Load(path.c_str());
+    // Failures are not cached: the file may appear later (downloaded pictures).
+    const FileUtils& files = FileUtils::getInstance();
+    std::string path = files.fullPath(name);
+    bool read = false;
+    std::vector<unsigned char> bytes;
+    struct stat st;
+    if (!path.empty() && stat(path.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_size) > ImageBuffer::kMaxFileBytes) {
+        log("picture: cannot load \"%s\": %lld bytes are too many for a picture", name.c_str(),
+            static_cast<long long>(st.st_size));
+        return nullptr;
+    }
+    if (!path.empty()) bytes = files.readBytes(path, &read);
+    if (!read) {
+        log("picture: cannot load \"%s\": the file cannot be read", name.c_str());
+        return nullptr;
+    }
+    // The header is checked before anything is decoded: a picture claiming 65535 x 65535 pixels
+    // would otherwise take gigabytes.
+    ImageBuffer::Format format;
+    std::string why;
+    if (!ImageBuffer::checkHeader(bytes.data(), bytes.size(), &format, &why)) {
+        log("picture: cannot load \"%s\": %s", name.c_str(), why.c_str());
+        return nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_Surface* surface = rw ? IMG_LoadTyped_RW(rw, 1, format == ImageBuffer::Format::Png ? "PNG" : "JPG") : nullptr;
     if (!surface) {
-        // Failures are not cached: the file may appear later (downloaded pictures).
         log("picture: cannot load \"%s\": %s", name.c_str(), IMG_GetError());
         return nullptr;
     }

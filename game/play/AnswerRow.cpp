@@ -1,7 +1,9 @@
 #include "game/play/AnswerRow.h"
 
 #include "engine/Action.h"
+#include "engine/Log.h"
 #include "game/play/GameScene.h"
+#include "game/state/Level.h"
 
 namespace {
 // Relays the reveal's pool calls to the scene.
@@ -29,6 +31,12 @@ engine::RefPtr<AnswerRow> AnswerRow::create(GameScene* scene, const std::string&
 bool AnswerRow::init(GameScene* owner, const std::string& word, float requestedScale) {
     scene = owner;
     answer = word;
+    // Every caller hands a checked answer; a longer one would still cost a slot per character.
+    if (word.size() > Level::kMaxAnswerLetters) {
+        engine::log("answer row: a word of %zu letters is more than the %zu a row shows", word.size(),
+                    Level::kMaxAnswerLetters);
+        return false;
+    }
     std::vector<engine::RefPtr<AnswerRect>> slots;
     for (size_t i = 0; i < word.size(); ++i) {
         engine::RefPtr<AnswerRect> slot = AnswerRect::create(owner, word.substr(i, 1));

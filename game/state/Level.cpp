@@ -24,3 +24,10 @@ void Level::setFirstPhoto(std::string caption) { firstPhoto = std::move(caption)
 void Level::setSecondPhoto(std::string caption) { secondPhoto = std::move(caption); }
 void Level::setSuggest(std::string meaning) { suggest = std::move(meaning); }
 void Level::addToCandicate(std::string letter) { candicate.push_back(std::move(letter)); }
+
+std::string Level::lettersOf(const std::string& answer) {
+    std::string letters;
+    for (char c : answer)
+        if (c != ' ') letters += c;
+    return letters;
+}

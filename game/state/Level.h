@@ -8,6 +8,14 @@
 
 class Level {
 public:
+    // The most letters an answer row shows (12 slots span the design width at the row's scale)
+    // and the most letter buttons the two button rows hold. Longer content is malformed.
+    static constexpr size_t kMaxAnswerLetters = 12;
+    static constexpr size_t kMaxCandidates = 12;
+
+    // The answer's letters without its spaces: one answer slot each.
+    static std::string lettersOf(const std::string& answer);
+
     Level() = default;
 
     // Sets the picture name as written in the chapter file; the displayed path follows it into "figures/".

@@ -85,7 +85,10 @@ std::unique_ptr<Level> LevelManager::buildLevel(const rapidjson::Value& element)
     if (!element.IsArray() || element.Size() < kMinItems) return nullptr;
     if (!allStrings(element, 0, 3) || !element[3].IsArray()) return nullptr;
     const rapidjson::Value& letters = element[3];
-    if (!allStrings(letters, 0, letters.Size())) return nullptr;
+    if (letters.Size() > Level::kMaxCandidates || !allStrings(letters, 0, letters.Size())) return nullptr;
+    // An answer longer than the row can show would make one slot per character without bound.
+    const size_t answerLetters = Level::lettersOf(str(element[2])).size();
+    if (answerLetters == 0 || answerLetters > Level::kMaxAnswerLetters) return nullptr;
     bool hasCaptions = element.Size() >= kItemsWithCaptions;
     if (hasCaptions && !allStrings(element, 4, kItemsWithCaptions)) return nullptr;
 

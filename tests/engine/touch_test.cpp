@@ -166,3 +166,42 @@ TEST_F(SceneTest, KeysAndTextReachLiveKeyboardListenersByName) {
     input().dispatchKeyPressed("Escape");
     EXPECT_EQ(log, (std::vector<std::string>{"down Return", "up Return", "text héllo"}));
 }
+
+TEST_F(SceneTest, ManyListenersGoWithTheirNodesAndOnesAddedBackAreHeardOnce) {
+    // Enough nodes that removed entries are swept out of the list in between.
+    std::vector<std::string> log;
+    auto row = square(0, 0);
+    scene->addChild(row);
+    std::vector<RefPtr<Node>> slots;
+    std::vector<RefPtr<TouchListener>> listeners;
+    for (int i = 0; i < 200; ++i) {
+        auto slot = square(0, 0);
+        row->addChild(slot);
+        auto l = recorder(log, "slot" + std::to_string(i), slot.get(), false);
+        input().addListener(l, slot.get());
+        slots.push_back(slot);
+        listeners.push_back(l);
+    }
+    auto keeper = recorder(log, "keeper", nullptr, false);
+    input().addListener(keeper, 5);
+    EXPECT_EQ(input().listenerCount(), 201u);
+
+    // Half the slots leave with clean-up one by one, the rest with their parent's.
+    for (int i = 0; i < 100; ++i) slots[i]->removeFromParent(true);
+    EXPECT_EQ(input().listenerCount(), 101u);
+    row->removeFromParent(true);
+    EXPECT_EQ(input().listenerCount(), 1u);
+    for (auto& l : listeners) EXPECT_FALSE(l->isRegistered());
+
+    // Two listeners come back on a fresh node: each is heard once, after the removals.
+    auto again = square(0, 0);
+    scene->addChild(again);
+    input().addListener(listeners[3], again.get());
+    input().addListener(listeners[150], again.get());
+    log.clear();
+    tap(10, 10);
+    EXPECT_EQ(log, (std::vector<std::string>{"slot3:began", "slot150:began", "keeper:began", "slot3:ended",
+                                             "slot150:ended", "keeper:ended"}));
+    input().removeListener(keeper.get());
+    EXPECT_EQ(input().listenerCount(), 2u);
+}

@@ -83,3 +83,14 @@ TEST_F(AnswerRows, theWinLooksAndTheOverlayEffectShowEveryLetter) {
     EXPECT_EQ(shownButtons(), shown);
     EXPECT_TRUE(slots[0]->isEmpty);
 }
+
+TEST_F(AnswerRows, aWordLongerThanTheRowShowsMakesNoRowAtAll) {
+    bootAt(1, 1);
+    // Twelve letters fill the row; more (up to the 10 MB answers a hostile pack could carry) are
+    // refused before a single slot is made.
+    EXPECT_NE(AnswerRow::create(scene(), std::string(12, 'A'), 0.7f), nullptr);
+    for (size_t letters : {13u, 16000u, 10u << 20}) {
+        SCOPED_TRACE(letters);
+        EXPECT_EQ(AnswerRow::create(scene(), std::string(letters, 'A'), 0.7f), nullptr);
+    }
+}

@@ -142,15 +142,20 @@ TEST_F(LevelContent, malformedElementsGiveNoRecordAndOneLogLineNamingThem) {
                  "[\"a\",\"b\",\"AB\",[\"A\",1]],"                 // a letter not a string
                  "[\"a\",\"b\",\"AB\",[\"A\"],\"c\",null,\"m\"],"  // caption not a string
                  "{\"a\":1},"                                      // element not an array
+                 "[\"a\",\"b\",\"ABCDEFGHIJKLM\",[\"A\"]],"            // 13 letters: more than a row shows
+                 "[\"a\",\"b\",\"   \",[\"A\"]],"                      // no letters at all
+                 "[\"a\",\"b\",\"AB\",[\"A\",\"B\",\"C\",\"D\",\"E\",\"F\",\"G\",\"H\",\"I\",\"J\",\"K\",\"L\",\"M\"]],"  // 13 buttons
+                 "[\"a\",\"b\",\"ABCDEF GHIJKL\",[\"A\"]],"            // 12 letters and a space: fine
                  "[\"a\",\"b\",\"AB\",[\"A\"]]]");
     auto* lm = LevelManager::getInstance();
-    for (int level = 1; level <= 6; ++level) {
+    for (int level = 1; level <= 9; ++level) {
         SCOPED_TRACE(level);
         lines.clear();
         EXPECT_EQ(lm->getLevelContent(1, level), nullptr);
         EXPECT_TRUE(logged("chapter 1 index " + std::to_string(level - 1)));
     }
-    EXPECT_NE(lm->getLevelContent(1, 7), nullptr);
+    EXPECT_NE(lm->getLevelContent(1, 10), nullptr);
+    EXPECT_NE(lm->getLevelContent(1, 11), nullptr);
 }
 
 TEST_F(LevelContent, aLevelBeforeTheChapterGivesNoRecord) {
