@@ -516,14 +516,7 @@ struct Store::PendingRedemption {
     std::string error;
 };
 
-bool Store::redeem(const std::string& code, int64_t now, Redemption* out) {
-    if (dialect_ == Dialect::Sqlite) return redeemGrouped(code, now, out);
-    std::unique_ptr<SqlConnection> c = acquire();
-    if (!c) return false;
-    bool ok = redeemOn(*c, code, now, out);
-    release(std::move(c));
-    return ok;
-}
+bool Store::redeem(const std::string& code, int64_t now, Redemption* out) { return redeemGrouped(code, now, out); }
 
 bool Store::redeemGrouped(const std::string& code, int64_t now, Redemption* out) {
     PendingRedemption me;
@@ -553,9 +546,14 @@ bool Store::redeemGrouped(const std::string& code, int64_t now, Redemption* out)
 }
 
 void Store::redeemBatch(std::vector<PendingRedemption*>& batch) {
+    // Rows are locked in the order of their codes, the same in every process, so that two
+    // processes' groups never wait for each other in a circle.
+    std::vector<PendingRedemption*> ordered(batch);
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const PendingRedemption* a, const PendingRedemption* b) { return a->code < b->code; });
     std::string failure;
     bool committed = transaction([&](SqlConnection& c) {
-        for (PendingRedemption* p : batch) {
+        for (PendingRedemption* p : ordered) {
             if (!redeemOn(c, p->code, p->now, p->out)) return failure = tlsLastError, false;
         }
         return true;

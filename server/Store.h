@@ -165,8 +165,9 @@ private:
     using Factory = std::function<std::unique_ptr<SqlConnection>(std::string*)>;
     Store(Factory factory, Dialect dialect, int maxConnections);
     struct PendingRedemption;
-    // SQLite commits one transaction at a time, each with an fsync: concurrent redemptions are
-    // gathered and committed together, and each is answered once the group has committed.
+    // Every commit waits for the disk, and a code's row stays locked until its commit is on
+    // disk: concurrent redemptions are gathered and committed together (one transaction, one
+    // flush), and each is answered once its group has committed.
     bool redeemGrouped(const std::string& code, int64_t now, Redemption* out);
     void redeemBatch(std::vector<PendingRedemption*>& batch);
     bool migrate(std::string* error);
