@@ -7,7 +7,7 @@
 
 using namespace servertest;
 
-TEST(BadInput, BadQueriesAreAnsweredWith400AndAJsonError) {
+TEST(BadInput, badQueriesAreAnsweredWith400AndAJsonError) {
     InProcessServer s;
     ASSERT_EQ(0, s.admin({"config", "set", "--package", "a.b"}));
     ASSERT_TRUE(s.start());
@@ -61,7 +61,7 @@ TEST(BadInput, BadQueriesAreAnsweredWith400AndAJsonError) {
     EXPECT_EQ(200, s.get("/health"));
 }
 
-TEST(BadInput, MediaRequestsCannotLeaveTheMediaFolder) {
+TEST(BadInput, mediaRequestsCannotLeaveTheMediaFolder) {
     InProcessServer s;
     ASSERT_TRUE(s.start());
     std::ofstream(s.media + "/ok.txt") << "inside";
@@ -87,7 +87,7 @@ TEST(BadInput, MediaRequestsCannotLeaveTheMediaFolder) {
 
 class Brake : public ::testing::TestWithParam<Backend> {};
 
-TEST_P(Brake, RepeatedWrongGiftCodesFromOneAddressAreRefusedWith429) {
+TEST_P(Brake, repeatedWrongGiftCodesFromOneAddressAreRefusedWith429) {
     GLIMZO_DATABASE_OR_SKIP(GetParam(), db);
     glimzo::server::RuleSettings rules;
     rules.giftFailureLimit = 3;
