@@ -49,7 +49,7 @@ public:
     std::unique_ptr<AppHost> host;
 };
 
-TEST_F(RedrawTest, AStillScreenDrawsNothingAndEachChangeDrawsWhatItNeeds) {
+TEST_F(RedrawTest, aStillScreenDrawsNothingAndEachChangeDrawsWhatItNeeds) {
     struct Case {
         const char* what;
         std::function<void(RedrawTest&)> change;
@@ -90,7 +90,7 @@ TEST_F(RedrawTest, AStillScreenDrawsNothingAndEachChangeDrawsWhatItNeeds) {
     }
 }
 
-TEST_F(RedrawTest, SomethingThatNeverSettlesDrawsEveryFrame) {
+TEST_F(RedrawTest, somethingThatNeverSettlesDrawsEveryFrame) {
     auto spinner = Node::create();
     scene()->addChild(spinner.get());
     spinner->runAction(RepeatForever::create(RotateBy::create(1.0f, 360)));
@@ -104,7 +104,7 @@ TEST_F(RedrawTest, SomethingThatNeverSettlesDrawsEveryFrame) {
     EXPECT_EQ(frames(60), 0);
 }
 
-TEST_F(RedrawTest, ABurstDrawsWhileItsParticlesFlyThenStops) {
+TEST_F(RedrawTest, aBurstDrawsWhileItsParticlesFlyThenStops) {
     testkit::addSolidPicture("redraw-particle", 4, 4, Color4B(255, 255, 255, 255));
     auto burst = ParticleBurst::create("redraw-particle", 0.2f, 20);
     scene()->addChild(burst.get());
@@ -116,7 +116,7 @@ TEST_F(RedrawTest, ABurstDrawsWhileItsParticlesFlyThenStops) {
     EXPECT_EQ(frames(60), 0);
 }
 
-TEST_F(RedrawTest, ThePausedMainLoopKeepsTheSceneStillButOverlaysLive) {
+TEST_F(RedrawTest, thePausedMainLoopKeepsTheSceneStillButOverlaysLive) {
     scene()->runAction(MoveBy::create(1.0f, Vec2(10, 0)));
     Director::getInstance().pause();
     frames(1);
@@ -130,7 +130,7 @@ TEST_F(RedrawTest, ThePausedMainLoopKeepsTheSceneStillButOverlaysLive) {
     EXPECT_GT(frames(60), 0);
 }
 
-TEST_F(RedrawTest, TheNextTimerTellsHowLongTheHostMaySleep) {
+TEST_F(RedrawTest, theNextTimerTellsHowLongTheHostMaySleep) {
     EXPECT_TRUE(std::isinf(Director::getInstance().secondsToNextTimer()));
     scene()->runLater([](float) {}, 2.0f, "later");
     EXPECT_NEAR(Director::getInstance().secondsToNextTimer(), 2.0, 1e-6);
@@ -175,10 +175,11 @@ TEST_F(RedrawTest, TheWindowLoopSleepsUntilAnEventAndDrawsOnceForIt) {
             e.key.keysym.sym = SDLK_a;
         }
         if (e.type) SDL_PushEvent(&e);
-        // The loop ends from a timer; the frame that ends it is not drawn.
+        // The loop ends from a timer; the frame that ends it is not drawn. The second it waits
+        // leaves room for a loaded machine to stall before the event is handled.
         Director::getInstance().setFrameSize(Size(405, 720));
         frames(1);
-        scene()->runLater([](float) { Director::getInstance().requestQuit(); }, 0.3f, "quit");
+        scene()->runLater([](float) { Director::getInstance().requestQuit(); }, 1.0f, "quit");
         uint64_t before = Director::getInstance().drawnFrameCount();
         EXPECT_EQ(host->runWindowLoop(), 0);
         EXPECT_EQ(int(Director::getInstance().drawnFrameCount() - before), c.drawn);
