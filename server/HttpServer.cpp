@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -52,8 +53,9 @@ public:
         if (i == value.size()) return fail(std::string(key) + " is not a whole number"), 0;
         for (size_t j = i; j < value.size(); ++j)
             if (value[j] < '0' || value[j] > '9') return fail(std::string(key) + " is not a whole number"), 0;
-        long long n = std::stoll(value);
-        if (n < min || n > max) return fail(std::string(key) + " is out of range"), 0;
+        errno = 0;
+        long long n = std::strtoll(value.c_str(), nullptr, 10);
+        if (errno == ERANGE || n < min || n > max) return fail(std::string(key) + " is out of range"), 0;
         return n;
     }
 

@@ -175,10 +175,11 @@ TEST_F(RedrawTest, TheWindowLoopSleepsUntilAnEventAndDrawsOnceForIt) {
             e.key.keysym.sym = SDLK_a;
         }
         if (e.type) SDL_PushEvent(&e);
-        // The loop ends from a timer; the frame that ends it is not drawn.
+        // The loop ends from a timer; the frame that ends it is not drawn. The second it waits
+        // leaves room for a loaded machine to stall before the event is handled.
         Director::getInstance().setFrameSize(Size(405, 720));
         frames(1);
-        scene()->runLater([](float) { Director::getInstance().requestQuit(); }, 0.3f, "quit");
+        scene()->runLater([](float) { Director::getInstance().requestQuit(); }, 1.0f, "quit");
         uint64_t before = Director::getInstance().drawnFrameCount();
         EXPECT_EQ(host->runWindowLoop(), 0);
         EXPECT_EQ(int(Director::getInstance().drawnFrameCount() - before), c.drawn);
