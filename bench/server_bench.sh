@@ -5,6 +5,8 @@
 # with the same settings measured in the same run. Prints requests per second, p99 latency and
 # the ratio server/hello. Needs a build (./test.sh or cmake --build build) and wrk (setup.sh).
 #   bench/server_bench.sh [SECONDS_PER_RUN]
+# SERVER_OPTIONS adds serve options, e.g. SERVER_OPTIONS="--cache-ms 0" for app info straight
+# from the database on every request.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
@@ -66,7 +68,7 @@ run_backend() {
   local backend=$1 db=$2
   "$SERVER" admin --db "$db" demo --media "$WORK/media-$backend" > /dev/null
   "$SERVER" admin --db "$db" giftcode add BENCH --coins 1 --kind 0 --uses 1000000000 > /dev/null
-  start_server "server-$backend" "$SERVER" serve --db "$db" --media "$WORK/media-$backend" --listen 127.0.0.1:0
+  start_server "server-$backend" "$SERVER" serve --db "$db" --media "$WORK/media-$backend" --listen 127.0.0.1:0 ${SERVER_OPTIONS:-}
   local base="http://127.0.0.1:$PORT"
   local info="$base/Trelmo/processRequest.php?cmd=0&typeos=1&version=3.3&package=morvane.studio.glimzo&typeadmob=1&user=&country="
   local gift="$base/Trelmo/GiftCode/getGift.php?typeOS=1&package=morvane.studio.glimzo&giftcode=BENCH"

@@ -220,7 +220,8 @@ void AppHost::frame(double dt) {
     director.mainLoopStep(dt, nullptr);
     if (!headless_) {
         // A picture that cannot have changed is not drawn again: the window keeps the last one.
-        if (director.needsRedraw()) {
+        // Nor is one drawn for a run that has just been asked to end.
+        if (director.needsRedraw() && !director.isQuitRequested()) {
             drawFrame();
             SDL_RenderPresent(static_cast<SDL_Renderer*>(sdlRenderer_));
             director.noteFrameDrawn();
@@ -448,11 +449,12 @@ void AppHost::handleSdlEvent(const void* ev) {
     Director& director = Director::getInstance();
     EventDispatcher& input = director.eventDispatcher();
     auto design = [&](int x, int y) { return director.frameToDesign(float(x), float(y)); };
-    // Input and the window showing again or changing size change the picture; a bare mouse
-    // move or a wake-up event does not.
+    // Input, the window showing again or changing size, and a renderer that lost its contents
+    // change the picture; a bare mouse move or a wake-up event does not.
     bool drawn = e.type == SDL_WINDOWEVENT || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP ||
                  e.type == SDL_MOUSEWHEEL || e.type == SDL_KEYDOWN || e.type == SDL_KEYUP ||
-                 e.type == SDL_TEXTINPUT || (e.type == SDL_MOUSEMOTION && mouseDown_);
+                 e.type == SDL_TEXTINPUT || (e.type == SDL_MOUSEMOTION && mouseDown_) ||
+                 e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET;
     if (drawn) director.setNeedsRedraw();
     switch (e.type) {
         case SDL_QUIT: director.requestQuit(); break;

@@ -14,6 +14,11 @@ that someone who has not seen the answers can say what each picture shows; --key
 which level each cell number is, to score the names afterwards (see tools/puzzles/naming/):
 
     /usr/bin/python3 tools/contact_sheet.py --all --blind -o DIR --key KEY.txt
+
+With --art it lays the interface pictures (Resources/res/, or those whose path holds SUBSTRING)
+on one checkered sheet instead, each with its name and size:
+
+    /usr/bin/python3 tools/contact_sheet.py --art [SUBSTRING] -o /tmp/art.png
 """
 
 import argparse
@@ -109,6 +114,33 @@ def chapter_sheet(resources, chapter, blind_from=None):
     return sheet, cells
 
 
+def art_sheet(resources, needle=""):
+    """Every picture under res/ whose path holds `needle` (the letter sheet left out), on a
+    checkered ground so that transparent parts show, with its path and size."""
+    res = os.path.join(resources, "res")
+    files = sorted(os.path.join(folder, name) for folder, _, names in os.walk(res) for name in names
+                   if name.endswith(".png") and needle in os.path.join(folder, name) and "sprites" not in name)
+    cell, cols, largest = 260, 5, 230
+    rows = (len(files) + cols - 1) // cols
+    sheet = Image.new("RGBA", (cell * cols, (cell + 20) * rows), (255, 255, 255, 255))
+    draw = ImageDraw.Draw(sheet)
+    for y in range(0, sheet.height, 16):
+        for x in range(0, sheet.width, 16):
+            if (x // 16 + y // 16) % 2:
+                draw.rectangle((x, y, x + 15, y + 15), fill=(214, 214, 214, 255))
+    label_font = load_font(13)
+    for i, path in enumerate(files):
+        picture = Image.open(path).convert("RGBA")
+        w, h = picture.size
+        k = min(1.0, largest / max(w, h))
+        thumb = picture.resize((max(1, int(w * k)), max(1, int(h * k))), Image.LANCZOS)
+        cx, cy = (i % cols) * cell, (i // cols) * (cell + 20)
+        sheet.alpha_composite(thumb, (cx + (cell - thumb.width) // 2, cy + (cell - thumb.height) // 2))
+        draw.text((cx + 4, cy + cell), "%s %dx%d" % (os.path.relpath(path, res), w, h),
+                  font=label_font, fill=(0, 0, 0, 255))
+    return sheet
+
+
 def key_line(cell, level, element):
     """One line of the key: cell, level, the two caption words, both picture files, answer."""
     words = (element[4], element[5]) if len(element) >= 7 else ("?", "?")
@@ -125,7 +157,14 @@ def main():
     parser.add_argument("--blind", action="store_true",
                         help="pictures and cell numbers only, shuffled: for naming by a fresh reader")
     parser.add_argument("--key", help="with --blind: write which level each cell is to this file")
+    parser.add_argument("--art", nargs="?", const="", metavar="SUBSTRING",
+                        help="instead: the interface pictures of res/ (those whose path holds SUBSTRING)")
     args = parser.parse_args()
+    if args.art is not None:
+        out = args.output or "contact_art.png"
+        art_sheet(args.resources, args.art).save(out)
+        print(out)
+        return 0
     if args.all == (args.chapter is not None):
         parser.error("give a chapter number or --all")
     if args.key and not args.blind:

@@ -10,7 +10,7 @@ namespace engine {
 
 namespace {
 
-EditBox* g_focused = nullptr;
+EditBox* gFocused = nullptr;
 
 constexpr float kPadding = 12.0f;  // space between the frame and the text
 constexpr float kCaretWidth = 3.0f;
@@ -24,7 +24,7 @@ bool isFontFile(const std::string& name) {
 
 }  // namespace
 
-EditBox* EditBox::focused() { return g_focused; }
+EditBox* EditBox::focused() { return gFocused; }
 
 EditBox::EditBox() {
     setTouchEnabled(true);
@@ -33,7 +33,7 @@ EditBox::EditBox() {
 }
 
 EditBox::~EditBox() {
-    if (g_focused == this) g_focused = nullptr;
+    if (gFocused == this) gFocused = nullptr;
     if (editing_) Director::getInstance().eventDispatcher().setTextInputWanted(false);
 }
 
@@ -125,9 +125,9 @@ void EditBox::onOwnTouch(WidgetTouch type, const Touch& touch) {
 void EditBox::beginEditing() {
     if (editing_) return;
     RefPtr<EditBox> keep(this);
-    if (g_focused && g_focused != this) g_focused->endEditing();
+    if (gFocused && gFocused != this) gFocused->endEditing();
     editing_ = true;
-    g_focused = this;
+    gFocused = this;
     editStart_ = Clock::getInstance().frameTime();
     EventDispatcher& dispatcher = Director::getInstance().eventDispatcher();
     if (!keyboard_) {
@@ -160,7 +160,7 @@ void EditBox::endEditing() {
     if (!editing_) return;
     RefPtr<EditBox> keep(this);
     editing_ = false;
-    if (g_focused == this) g_focused = nullptr;
+    if (gFocused == this) gFocused = nullptr;
     stopListening();
     if (delegate_) delegate_->editBoxEditingDidEnd(this);
 }
@@ -169,7 +169,7 @@ void EditBox::onExit() {
     // Leaving the stage drops the focus quietly: the owner may be going away too.
     if (editing_) {
         editing_ = false;
-        if (g_focused == this) g_focused = nullptr;
+        if (gFocused == this) gFocused = nullptr;
         stopListening();
     }
     Widget::onExit();

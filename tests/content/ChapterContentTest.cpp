@@ -114,7 +114,7 @@ protected:
 
 std::vector<rapidjson::Document>* ChapterContent::documents_ = nullptr;
 
-TEST_F(ChapterContent, EveryChapterFileParsesAndHoldsItsLevels) {
+TEST_F(ChapterContent, everyChapterFileParsesAndHoldsItsLevels) {
     int total = 0;
     for (int chapter = 1; chapter <= kChapters; ++chapter) {
         SCOPED_TRACE(chapterPath(chapter));
@@ -133,7 +133,7 @@ TEST_F(ChapterContent, EveryChapterFileParsesAndHoldsItsLevels) {
     EXPECT_FALSE(readFile(chapterPath(kChapters + 1), &past)) << "no chapter beyond the last";
 }
 
-TEST_F(ChapterContent, EveryLevelIsARecordOfSevenTypedItemsWithCaptionsAndMeaning) {
+TEST_F(ChapterContent, everyLevelIsARecordOfSevenTypedItemsWithCaptionsAndMeaning) {
     for (int chapter = 1; chapter <= kChapters; ++chapter) {
         const rapidjson::Document& doc = (*documents_)[chapter];
         if (doc.HasParseError() || !doc.IsArray()) continue;  // reported by the test above
@@ -151,7 +151,7 @@ TEST_F(ChapterContent, EveryLevelIsARecordOfSevenTypedItemsWithCaptionsAndMeanin
     }
 }
 
-TEST_F(ChapterContent, AnswersAreCapitalWordsThatFitTheRowAndNeverRepeat) {
+TEST_F(ChapterContent, answersAreCapitalWordsThatFitTheRowAndNeverRepeat) {
     std::map<std::string, std::string> seen;  // letters -> where first used
     for (const Puzzle& p : wellFormedPuzzles()) {
         const std::string answer = p.answer();
@@ -168,7 +168,7 @@ TEST_F(ChapterContent, AnswersAreCapitalWordsThatFitTheRowAndNeverRepeat) {
     EXPECT_EQ(int(seen.size()), kTotalLevels);
 }
 
-TEST_F(ChapterContent, LetterButtonsHoldTheAnswerWithoutSpellingIt) {
+TEST_F(ChapterContent, letterButtonsHoldTheAnswerWithoutSpellingIt) {
     for (const Puzzle& p : wellFormedPuzzles()) {
         const std::string letters = withoutSpaces(p.answer());
         SCOPED_TRACE(p.where() + ": " + p.answer());
@@ -191,7 +191,7 @@ TEST_F(ChapterContent, LetterButtonsHoldTheAnswerWithoutSpellingIt) {
 
 // A picture met again and again stops being looked at: each one is in at most eight puzzles,
 // and two levels in a row never show the same one (a word that recurs has variants).
-TEST_F(ChapterContent, NoPictureComesBackTooOftenOrOnTheNextLevel) {
+TEST_F(ChapterContent, noPictureComesBackTooOftenOrOnTheNextLevel) {
     std::map<std::string, std::vector<int>> levelsOf;
     const std::vector<Puzzle> puzzles = wellFormedPuzzles();
     for (size_t i = 0; i < puzzles.size(); ++i) {
@@ -211,7 +211,7 @@ TEST_F(ChapterContent, NoPictureComesBackTooOftenOrOnTheNextLevel) {
                                      << levels.front() << " to " << levels.back();
 }
 
-TEST_F(ChapterContent, EveryPictureHasASafeNameAndDecodesAsATransparentSquare) {
+TEST_F(ChapterContent, everyPictureHasASafeNameAndDecodesAsATransparentSquare) {
     ASSERT_NE(IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG, 0) << IMG_GetError();
     std::set<std::string> names;
     for (const Puzzle& p : wellFormedPuzzles())

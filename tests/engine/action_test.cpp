@@ -1,3 +1,5 @@
+// Actions on the frame clock: sequences, delays, interval actions, easing, repeats, and actions stopped from
+// their own callbacks.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,7 +18,7 @@ RefPtr<Node> onStage(Scene* scene) {
 }
 }  // namespace
 
-TEST_F(SceneTest, SequenceDelaysAddUpExactlyAtSixtyFramesASecond) {
+TEST_F(SceneTest, sequenceDelaysAddUpExactlyAtSixtyFramesASecond) {
     auto n = onStage(scene);
     std::vector<int> firedAt;
     int frame = 0;
@@ -29,7 +31,7 @@ TEST_F(SceneTest, SequenceDelaysAddUpExactlyAtSixtyFramesASecond) {
     EXPECT_EQ(n->runningActionCount(), 0u);
 }
 
-TEST_F(SceneTest, IntervalActionsLandExactlyOnTheirTargets) {
+TEST_F(SceneTest, intervalActionsLandExactlyOnTheirTargets) {
     auto n = onStage(scene);
     n->setPosition(0.1f, 0.7f);
     n->runAction(MoveTo::create(0.7f, Vec2(333.3f, 0.3f)));
@@ -46,7 +48,7 @@ TEST_F(SceneTest, IntervalActionsLandExactlyOnTheirTargets) {
     EXPECT_EQ(n->opacity(), 77);
 }
 
-TEST_F(SceneTest, EaseBackOutOvershootsThenSettlesOnTheTarget) {
+TEST_F(SceneTest, easeBackOutOvershootsThenSettlesOnTheTarget) {
     auto n = onStage(scene);
     n->setScale(0.4f);
     n->runAction(EaseBackOut::create(ScaleTo::create(0.5f, 1.0f)));
@@ -61,7 +63,7 @@ TEST_F(SceneTest, EaseBackOutOvershootsThenSettlesOnTheTarget) {
     EXPECT_EQ(EaseBackOut::curve(1), 1.0);
 }
 
-TEST_F(SceneTest, RepeatAndRepeatForeverRestartTheirActionEachRound) {
+TEST_F(SceneTest, repeatAndRepeatForeverRestartTheirActionEachRound) {
     auto counted = onStage(scene), spinner = onStage(scene);
     int calls = 0;
     counted->runAction(
@@ -78,7 +80,7 @@ TEST_F(SceneTest, RepeatAndRepeatForeverRestartTheirActionEachRound) {
     EXPECT_EQ(spinner->runningActionCount(), 1u);
 }
 
-TEST_F(SceneTest, ActionsAreSteppedOnlyOnTheStageAndNotWhileTheLoopIsPaused) {
+TEST_F(SceneTest, actionsAreSteppedOnlyOnTheStageAndNotWhileTheLoopIsPaused) {
     auto n = Node::create();
     n->runAction(MoveBy::create(1.0f, Vec2(60, 0)));
     frames(30);
@@ -92,7 +94,7 @@ TEST_F(SceneTest, ActionsAreSteppedOnlyOnTheStageAndNotWhileTheLoopIsPaused) {
     EXPECT_NEAR(n->positionX(), 30, 1e-3);
 }
 
-TEST_F(SceneTest, ACallbackThatStopsItsOwnSequenceEndsItCleanly) {
+TEST_F(SceneTest, aCallbackThatStopsItsOwnSequenceEndsItCleanly) {
     auto n = onStage(scene);
     int after = 0;
     n->runAction(Sequence::create({RunCallback::create([&] { n->stopAllActions(); }), Delay::create(0.1f),
@@ -102,7 +104,7 @@ TEST_F(SceneTest, ACallbackThatStopsItsOwnSequenceEndsItCleanly) {
     EXPECT_EQ(n->runningActionCount(), 0u);
 }
 
-TEST_F(SceneTest, TimersFireAfterTheirDelayOrIntervalAndStopAfterTheirRepeats) {
+TEST_F(SceneTest, timersFireAfterTheirDelayOrIntervalAndStopAfterTheirRepeats) {
     auto n = onStage(scene);
     std::vector<std::string> log;
     int frame = 0;

@@ -1,3 +1,5 @@
+// The director: fades between scenes, input during and after a fade, overlays, deferred replacement, and the
+// notification centre.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -47,7 +49,7 @@ RefPtr<HookScene> hookScene(const HookLog& log, const std::string& id) {
 }
 }  // namespace
 
-TEST_F(SceneTest, AFadeSwapsScenesAtItsMidpointOldLeavingBeforeNewEnters) {
+TEST_F(SceneTest, aFadeSwapsScenesAtItsMidpointOldLeavingBeforeNewEnters) {
     auto shared = std::make_shared<std::vector<std::string>>();
     const auto& log = *shared;
     Director& d = Director::getInstance();
@@ -72,7 +74,7 @@ TEST_F(SceneTest, AFadeSwapsScenesAtItsMidpointOldLeavingBeforeNewEnters) {
     EXPECT_EQ(log.size(), 3u);
 }
 
-TEST_F(SceneTest, TouchesDuringAFadeReachNeitherScene) {
+TEST_F(SceneTest, touchesDuringAFadeReachNeitherScene) {
     Director& d = Director::getInstance();
     int touched = 0;
     auto next = touchCountingScene(&touched);
@@ -85,7 +87,7 @@ TEST_F(SceneTest, TouchesDuringAFadeReachNeitherScene) {
     EXPECT_EQ(touched, 1);
 }
 
-TEST_F(SceneTest, KeysFromTheRequestOfAFadeToItsEndReachOnlyTheOverlays) {
+TEST_F(SceneTest, keysFromTheRequestOfAFadeToItsEndReachOnlyTheOverlays) {
     Director& d = Director::getInstance();
     EventDispatcher& events = d.eventDispatcher();
     std::vector<std::string> heard;
@@ -117,7 +119,7 @@ TEST_F(SceneTest, KeysFromTheRequestOfAFadeToItsEndReachOnlyTheOverlays) {
     d.removeOverlay(overlay.get());
 }
 
-TEST_F(SceneTest, ReplacingTheSceneFromItsOwnCallbackWaitsForTheNextFrame) {
+TEST_F(SceneTest, replacingTheSceneFromItsOwnCallbackWaitsForTheNextFrame) {
     auto shared = std::make_shared<std::vector<std::string>>();
     auto& log = *shared;
     Director& d = Director::getInstance();
@@ -138,7 +140,7 @@ TEST_F(SceneTest, ReplacingTheSceneFromItsOwnCallbackWaitsForTheNextFrame) {
     EXPECT_EQ(d.runningScene(), c.get());
 }
 
-TEST_F(SceneTest, OverlaysHearTouchesFirstAndStayLiveWhileTheLoopIsPaused) {
+TEST_F(SceneTest, overlaysHearTouchesFirstAndStayLiveWhileTheLoopIsPaused) {
     Director& d = Director::getInstance();
     std::vector<std::string> log;
     auto sceneNode = Node::create();
@@ -177,7 +179,7 @@ TEST_F(SceneTest, OverlaysHearTouchesFirstAndStayLiveWhileTheLoopIsPaused) {
     EXPECT_FALSE(ad->isRunning());
 }
 
-TEST(NotificationCenter, PostsReachObserversByNameUntilTheirOwnerRemovesThem) {
+TEST(NotificationCenter, postsReachObserversByNameUntilTheirOwnerRemovesThem) {
     auto& nc = NotificationCenter::getInstance();
     nc.removeAll();
     int menu = 0, game = 0, other = 0;
@@ -199,7 +201,7 @@ TEST(NotificationCenter, PostsReachObserversByNameUntilTheirOwnerRemovesThem) {
     EXPECT_EQ(nc.observerCount(), 0u);
 }
 
-TEST_F(SceneTest, APlainReplacementDuringAFadeLeavesTheNewSceneTakingTouches) {
+TEST_F(SceneTest, aPlainReplacementDuringAFadeLeavesTheNewSceneTakingTouches) {
     Director& d = Director::getInstance();
     int touched = 0;
     d.replaceScene(Scene::create(), 0.5f, Color3B(0, 0, 0));

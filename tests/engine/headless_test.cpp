@@ -1,3 +1,5 @@
+// Headless runs: the glimzo binary playing scripts (shots, dumps, bad lines, quit) and the harness's clock,
+// seed and lifecycle.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -63,7 +65,7 @@ std::string readFile(const std::string& path) {
 
 }  // namespace
 
-TEST(HeadlessBinary, PlaysAScriptEndToEndAndWritesAShotAndADump) {
+TEST(HeadlessBinary, playsAScriptEndToEndAndWritesAShotAndADump) {
     BinaryRun run;
     std::string script =
         "# a comment line\n"
@@ -103,7 +105,7 @@ TEST(HeadlessBinary, PlaysAScriptEndToEndAndWritesAShotAndADump) {
     EXPECT_TRUE(std::filesystem::exists(run.dir + "data/glimzo.log"));
 }
 
-TEST(HeadlessBinary, ABadLineStopsTheRunNamingItsLineNumber) {
+TEST(HeadlessBinary, aBadLineStopsTheRunNamingItsLineNumber) {
     struct Case {
         const char* line3;
         const char* mentions;
@@ -128,14 +130,14 @@ TEST(HeadlessBinary, ABadLineStopsTheRunNamingItsLineNumber) {
     }
 }
 
-TEST(HeadlessBinary, QuitEndsTheRunAtOnceWithSuccess) {
+TEST(HeadlessBinary, quitEndsTheRunAtOnceWithSuccess) {
     BinaryRun run;
     RunResult r = run.play("quit\nshot " + run.dir + "never.png\n");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_FALSE(std::filesystem::exists(run.dir + "never.png"));
 }
 
-TEST(HeadlessHarness, WaitMovesFrameTimeAndTheWallClockExactly) {
+TEST(HeadlessHarness, waitMovesFrameTimeAndTheWallClockExactly) {
     Harness h(makeApp<testkit::BlankApp>, {"--clock", "1700000000", "--tz", "Asia/Tokyo"});
     ASSERT_TRUE(h.booted());
     Clock& clock = Clock::getInstance();
@@ -154,7 +156,7 @@ TEST(HeadlessHarness, WaitMovesFrameTimeAndTheWallClockExactly) {
     EXPECT_EQ(local.tm_hour, 7);
 }
 
-TEST(HeadlessHarness, TheSameSeedGivesTheSameRandomNumbers) {
+TEST(HeadlessHarness, theSameSeedGivesTheSameRandomNumbers) {
     std::vector<int> first, second;
     {
         Harness h(makeApp<testkit::BlankApp>, {"--seed", "42"});
@@ -179,7 +181,7 @@ struct CountingApp : testkit::BlankApp {
 };
 }  // namespace
 
-TEST(HeadlessHarness, BackgroundStopsTheFramesAndQuittingRunsTheBackgroundStepFirst) {
+TEST(HeadlessHarness, backgroundStopsTheFramesAndQuittingRunsTheBackgroundStepFirst) {
     int backgrounds = 0;
     auto factory = [&]() -> std::unique_ptr<Application> { return std::make_unique<CountingApp>(&backgrounds); };
     {
@@ -207,7 +209,7 @@ TEST(HeadlessHarness, BackgroundStopsTheFramesAndQuittingRunsTheBackgroundStepFi
     EXPECT_EQ(backgrounds, 1);  // quitting from the background does not repeat it
 }
 
-TEST(HeadlessHarness, EachFramePumpsPostedWorkBeforeTimersAndActions) {
+TEST(HeadlessHarness, eachFramePumpsPostedWorkBeforeTimersAndActions) {
     Harness h(makeApp<testkit::BlankApp>);
     ASSERT_TRUE(h.booted());
     std::vector<std::string> order;
@@ -220,7 +222,7 @@ TEST(HeadlessHarness, EachFramePumpsPostedWorkBeforeTimersAndActions) {
     EXPECT_EQ(order, (std::vector<std::string>{"posted", "timer", "action"}));
 }
 
-TEST(HeadlessHarness, KeyNamesInAnyCaseArriveInSdlSpellingAndUnknownOnesPressNothing) {
+TEST(HeadlessHarness, keyNamesInAnyCaseArriveInSdlSpellingAndUnknownOnesPressNothing) {
     Harness h(makeApp<testkit::BlankApp>);
     ASSERT_TRUE(h.booted());
     std::vector<std::string> pressed;
@@ -233,7 +235,7 @@ TEST(HeadlessHarness, KeyNamesInAnyCaseArriveInSdlSpellingAndUnknownOnesPressNot
     EXPECT_EQ(log.countContaining("\"NoSuchKey\""), 1);
 }
 
-TEST(HeadlessHarness, ABadOptionIsNamedInTheLogFileAndTheRunGoesOn) {
+TEST(HeadlessHarness, aBadOptionIsNamedInTheLogFileAndTheRunGoesOn) {
     struct Case {
         const char* name;
         const char* value;
@@ -249,7 +251,7 @@ TEST(HeadlessHarness, ABadOptionIsNamedInTheLogFileAndTheRunGoesOn) {
     }
 }
 
-TEST(ExactFit, AnyWindowShowsTheWholeDesignAreaStretched) {
+TEST(ExactFit, anyWindowShowsTheWholeDesignAreaStretched) {
     Harness h(makeApp<testkit::BlankApp>, {"--window", "1000x1000"});
     ASSERT_TRUE(h.booted());
     Director& d = Director::getInstance();
@@ -272,7 +274,7 @@ TEST(ExactFit, AnyWindowShowsTheWholeDesignAreaStretched) {
     }
 }
 
-TEST(WindowedHost, OpensA405By720WindowAndStillShootsTheWholeDesignArea) {
+TEST(WindowedHost, opensA405By720WindowAndStillShootsTheWholeDesignArea) {
     // Under SDL's dummy video driver a "window" needs no display.
     char pattern[] = "/tmp/glimzo-window-XXXXXX";
     std::string dir = std::string(mkdtemp(pattern)) + "/";

@@ -1,3 +1,4 @@
+// The depth-limited JSON reader: hostile text refused with a reason, ordinary documents read.
 #include <gtest/gtest.h>
 
 #include <string>

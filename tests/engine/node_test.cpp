@@ -1,3 +1,5 @@
+// Nodes: transforms, children order, cascading opacity, stage hooks, clean-up of actions, timers and
+// observations.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,7 +33,7 @@ RefPtr<Node> box(float w, float h, Vec2 pos, Vec2 anchor) {
 
 }  // namespace
 
-TEST(NodeTransform, PositionIsWhereTheAnchorSitsInTheParent) {
+TEST(NodeTransform, positionIsWhereTheAnchorSitsInTheParent) {
     auto n = box(40, 20, Vec2(100, 200), Vec2(0.5f, 0.5f));
     engine::Rect b = n->boundingBox();
     EXPECT_FLOAT_EQ(b.origin.x, 80);
@@ -49,7 +51,7 @@ TEST(NodeTransform, PositionIsWhereTheAnchorSitsInTheParent) {
     EXPECT_FLOAT_EQ(b.size.height, 60);
 }
 
-TEST(NodeTransform, NestedScaleAndClockwiseRotationMapCornersToTheWorld) {
+TEST(NodeTransform, nestedScaleAndClockwiseRotationMapCornersToTheWorld) {
     auto parent = box(100, 100, Vec2(300, 400), Vec2(0, 0));
     parent->setScale(2);
     auto child = box(20, 20, Vec2(10, 10), Vec2(0.5f, 0.5f));
@@ -66,7 +68,7 @@ TEST(NodeTransform, NestedScaleAndClockwiseRotationMapCornersToTheWorld) {
     expectNear(child->worldToAnchorSpace(Vec2(320, 420)), Vec2(0, 0));
 }
 
-TEST(NodeTransform, HitTestFollowsTheRotatedShapeNotItsBoundingBox) {
+TEST(NodeTransform, hitTestFollowsTheRotatedShapeNotItsBoundingBox) {
     auto parent = box(100, 100, Vec2(300, 400), Vec2(0, 0));
     parent->setScale(2);
     auto child = box(20, 20, Vec2(10, 10), Vec2(0.5f, 0.5f));
@@ -92,7 +94,7 @@ TEST(NodeTransform, HitTestFollowsTheRotatedShapeNotItsBoundingBox) {
         EXPECT_EQ(child->hitTest(c.point), c.hit) << "(" << c.point.x << ", " << c.point.y << ")";
 }
 
-TEST(NodeChildren, EqualZOrdersKeepTheOrderOfArrival) {
+TEST(NodeChildren, equalZOrdersKeepTheOrderOfArrival) {
     auto parent = Node::create();
     std::vector<RefPtr<Node>> kids;
     const char* names[] = {"a", "b", "c", "d"};
@@ -115,7 +117,7 @@ TEST(NodeChildren, EqualZOrdersKeepTheOrderOfArrival) {
     EXPECT_EQ(kids[0]->parent(), nullptr);
 }
 
-TEST(NodeOpacity, CascadesOnlyThroughParentsThatAskForIt) {
+TEST(NodeOpacity, cascadesOnlyThroughParentsThatAskForIt) {
     auto a = Node::create(), b = Node::create(), c = Node::create();
     a->addChild(b);
     b->addChild(c);
@@ -144,7 +146,7 @@ struct StageLog : Node {
 };
 }  // namespace
 
-TEST_F(SceneTest, StageHooksFollowTheTreeOnAndOffTheStage) {
+TEST_F(SceneTest, stageHooksFollowTheTreeOnAndOffTheStage) {
     std::vector<std::string> log;
     auto outer = makeRef<StageLog>();
     auto inner = makeRef<StageLog>();
@@ -160,7 +162,7 @@ TEST_F(SceneTest, StageHooksFollowTheTreeOnAndOffTheStage) {
     EXPECT_EQ(log, (std::vector<std::string>{"enter outer", "enter inner", "exit inner", "exit outer"}));
 }
 
-TEST_F(SceneTest, RemovingWithCleanupStopsActionsAndTimersButAParkedNodeResumes) {
+TEST_F(SceneTest, removingWithCleanupStopsActionsAndTimersButAParkedNodeResumes) {
     auto cleaned = Node::create(), parked = Node::create();
     int cleanedTicks = 0, parkedTicks = 0;
     for (auto* n : {cleaned.get(), parked.get()}) {
@@ -185,7 +187,7 @@ TEST_F(SceneTest, RemovingWithCleanupStopsActionsAndTimersButAParkedNodeResumes)
     EXPECT_FLOAT_EQ(parked->positionX(), 60);
 }
 
-TEST_F(SceneTest, ANodesObservationsAreHeardOnTheStageAndGoWithCleanupOrDestruction) {
+TEST_F(SceneTest, aNodesObservationsAreHeardOnTheStageAndGoWithCleanupOrDestruction) {
     engine::NotificationCenter& nc = engine::NotificationCenter::getInstance();
     nc.removeAll();
     auto cleaned = Node::create(), parked = Node::create();
@@ -221,7 +223,7 @@ TEST_F(SceneTest, ANodesObservationsAreHeardOnTheStageAndGoWithCleanupOrDestruct
     EXPECT_EQ(nc.post("coins", &seven), 0);
 }
 
-TEST_F(SceneTest, ANodeCanRemoveItselfFromItsOwnCallbacks) {
+TEST_F(SceneTest, aNodeCanRemoveItselfFromItsOwnCallbacks) {
     auto n = Node::create();
     scene->addChild(n);
     engine::Node* raw = n.get();
@@ -242,7 +244,7 @@ TEST_F(SceneTest, ANodeCanRemoveItselfFromItsOwnCallbacks) {
     EXPECT_EQ(other->parent(), nullptr);
 }
 
-TEST(NodeChildren, ANodeCannotBeAddedBelowItself) {
+TEST(NodeChildren, aNodeCannotBeAddedBelowItself) {
     auto a = Node::create(), b = Node::create();
     a->addChild(b);
     b->addChild(a);  // would make a loop

@@ -1,10 +1,11 @@
+// Command-line options as the engine reads them.
 #include <gtest/gtest.h>
 
 #include "engine/LaunchOptions.h"
 
 using engine::LaunchOptions;
 
-TEST(LaunchOptions, KeepsEveryNamedValueIncludingOnesTheEngineDoesNotKnow) {
+TEST(LaunchOptions, keepsEveryNamedValueIncludingOnesTheEngineDoesNotKnow) {
     const char* argv[] = {"glimzo",      "--headless", "--data-dir", "/tmp/d", "--backend=http://127.0.0.1:8080/",
                           "--notification", "{\"a\":1}", "--seed", "12x", "stray", "--clock", "1700000000"};
     LaunchOptions o(12, argv);

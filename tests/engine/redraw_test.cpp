@@ -1,5 +1,6 @@
 // Redraw on change: a windowed host (SDL's dummy video driver) draws a frame only when something
 // can have changed the picture. Counted with the director's drawn-frame counter, frame by frame.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -48,7 +49,7 @@ public:
     std::unique_ptr<AppHost> host;
 };
 
-TEST_F(RedrawTest, AStillScreenDrawsNothingAndEachChangeDrawsWhatItNeeds) {
+TEST_F(RedrawTest, aStillScreenDrawsNothingAndEachChangeDrawsWhatItNeeds) {
     struct Case {
         const char* what;
         std::function<void(RedrawTest&)> change;
@@ -89,7 +90,7 @@ TEST_F(RedrawTest, AStillScreenDrawsNothingAndEachChangeDrawsWhatItNeeds) {
     }
 }
 
-TEST_F(RedrawTest, SomethingThatNeverSettlesDrawsEveryFrame) {
+TEST_F(RedrawTest, somethingThatNeverSettlesDrawsEveryFrame) {
     auto spinner = Node::create();
     scene()->addChild(spinner.get());
     spinner->runAction(RepeatForever::create(RotateBy::create(1.0f, 360)));
@@ -103,7 +104,7 @@ TEST_F(RedrawTest, SomethingThatNeverSettlesDrawsEveryFrame) {
     EXPECT_EQ(frames(60), 0);
 }
 
-TEST_F(RedrawTest, ABurstDrawsWhileItsParticlesFlyThenStops) {
+TEST_F(RedrawTest, aBurstDrawsWhileItsParticlesFlyThenStops) {
     testkit::addSolidPicture("redraw-particle", 4, 4, Color4B(255, 255, 255, 255));
     auto burst = ParticleBurst::create("redraw-particle", 0.2f, 20);
     scene()->addChild(burst.get());
@@ -115,7 +116,7 @@ TEST_F(RedrawTest, ABurstDrawsWhileItsParticlesFlyThenStops) {
     EXPECT_EQ(frames(60), 0);
 }
 
-TEST_F(RedrawTest, ThePausedMainLoopKeepsTheSceneStillButOverlaysLive) {
+TEST_F(RedrawTest, thePausedMainLoopKeepsTheSceneStillButOverlaysLive) {
     scene()->runAction(MoveBy::create(1.0f, Vec2(10, 0)));
     Director::getInstance().pause();
     frames(1);
@@ -129,7 +130,7 @@ TEST_F(RedrawTest, ThePausedMainLoopKeepsTheSceneStillButOverlaysLive) {
     EXPECT_GT(frames(60), 0);
 }
 
-TEST_F(RedrawTest, TheNextTimerTellsHowLongTheHostMaySleep) {
+TEST_F(RedrawTest, theNextTimerTellsHowLongTheHostMaySleep) {
     EXPECT_TRUE(std::isinf(Director::getInstance().secondsToNextTimer()));
     scene()->runLater([](float) {}, 2.0f, "later");
     EXPECT_NEAR(Director::getInstance().secondsToNextTimer(), 2.0, 1e-6);
@@ -142,6 +143,53 @@ TEST_F(RedrawTest, TheNextTimerTellsHowLongTheHostMaySleep) {
     EXPECT_TRUE(Director::getInstance().needsRedraw());
     EXPECT_EQ(frames(1), 1);
     EXPECT_TRUE(host->isIdle());
+}
+
+TEST_F(RedrawTest, TheWindowLoopSleepsUntilAnEventAndDrawsOnceForIt) {
+    struct Case {
+        const char* what;
+        Uint8 windowEvent;  // 0: none
+        Uint32 otherEvent;  // 0: none
+        int drawn;
+    } cases[] = {
+        {"no event", 0, 0, 0},
+        {"the window exposed", SDL_WINDOWEVENT_EXPOSED, 0, 1},
+        {"the window resized", SDL_WINDOWEVENT_SIZE_CHANGED, 0, 1},
+        {"a key", 0, SDL_KEYDOWN, 1},
+        {"the mouse moving with no button down", 0, SDL_MOUSEMOTION, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // What the window system said so far is gone; only this case's event waits.
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        SDL_Event e;
+        SDL_zero(e);
+        if (c.windowEvent) {
+            e.type = SDL_WINDOWEVENT;
+            e.window.event = c.windowEvent;
+            e.window.data1 = 500;
+            e.window.data2 = 900;
+        } else {
+            e.type = c.otherEvent;
+            e.key.keysym.sym = SDLK_a;
+        }
+        if (e.type) SDL_PushEvent(&e);
+        // The loop ends from a timer; the frame that ends it is not drawn. The second it waits
+        // leaves room for a loaded machine to stall before the event is handled.
+        Director::getInstance().setFrameSize(Size(405, 720));
+        frames(1);
+        scene()->runLater([](float) { Director::getInstance().requestQuit(); }, 1.0f, "quit");
+        uint64_t before = Director::getInstance().drawnFrameCount();
+        EXPECT_EQ(host->runWindowLoop(), 0);
+        EXPECT_EQ(int(Director::getInstance().drawnFrameCount() - before), c.drawn);
+        if (c.windowEvent == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            EXPECT_EQ(Director::getInstance().frameSize(), Size(500, 900));
+        }
+        Director::getInstance().reset();
+        Director::getInstance().runScene(Scene::create());
+        frames(1);
+    }
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+// Drawing into the software renderer: transforms, render targets, missing pictures, the texture cache and
+// sprite sheets.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -23,7 +25,7 @@ protected:
 };
 }  // namespace
 
-TEST_F(RenderTest, NestedScaleAndRotationDrawWhereTheTransformsSay) {
+TEST_F(RenderTest, nestedScaleAndRotationDrawWhereTheTransformsSay) {
     ASSERT_TRUE(h.booted());
     auto parent = Node::create();
     parent->setPosition(360, 640);
@@ -43,7 +45,7 @@ TEST_F(RenderTest, NestedScaleAndRotationDrawWhereTheTransformsSay) {
         EXPECT_EQ(framePixel(px, c.x, c.y), c.expected) << c.x << "," << c.y;
 }
 
-TEST_F(RenderTest, ARenderTargetSavesAPngThatDecodesToThePixelsDrawn) {
+TEST_F(RenderTest, aRenderTargetSavesAPngThatDecodesToThePixelsDrawn) {
     ASSERT_TRUE(h.booted());
     auto tree = Node::create();
     auto red = ColorLayer::create(kRed, 10, 10);
@@ -81,7 +83,7 @@ TEST_F(RenderTest, ARenderTargetSavesAPngThatDecodesToThePixelsDrawn) {
     EXPECT_EQ(at(0, 0), Color4B(0, 0, 0, 0));
 }
 
-TEST_F(RenderTest, AMissingPictureLogsOneLineNamingItAndDrawsNothing) {
+TEST_F(RenderTest, aMissingPictureLogsOneLineNamingItAndDrawsNothing) {
     ASSERT_TRUE(h.booted());
     auto before = h.framePixels();
     testkit::LogCapture logs;
@@ -97,7 +99,7 @@ TEST_F(RenderTest, AMissingPictureLogsOneLineNamingItAndDrawsNothing) {
     EXPECT_EQ(h.framePixels(), before);
 }
 
-TEST_F(RenderTest, TheTextureCacheDropsOnlyTexturesNobodyUses) {
+TEST_F(RenderTest, theTextureCacheDropsOnlyTexturesNobodyUses) {
     ASSERT_TRUE(h.booted());
     auto& cache = TextureCache::getInstance();
     testkit::addSolidPicture("kept", 4, 4, kRed);
@@ -109,7 +111,7 @@ TEST_F(RenderTest, TheTextureCacheDropsOnlyTexturesNobodyUses) {
     EXPECT_FALSE(cache.get("dropped"));
 }
 
-TEST_F(RenderTest, ReplacingTheSceneDropsThePicturesOnlyTheOldSceneShowed) {
+TEST_F(RenderTest, replacingTheSceneDropsThePicturesOnlyTheOldSceneShowed) {
     ASSERT_TRUE(h.booted());
     auto& cache = TextureCache::getInstance();
     Director& director = Director::getInstance();
@@ -164,7 +166,7 @@ const char* kSheet = R"(<?xml version="1.0" encoding="UTF-8"?>
 </dict></plist>)";
 }  // namespace
 
-TEST_F(RenderTest, ASpriteSheetGivesFramesByNameAndSkipsUnusableEntries) {
+TEST_F(RenderTest, aSpriteSheetGivesFramesByNameAndSkipsUnusableEntries) {
     ASSERT_TRUE(h.booted());
     testkit::LogCapture logs;
     testkit::addSolidPicture("sheet.png", 32, 16, kGreen);
@@ -191,7 +193,7 @@ TEST_F(RenderTest, ASpriteSheetGivesFramesByNameAndSkipsUnusableEntries) {
     EXPECT_EQ(framePixel(px, 100, 100 + 25), kBlack);
 }
 
-TEST_F(RenderTest, AMalformedSheetLoadsNoFramesAndSaysWhy) {
+TEST_F(RenderTest, aMalformedSheetLoadsNoFramesAndSaysWhy) {
     ASSERT_TRUE(h.booted());
     testkit::addSolidPicture("sheet.png", 32, 16, kGreen);
     struct Case {
@@ -215,7 +217,7 @@ TEST_F(RenderTest, AMalformedSheetLoadsNoFramesAndSaysWhy) {
     EXPECT_EQ(logs.countContaining("absent.plist"), 1);
 }
 
-TEST_F(RenderTest, NeighbouringPiecesAtFractionalEdgesLeaveNoGap) {
+TEST_F(RenderTest, neighbouringPiecesAtFractionalEdgesLeaveNoGap) {
     ASSERT_TRUE(h.booted());
     // Pieces meeting at uneven positions, like the stretched parts of a nine-slice panel.
     auto white = testkit::addSolidPicture("white", 10, 10, Color4B(255, 255, 255, 255));
@@ -231,7 +233,7 @@ TEST_F(RenderTest, NeighbouringPiecesAtFractionalEdgesLeaveNoGap) {
     for (int x = 101; x < 301; ++x) EXPECT_EQ(framePixel(px, float(x), 615), Color4B(255, 255, 255, 255)) << x;
 }
 
-TEST_F(RenderTest, AnEnlargedPictureIsFilteredSmoothlyAndKeepsItsTint) {
+TEST_F(RenderTest, anEnlargedPictureIsFilteredSmoothlyAndKeepsItsTint) {
     ASSERT_TRUE(h.booted());
     // Two pixels, black and white, drawn 100 times as wide: a filtered picture shades between
     // them, a nearest-pixel one jumps from black to white in the middle.
@@ -256,7 +258,7 @@ TEST_F(RenderTest, AnEnlargedPictureIsFilteredSmoothlyAndKeepsItsTint) {
     EXPECT_EQ(framePixel(px, 160, 640), kBlack);  // outside the picture
 }
 
-TEST_F(RenderTest, AnEnlargedPictureGetsNoDarkFringeFromItsTransparentPixels) {
+TEST_F(RenderTest, anEnlargedPictureGetsNoDarkFringeFromItsTransparentPixels) {
     ASSERT_TRUE(h.booted());
     // A white pixel beside a transparent one stored as black (as picture files store them),
     // drawn large over a white background: the blend at the edge must stay white, not grey.

@@ -1,3 +1,4 @@
+// Audio on the dummy driver: music and effects, volumes, effect ids, bad files and shutdown.
 #include <chrono>
 #include <cmath>
 #include <cstdint>

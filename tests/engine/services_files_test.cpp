@@ -1,3 +1,4 @@
+// FileUtils: safe names, the resource and writable folders and how they are chosen, reads and atomic writes.
 #include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>

@@ -1,3 +1,5 @@
+// The HTTP client against loopback servers: deliveries on the main thread, errors, time-outs and size
+// limits.
 #include <sys/socket.h>
 #include <netinet/in.h>
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// ImageBuffer: decoding PNG and JPEG within the size cap, refusing hostile headers, saving by extension.
 #include <SDL.h>
 #include <SDL_image.h>
 

@@ -1,3 +1,5 @@
+// The settings store on a real SQLite file: typed values, defaults without writes, conversions, listing,
+// corrupt files.
 #include <sqlite3.h>
 
 #include <climits>

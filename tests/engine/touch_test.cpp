@@ -1,3 +1,4 @@
+// Touch and key dispatch: priorities, swallowing, hidden and removed listeners, keys and text by name.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -40,7 +41,7 @@ RefPtr<TouchListener> recorder(std::vector<std::string>& log, const std::string&
 
 }  // namespace
 
-TEST_F(SceneTest, TouchesReachFixedNegativeThenTopmostDrawnNodeThenFixedPositive) {
+TEST_F(SceneTest, touchesReachFixedNegativeThenTopmostDrawnNodeThenFixedPositive) {
     std::vector<std::string> log;
     auto low = square(0, 0), high = square(50, 50), under = square(50, 50);
     scene->addChild(low, 5);    // drawn last of the three despite being added first
@@ -63,7 +64,7 @@ TEST_F(SceneTest, TouchesReachFixedNegativeThenTopmostDrawnNodeThenFixedPositive
                                              "fixed-5:ended", "under:ended", "fixed+2:ended", "fixed+10:ended"}));
 }
 
-TEST_F(SceneTest, ASwallowingClaimHidesTheTouchFromEveryoneAfter) {
+TEST_F(SceneTest, aSwallowingClaimHidesTheTouchFromEveryoneAfter) {
     std::vector<std::string> log;
     auto top = square(0, 0), bottom = square(0, 0);
     scene->addChild(bottom, 0);
@@ -84,7 +85,7 @@ TEST_F(SceneTest, ASwallowingClaimHidesTheTouchFromEveryoneAfter) {
     EXPECT_EQ(log, (std::vector<std::string>{"bottom:began", "bottom:ended"}));
 }
 
-TEST_F(SceneTest, HiddenOrOffStageNodesHearNothingAndCleanedUpOnesLoseTheirListeners) {
+TEST_F(SceneTest, hiddenOrOffStageNodesHearNothingAndCleanedUpOnesLoseTheirListeners) {
     std::vector<std::string> log;
     auto parent = square(0, 0);
     auto child = square(0, 0);
@@ -112,7 +113,7 @@ TEST_F(SceneTest, HiddenOrOffStageNodesHearNothingAndCleanedUpOnesLoseTheirListe
     EXPECT_EQ(input().listenerCount(), 0u);
 }
 
-TEST_F(SceneTest, AListenerRemovedFromInsideACallbackHearsNothingMore) {
+TEST_F(SceneTest, aListenerRemovedFromInsideACallbackHearsNothingMore) {
     std::vector<std::string> log;
     auto first = TouchListener::create();
     auto second = recorder(log, "second", nullptr, false);
@@ -130,7 +131,7 @@ TEST_F(SceneTest, AListenerRemovedFromInsideACallbackHearsNothingMore) {
     EXPECT_EQ(log, (std::vector<std::string>{"first:began"}));
 }
 
-TEST_F(SceneTest, AButtonThatClosesItsDialogMidTouchIsSafe) {
+TEST_F(SceneTest, aButtonThatClosesItsDialogMidTouchIsSafe) {
     // The dialog (and with it the button's node) goes away inside the ended callback.
     auto dialog = square(0, 0);
     scene->addChild(dialog);
@@ -150,7 +151,7 @@ TEST_F(SceneTest, AButtonThatClosesItsDialogMidTouchIsSafe) {
     EXPECT_EQ(scene->childCount(), 0u);
 }
 
-TEST_F(SceneTest, KeysAndTextReachLiveKeyboardListenersByName) {
+TEST_F(SceneTest, keysAndTextReachLiveKeyboardListenersByName) {
     std::vector<std::string> log;
     auto owner = Node::create();
     scene->addChild(owner);

@@ -29,7 +29,7 @@ using E = WidgetTouch;
 
 }  // namespace
 
-TEST_F(ButtonTest, ReportsEndedOnlyWhenTheTouchEndsOnTheButton) {
+TEST_F(ButtonTest, reportsEndedOnlyWhenTheTouchEndsOnTheButton) {
     struct Case {
         const char* what;
         std::vector<Vec2> path;  // press at the first point, move through the middle, release at the last
@@ -53,7 +53,7 @@ TEST_F(ButtonTest, ReportsEndedOnlyWhenTheTouchEndsOnTheButton) {
     }
 }
 
-TEST_F(ButtonTest, ShowsThePressedPictureOnlyWhileHeldOnIt) {
+TEST_F(ButtonTest, showsThePressedPictureOnlyWhileHeldOnIt) {
     draw();
     EXPECT_TRUE(widgets_test::near(pixel(360, 640), Color4B(0, 0, 255, 255)));
     press(360, 640);
@@ -69,7 +69,7 @@ TEST_F(ButtonTest, ShowsThePressedPictureOnlyWhileHeldOnIt) {
     EXPECT_TRUE(widgets_test::near(pixel(360, 640), Color4B(0, 0, 255, 255)));
 }
 
-TEST_F(ButtonTest, WithoutAPressedPictureZoomsTheNormalOneButKeepsItsHitArea) {
+TEST_F(ButtonTest, withoutAPressedPictureZoomsTheNormalOneButKeepsItsHitArea) {
     auto plain = Button::create("test/normal.png");
     plain->setPosition(360, 300);  // x 260..460, y 250..350
     scene_->addChild(plain.get());
@@ -83,7 +83,7 @@ TEST_F(ButtonTest, WithoutAPressedPictureZoomsTheNormalOneButKeepsItsHitArea) {
     EXPECT_FALSE(widgets_test::near(pixel(262 - 6, 300), Color4B(0, 0, 255, 255)));
 }
 
-TEST_F(ButtonTest, SwallowsTheTouchesItClaimsAndLetsOthersThrough) {
+TEST_F(ButtonTest, swallowsTheTouchesItClaimsAndLetsOthersThrough) {
     int below = 0;
     auto listener = TouchListener::create();
     listener->onTouchBegan = [&](const Touch&) { return ++below, true; };
@@ -97,7 +97,7 @@ TEST_F(ButtonTest, SwallowsTheTouchesItClaimsAndLetsOthersThrough) {
     EXPECT_EQ(below, 2);
 }
 
-TEST_F(ButtonTest, DisabledOrHiddenTakesNoTouchesAndShowsItsDisabledPicture) {
+TEST_F(ButtonTest, disabledOrHiddenTakesNoTouchesAndShowsItsDisabledPicture) {
     int below = 0;
     auto listener = TouchListener::create();
     listener->onTouchBegan = [&](const Touch&) { return ++below, true; };
@@ -117,7 +117,7 @@ TEST_F(ButtonTest, DisabledOrHiddenTakesNoTouchesAndShowsItsDisabledPicture) {
     EXPECT_EQ(below, 2);
 }
 
-TEST_F(ButtonTest, TitleIsDrawnInItsMiddleAndIsWhatTheDumpShows) {
+TEST_F(ButtonTest, titleIsDrawnInItsMiddleAndIsWhatTheDumpShows) {
     button->setTitleText("NEXT");
     button->setTitleFontSize(40);
     button->setTitleColor(Color3B(255, 255, 0));
@@ -134,7 +134,7 @@ TEST_F(ButtonTest, TitleIsDrawnInItsMiddleAndIsWhatTheDumpShows) {
     EXPECT_GT(yellow, 100);
 }
 
-TEST_F(ButtonTest, MayRemoveItselfFromItsOwnCallback) {
+TEST_F(ButtonTest, mayRemoveItselfFromItsOwnCallback) {
     button->addTouchEventListener([this](Widget* sender, WidgetTouch t) {
         events.push_back(t);
         if (t == WidgetTouch::Ended) sender->removeFromParent();
@@ -149,7 +149,7 @@ TEST_F(ButtonTest, MayRemoveItselfFromItsOwnCallback) {
     EXPECT_EQ(events.size(), 2u);
 }
 
-TEST_F(ButtonTest, MissingPictureLogsAndGivesAnEmptyButton) {
+TEST_F(ButtonTest, missingPictureLogsAndGivesAnEmptyButton) {
     widgets_test::LogCapture log;
     auto broken = Button::create("res/none/missing.png");
     ASSERT_NE(broken, nullptr);
@@ -159,7 +159,7 @@ TEST_F(ButtonTest, MissingPictureLogsAndGivesAnEmptyButton) {
     draw();  // draws nothing, and does not crash
 }
 
-TEST_F(ButtonTest, ImageViewReportsTouchesOnlyOnceSwitchedOn) {
+TEST_F(ButtonTest, imageViewReportsTouchesOnlyOnceSwitchedOn) {
     auto image = ImageView::create("test/normal.png");
     image->setPosition(360, 300);
     std::vector<E> seen;
@@ -176,7 +176,7 @@ TEST_F(ButtonTest, ImageViewReportsTouchesOnlyOnceSwitchedOn) {
     EXPECT_EQ(image->dumpKind(), "ImageView");
 }
 
-TEST_F(ButtonTest, ListensAgainAfterBeingRemovedWithCleanupAndAddedBack) {
+TEST_F(ButtonTest, listensAgainAfterBeingRemovedWithCleanupAndAddedBack) {
     RefPtr<Button> keep = button;
     button->removeFromParent(true);
     scene_->addChild(button.get());
@@ -184,7 +184,7 @@ TEST_F(ButtonTest, ListensAgainAfterBeingRemovedWithCleanupAndAddedBack) {
     EXPECT_EQ(events, (std::vector<E>{E::Began, E::Ended}));
 }
 
-TEST_F(ButtonTest, DisabledWhileHeldForgetsThatTouchAndWorksAgainOnceEnabled) {
+TEST_F(ButtonTest, disabledWhileHeldForgetsThatTouchAndWorksAgainOnceEnabled) {
     press(360, 640);
     button->setEnabled(false);
     EXPECT_EQ(button->currentLook(), Button::Look::Disabled);

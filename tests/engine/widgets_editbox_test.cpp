@@ -50,7 +50,7 @@ using Calls = std::vector<std::string>;
 
 }  // namespace
 
-TEST_F(EditBoxTest, TapFocusesThenTypingBackspaceAndReturnReachTheDelegateInOrder) {
+TEST_F(EditBoxTest, tapFocusesThenTypingBackspaceAndReturnReachTheDelegateInOrder) {
     type("ignored");  // no focus yet
     EXPECT_EQ(box->getText(), "");
     tap(360, 640);
@@ -69,7 +69,7 @@ TEST_F(EditBoxTest, TapFocusesThenTypingBackspaceAndReturnReachTheDelegateInOrde
     EXPECT_EQ(box->getText(), "ab");
 }
 
-TEST_F(EditBoxTest, MaximumLengthCountsCharactersNotBytes) {
+TEST_F(EditBoxTest, maximumLengthCountsCharactersNotBytes) {
     struct Case {
         int max;
         std::vector<std::string> typed;
@@ -92,7 +92,7 @@ TEST_F(EditBoxTest, MaximumLengthCountsCharactersNotBytes) {
     }
 }
 
-TEST_F(EditBoxTest, AFullFieldReportsNoChangeAndBackspaceRemovesAWholeCharacter) {
+TEST_F(EditBoxTest, aFullFieldReportsNoChangeAndBackspaceRemovesAWholeCharacter) {
     box->setMaxLength(3);
     box->beginEditing();
     type("aé€");
@@ -108,13 +108,13 @@ TEST_F(EditBoxTest, AFullFieldReportsNoChangeAndBackspaceRemovesAWholeCharacter)
     EXPECT_EQ(delegate.calls, (Calls{"changed:aé", "changed:a", "changed:"}));
 }
 
-TEST_F(EditBoxTest, TextSetByCodeIsCutToTheMaximumAndTellsNoDelegate) {
+TEST_F(EditBoxTest, textSetByCodeIsCutToTheMaximumAndTellsNoDelegate) {
     box->setText("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
     EXPECT_EQ(box->getText(), "ABCDEFGHIJKLMNO");
     EXPECT_TRUE(delegate.calls.empty());
 }
 
-TEST_F(EditBoxTest, ATapElsewhereEndsEditingAndStillReachesWhatIsThere) {
+TEST_F(EditBoxTest, aTapElsewhereEndsEditingAndStillReachesWhatIsThere) {
     widgets_test::addSolidPicture("test/send.png", 200, 80, Color4B(0, 200, 0, 255));
     auto send = Button::create("test/send.png");
     send->setPosition(360, 300);
@@ -135,7 +135,7 @@ TEST_F(EditBoxTest, ATapElsewhereEndsEditingAndStillReachesWhatIsThere) {
     EXPECT_TRUE(box->isEditing());
 }
 
-TEST_F(EditBoxTest, FocusingAnotherFieldEndsEditingOnTheFirst) {
+TEST_F(EditBoxTest, focusingAnotherFieldEndsEditingOnTheFirst) {
     RecordingDelegate second;
     auto other = EditBox::create(Size(600, 119), "test/field.png");
     other->setPosition(360, 300);
@@ -152,7 +152,7 @@ TEST_F(EditBoxTest, FocusingAnotherFieldEndsEditingOnTheFirst) {
     EXPECT_EQ(delegate.calls, (Calls{"begin", "end"}));
 }
 
-TEST_F(EditBoxTest, InputModesFilterWhatCanBeTyped) {
+TEST_F(EditBoxTest, inputModesFilterWhatCanBeTyped) {
     struct Case {
         InputKind mode;
         std::string expected;
@@ -175,7 +175,7 @@ TEST_F(EditBoxTest, InputModesFilterWhatCanBeTyped) {
     }
 }
 
-TEST_F(EditBoxTest, ShowsThePlaceholderWhileEmptyAndABlinkingCaretWhileEditing) {
+TEST_F(EditBoxTest, showsThePlaceholderWhileEmptyAndABlinkingCaretWhileEditing) {
     Label* label = box->displayLabel();
     EXPECT_EQ(label->getString(), "Enter code here");
     EXPECT_EQ(label->textColor(), Color4B(180, 180, 180, 255));
@@ -197,7 +197,7 @@ TEST_F(EditBoxTest, ShowsThePlaceholderWhileEmptyAndABlinkingCaretWhileEditing) 
     EXPECT_EQ(label->getString(), "Enter code here");
 }
 
-TEST_F(EditBoxTest, LeavingTheStageDropsTheFocusWithoutCallingTheDelegate) {
+TEST_F(EditBoxTest, leavingTheStageDropsTheFocusWithoutCallingTheDelegate) {
     tap(360, 640);
     delegate.calls.clear();
     box->removeFromParent();

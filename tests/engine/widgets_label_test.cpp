@@ -37,7 +37,7 @@ const char* kLongText = "The quick brown fox jumps over the lazy dog and keeps o
 
 }  // namespace
 
-TEST_F(LabelTest, LabelWrapsAtItsWidthAndGrowsInHeight) {
+TEST_F(LabelTest, labelWrapsAtItsWidthAndGrowsInHeight) {
     auto single = Label::createSystemFont("Hello", "", 30);
     auto label = Label::createSystemFont(kLongText, "", 30, Size(200, 0));
     std::vector<std::string> lines = label->lines();
@@ -55,7 +55,7 @@ TEST_F(LabelTest, LabelWrapsAtItsWidthAndGrowsInHeight) {
     EXPECT_GT(label->contentSize().height, single->contentSize().height * (lines.size() - 0.5));
 }
 
-TEST_F(LabelTest, LabelWithoutDimensionsIsAsLargeAsItsTextAndBreaksOnlyAtNewlines) {
+TEST_F(LabelTest, labelWithoutDimensionsIsAsLargeAsItsTextAndBreaksOnlyAtNewlines) {
     auto one = Label::createSystemFont("Level 12", "", 40);
     auto two = Label::createSystemFont("Level 12\nLevel 12", "", 40);
     EXPECT_GT(one->contentSize().width, 60);
@@ -70,7 +70,7 @@ TEST_F(LabelTest, LabelWithoutDimensionsIsAsLargeAsItsTextAndBreaksOnlyAtNewline
     EXPECT_LE(capped->contentSize().width, 250);
 }
 
-TEST_F(LabelTest, LabelWordLongerThanTheWidthBreaksBetweenWholeUtf8Characters) {
+TEST_F(LabelTest, labelWordLongerThanTheWidthBreaksBetweenWholeUtf8Characters) {
     const std::string word = "ÄÖÜßéèêëçñøåæœ€ÄÖÜßéèêëçñøåæœ€";
     auto label = Label::createSystemFont(word, "", 30, Size(120, 0));
     std::vector<std::string> lines = label->lines();
@@ -88,7 +88,7 @@ TEST_F(LabelTest, LabelWordLongerThanTheWidthBreaksBetweenWholeUtf8Characters) {
     EXPECT_EQ(joined, word);
 }
 
-TEST_F(LabelTest, AnAddressTooWideForALineBreaksAfterItsPunctuation) {
+TEST_F(LabelTest, anAddressTooWideForALineBreaksAfterItsPunctuation) {
     const std::string address = "https://www.example.com/games/glimzo.game";
     auto label = Label::createSystemFont("Visit " + address, "", 30, Size(400, 0));
     std::vector<std::string> lines = label->lines();
@@ -104,7 +104,7 @@ TEST_F(LabelTest, AnAddressTooWideForALineBreaksAfterItsPunctuation) {
     EXPECT_EQ(joined, address) << "nothing lost or added";
 }
 
-TEST_F(LabelTest, LabelRendersOnlyWhenItsTextOrLookChanges) {
+TEST_F(LabelTest, labelRendersOnlyWhenItsTextOrLookChanges) {
     auto label = Label::createSystemFont("CHAPTER 1", "", 40);
     scene_->addChild(label.get());
     EXPECT_EQ(label->renderCount(), 0);  // nothing is rendered before it is drawn
@@ -136,7 +136,7 @@ TEST_F(LabelTest, LabelRendersOnlyWhenItsTextOrLookChanges) {
     }
 }
 
-TEST_F(LabelTest, LabelWithAMissingFontLogsOnceNamingTheFileAndDrawsNothing) {
+TEST_F(LabelTest, labelWithAMissingFontLogsOnceNamingTheFileAndDrawsNothing) {
     widgets_test::LogCapture log;
     auto label = Label::createTrueType("Hello", "fonts/no-such-font.ttf", 30);
     ASSERT_NE(label, nullptr);
@@ -153,7 +153,7 @@ TEST_F(LabelTest, LabelWithAMissingFontLogsOnceNamingTheFileAndDrawsNothing) {
     EXPECT_EQ(label->dumpText().value_or(""), "Hello again");
 }
 
-TEST_F(LabelTest, LabelAlignsEachLineInsideItsBox) {
+TEST_F(LabelTest, labelAlignsEachLineInsideItsBox) {
     struct Case {
         TextAlignment align;
         int expectLeftMin, expectLeftMax;  // where the ink starts, in a 400-wide box
@@ -173,7 +173,7 @@ TEST_F(LabelTest, LabelAlignsEachLineInsideItsBox) {
     }
 }
 
-TEST_F(LabelTest, LabelAlignsTextVerticallyInsideAFixedHeight) {
+TEST_F(LabelTest, labelAlignsTextVerticallyInsideAFixedHeight) {
     const VerticalAlignment aligns[] = {VerticalAlignment::Top, VerticalAlignment::Center,
                                         VerticalAlignment::Bottom};
     std::vector<int> tops;
@@ -187,14 +187,14 @@ TEST_F(LabelTest, LabelAlignsTextVerticallyInsideAFixedHeight) {
     EXPECT_GT(tops[2], 240);
 }
 
-TEST_F(LabelTest, LabelLineSpacingAddsSpaceBetweenLines) {
+TEST_F(LabelTest, labelLineSpacingAddsSpaceBetweenLines) {
     auto tight = Label::createSystemFont("one\ntwo\nthree", "", 30);
     auto loose = Label::createSystemFont("one\ntwo\nthree", "", 30);
     loose->setLineSpacing(15);
     EXPECT_NEAR(loose->contentSize().height - tight->contentSize().height, 30, 1);
 }
 
-TEST_F(LabelTest, LabelOutlineWidensTheTextAndDrawsInTheOutlineColour) {
+TEST_F(LabelTest, labelOutlineWidensTheTextAndDrawsInTheOutlineColour) {
     auto plain = Label::createSystemFont("NEXT", "", 60);
     auto outlined = Label::createSystemFont("NEXT", "", 60);
     outlined->setTextColor(Color4B(255, 255, 255, 255));
@@ -215,7 +215,7 @@ TEST_F(LabelTest, LabelOutlineWidensTheTextAndDrawsInTheOutlineColour) {
     EXPECT_GT(white, 100);
 }
 
-TEST_F(LabelTest, SystemFontLabelsUseTheMappedFileAndTheGameCanPointItElsewhere) {
+TEST_F(LabelTest, systemFontLabelsUseTheMappedFileAndTheGameCanPointItElsewhere) {
     const std::string standard = Label::systemFontFile();
     ASSERT_FALSE(standard.empty()) << "no TrueType font under /usr/share/fonts";
     auto before = Label::createSystemFont("Level 1", "Arial", 40);
@@ -234,7 +234,7 @@ TEST_F(LabelTest, SystemFontLabelsUseTheMappedFileAndTheGameCanPointItElsewhere)
     EXPECT_EQ(Label::systemFontFile(), standard);
 }
 
-TEST_F(LabelTest, LabelDrawsItsTextInItsColourWhereItStands) {
+TEST_F(LabelTest, labelDrawsItsTextInItsColourWhereItStands) {
     auto label = Label::createSystemFont("MMMM", "", 80);
     label->setTextColor(Color4B(255, 0, 0, 255));
     label->setPosition(360, 640);

@@ -57,7 +57,7 @@ using S = ListEvent;
 
 }  // namespace
 
-TEST_F(ListTest, AppendInsertAndRemoveKeepTheOrderAndLayItemsOutTopToBottom) {
+TEST_F(ListTest, appendInsertAndRemoveKeepTheOrderAndLayItemsOutTopToBottom) {
     fill(3);
     EXPECT_EQ(names(), "0,1,2");
     list->insertItem(row("a").get(), 1);
@@ -86,7 +86,7 @@ TEST_F(ListTest, AppendInsertAndRemoveKeepTheOrderAndLayItemsOutTopToBottom) {
     EXPECT_EQ(list->itemCount(), 0u);
 }
 
-TEST_F(ListTest, JumpBringsTheItemAnchorToTheViewRatioPointWithinTheScrollRange) {
+TEST_F(ListTest, jumpBringsTheItemAnchorToTheViewRatioPointWithinTheScrollRange) {
     fill(10);  // 1000 high in a 300 view: offsets 0..700
     struct Case {
         size_t index;
@@ -113,14 +113,14 @@ TEST_F(ListTest, JumpBringsTheItemAnchorToTheViewRatioPointWithinTheScrollRange)
     EXPECT_FLOAT_EQ(list->scrollOffset(), 250);
 }
 
-TEST_F(ListTest, JumpInAListShorterThanTheViewStaysAtTheTop) {
+TEST_F(ListTest, jumpInAListShorterThanTheViewStaysAtTheTop) {
     fill(2);
     list->jumpToItem(1, {0, 0}, {0.5f, 0.5f});
     EXPECT_FLOAT_EQ(list->scrollOffset(), 0);
     EXPECT_FLOAT_EQ(topOf(0), 800);
 }
 
-TEST_F(ListTest, TapOnAnItemReportsSelectionStartAndEndWithItsIndex) {
+TEST_F(ListTest, tapOnAnItemReportsSelectionStartAndEndWithItsIndex) {
     fill(10);
     tap(360, 650);  // row 1 (y 600..700)
     ASSERT_EQ(selections.size(), 2u);
@@ -132,7 +132,7 @@ TEST_F(ListTest, TapOnAnItemReportsSelectionStartAndEndWithItsIndex) {
     EXPECT_EQ(selections.back(), std::make_pair(S::SelectionEnd, 6L));
 }
 
-TEST_F(ListTest, DragOnAnItemScrollsCancelsTheItemsTouchAndEndsNoSelection) {
+TEST_F(ListTest, dragOnAnItemScrollsCancelsTheItemsTouchAndEndsNoSelection) {
     fill(10);
     std::vector<WidgetTouch> itemEvents;
     static_cast<Widget*>(list->getItem(1))->addTouchEventListener([&](Widget*, WidgetTouch t) {
@@ -154,7 +154,7 @@ TEST_F(ListTest, DragOnAnItemScrollsCancelsTheItemsTouchAndEndsNoSelection) {
     EXPECT_EQ(std::count(itemEvents.begin(), itemEvents.end(), WidgetTouch::Cancelled), 1);
 }
 
-TEST_F(ListTest, AButtonInsideARowActsOnATapButNotOnADrag) {
+TEST_F(ListTest, aButtonInsideARowActsOnATapButNotOnADrag) {
     fill(10);
     widgets_test::addSolidPicture("test/start.png", 60, 60, Color4B(0, 200, 0, 255));
     auto start = Button::create("test/start.png");
@@ -173,7 +173,7 @@ TEST_F(ListTest, AButtonInsideARowActsOnATapButNotOnADrag) {
     EXPECT_EQ(pressed, 1);
 }
 
-TEST_F(ListTest, DragPastTheTopBouncesBackWhenBounceIsOn) {
+TEST_F(ListTest, dragPastTheTopBouncesBackWhenBounceIsOn) {
     fill(10);
     list->setBounces(true);
     press(360, 650);
@@ -194,7 +194,7 @@ TEST_F(ListTest, DragPastTheTopBouncesBackWhenBounceIsOn) {
     release(360, 500);
 }
 
-TEST_F(ListTest, FlingKeepsScrollingAfterReleaseAndStopsInsideTheRange) {
+TEST_F(ListTest, flingKeepsScrollingAfterReleaseAndStopsInsideTheRange) {
     fill(30);  // offsets 0..2700
     list->setBounces(true);
     press(360, 550);
@@ -221,7 +221,7 @@ TEST_F(ListTest, FlingKeepsScrollingAfterReleaseAndStopsInsideTheRange) {
     EXPECT_FLOAT_EQ(list->scrollOffset(), list->maxScrollOffset());
 }
 
-TEST_F(ListTest, WheelScrollsOnlyOverTheList) {
+TEST_F(ListTest, wheelScrollsOnlyOverTheList) {
     fill(10);
     dispatcher().dispatchScroll({360, 650}, 0, -1);  // wheel towards the player: further down the list
     EXPECT_GT(list->scrollOffset(), 0);
@@ -232,7 +232,7 @@ TEST_F(ListTest, WheelScrollsOnlyOverTheList) {
     EXPECT_FLOAT_EQ(list->scrollOffset(), 0);
 }
 
-TEST_F(ListTest, TouchesOnTheListPassThroughWhenItDoesNotSwallow) {
+TEST_F(ListTest, touchesOnTheListPassThroughWhenItDoesNotSwallow) {
     fill(2);  // rows fill y 600..800; 500..600 is empty list area
     int below = 0;
     auto listener = TouchListener::create();
@@ -245,7 +245,7 @@ TEST_F(ListTest, TouchesOnTheListPassThroughWhenItDoesNotSwallow) {
     EXPECT_EQ(below, 1);
 }
 
-TEST_F(ListTest, ItemsOutsideTheViewAreClippedAndTakeNoTouches) {
+TEST_F(ListTest, itemsOutsideTheViewAreClippedAndTakeNoTouches) {
     fill(10);
     list->jumpToItem(3, {0, 1}, {0, 1});  // rows 3..5 shown; row 2 sits just above the view
     draw(Color4B(0, 0, 0, 255));
@@ -257,7 +257,7 @@ TEST_F(ListTest, ItemsOutsideTheViewAreClippedAndTakeNoTouches) {
     EXPECT_TRUE(selections.empty());
 }
 
-TEST_F(ListTest, ItemsMayBeRemovedFromInsideTheSelectionCallback) {
+TEST_F(ListTest, itemsMayBeRemovedFromInsideTheSelectionCallback) {
     fill(10);
     // Folding a chapter: a tap on row 0 removes the three rows after it.
     list->addEventListener([this](ListView* l, ListEvent t) {
@@ -270,7 +270,7 @@ TEST_F(ListTest, ItemsMayBeRemovedFromInsideTheSelectionCallback) {
     EXPECT_FLOAT_EQ(list->scrollOffset(), 50);
 }
 
-TEST_F(ListTest, ARowRemovedWhileHeldDoesNotLeaveTheListDeaf) {
+TEST_F(ListTest, aRowRemovedWhileHeldDoesNotLeaveTheListDeaf) {
     fill(10);
     press(360, 650);  // row 1
     list->removeItem(1);

@@ -33,7 +33,7 @@ Color4B cell(int col, int row) {
 
 }  // namespace
 
-TEST_F(NineSliceTest, KeepsCornersAndStretchesEdgesAndMiddle) {
+TEST_F(NineSliceTest, keepsCornersAndStretchesEdgesAndMiddle) {
     addGridPicture("test/grid.png");
     auto panel = NineSliceSprite::create("test/grid.png");  // default insets: the middle third
     EXPECT_EQ(panel->capInsets(), Rect(30, 30, 30, 30));
@@ -62,7 +62,7 @@ TEST_F(NineSliceTest, KeepsCornersAndStretchesEdgesAndMiddle) {
     EXPECT_TRUE(widgets_test::near(pixel(505, 250), Color4B(0, 0, 0, 255)));  // nothing outside
 }
 
-TEST_F(NineSliceTest, InsetsAreClampedAndBordersShrinkWhenTheSizeIsSmall) {
+TEST_F(NineSliceTest, insetsAreClampedAndBordersShrinkWhenTheSizeIsSmall) {
     addGridPicture("test/grid.png");
     auto panel = NineSliceSprite::create("test/grid.png", Rect(45, 20, 500, 10));  // runs off the right edge
     EXPECT_EQ(panel->capInsets(), Rect(45, 20, 45, 10));
@@ -78,7 +78,7 @@ TEST_F(NineSliceTest, InsetsAreClampedAndBordersShrinkWhenTheSizeIsSmall) {
     EXPECT_EQ(src[0], Rect(0, 60, 30, 30));  // the bottom row comes from the picture's bottom
 }
 
-TEST_F(NineSliceTest, WithAMissingPictureIsStillMadeAndDrawsNothing) {
+TEST_F(NineSliceTest, withAMissingPictureIsStillMadeAndDrawsNothing) {
     widgets_test::LogCapture log;
     auto panel = NineSliceSprite::create("res/trelmo/not-there.png");
     ASSERT_NE(panel, nullptr);
@@ -88,7 +88,7 @@ TEST_F(NineSliceTest, WithAMissingPictureIsStillMadeAndDrawsNothing) {
     EXPECT_EQ(log.countContaining("not-there.png"), 1);
 }
 
-TEST_F(ParticleBurstTest, EmitsItsCountOverItsDurationThenFadesOut) {
+TEST_F(ParticleBurstTest, emitsItsCountOverItsDurationThenFadesOut) {
     widgets_test::addSolidPicture("test/star.png", 16, 16, Color4B(255, 255, 200, 255));
     auto burst = ParticleBurst::create("test/star.png", 0.3f, 100, false);
     burst->setPosition(360, 640);
@@ -115,7 +115,7 @@ TEST_F(ParticleBurstTest, EmitsItsCountOverItsDurationThenFadesOut) {
     EXPECT_EQ(burst->liveParticleCount(), 0u);
 }
 
-TEST_F(ParticleBurstTest, StopResetAndParticlesLeaveTheCentreInAllDirections) {
+TEST_F(ParticleBurstTest, stopResetAndParticlesLeaveTheCentreInAllDirections) {
     widgets_test::addSolidPicture("test/star.png", 16, 16, Color4B(255, 255, 255, 255));
     auto burst = ParticleBurst::create("test/star.png", 0.3f, 100, true);
     burst->setPosition(360, 640);

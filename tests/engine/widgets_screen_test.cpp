@@ -77,7 +77,7 @@ protected:
 
 }  // namespace
 
-TEST_F(WidgetScreenTest, EveryWidgetDrawsWhereItStands) {
+TEST_F(WidgetScreenTest, everyWidgetDrawsWhereItStands) {
     auto list = makeList();
     scene_->addChild(list.get());
 

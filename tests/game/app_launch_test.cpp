@@ -1,3 +1,5 @@
+// The launch sequence against the recording plug-ins: plug-in order, view, state, background step, ads and
+// the video reward.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// NativeAdapter's calls into the host bridge and what it answers when the host cannot.
 #include <gtest/gtest.h>
 
 #include "game/social/NativeAdapter.h"

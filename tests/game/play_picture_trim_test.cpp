@@ -8,7 +8,7 @@ namespace {
 
 class PictureTrim : public PlayFixture {};
 
-TEST_F(PictureTrim, ASolvedLevelsPicturesLeaveTheCacheWhenTheNextLevelShows) {
+TEST_F(PictureTrim, aSolvedLevelsPicturesLeaveTheCacheWhenTheNextLevelShows) {
     boot();
     engine::TextureCache& cache = engine::TextureCache::getInstance();
     size_t cached = 0;

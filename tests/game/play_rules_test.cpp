@@ -62,7 +62,7 @@ std::vector<PoolEntry> pool(const std::string& letters, const std::string& shown
 
 }  // namespace
 
-TEST(PuzzleRules, SlotsStandCentredOnTheRowAtTheScaleOfTheWordLength) {
+TEST(PuzzleRules, slotsStandCentredOnTheRowAtTheScaleOfTheWordLength) {
     struct Case { size_t letters; float scale; float firstX; float step; };
     const Case cases[] = {
         {5, 0.7f, 132, 84}, {8, 0.7f, 6, 84}, {9, 0.6f, 12, 72}, {10, 0.6f, -24, 72},
@@ -78,7 +78,7 @@ TEST(PuzzleRules, SlotsStandCentredOnTheRowAtTheScaleOfTheWordLength) {
     EXPECT_NEAR(slotX(7, 8, 0.7f), 594, 1e-3);
 }
 
-TEST(PuzzleRules, TheWordSoFarStopsAtTheFirstEmptySlot) {
+TEST(PuzzleRules, theWordSoFarStopsAtTheFirstEmptySlot) {
     EXPECT_EQ(wordSoFar(row({"C", "", "T"})), "C");
     EXPECT_EQ(wordSoFar(row({"C", "A*", "T"})), "CAT");
     EXPECT_EQ(wordSoFar(row({"", "A", "T"})), "");
@@ -86,7 +86,7 @@ TEST(PuzzleRules, TheWordSoFarStopsAtTheFirstEmptySlot) {
     EXPECT_EQ(firstEmptySlot(row({"C", "A", "T"})), -1);
 }
 
-TEST(PuzzleRules, TheRevealFixesTheFirstWrongSlotAndClearsLaterWrongLetters) {
+TEST(PuzzleRules, theRevealFixesTheFirstWrongSlotAndClearsLaterWrongLetters) {
     struct Case {
         const char* name;
         std::string answer;
@@ -126,7 +126,7 @@ TEST(PuzzleRules, TheRevealFixesTheFirstWrongSlotAndClearsLaterWrongLetters) {
     }
 }
 
-TEST(PuzzleRules, GivingBackThePlayersLettersKeepsRevealedOnes) {
+TEST(PuzzleRules, givingBackThePlayersLettersKeepsRevealedOnes) {
     std::vector<SlotState> slots = row({"C*", "X", "T", "", "S*"});
     RecordingPool p(pool("CXTSA", "00101"));
     EXPECT_EQ(giveBackPlaced(slots, p), (std::vector<int>{1, 2}));
@@ -137,7 +137,7 @@ TEST(PuzzleRules, GivingBackThePlayersLettersKeepsRevealedOnes) {
     EXPECT_EQ(out.revealed, 1);
 }
 
-TEST(PuzzleRules, PoolOperationsWithRepeatedLettersTakeTheFirstMatchInPoolOrder) {
+TEST(PuzzleRules, poolOperationsWithRepeatedLettersTakeTheFirstMatchInPoolOrder) {
     // Two A buttons, both in slots: a letter A coming back shows the first, whichever was tapped.
     std::vector<PoolEntry> p = pool("ABA", "010");
     EXPECT_EQ(buttonToShow(p, "A"), 0);
@@ -156,7 +156,7 @@ TEST(PuzzleRules, PoolOperationsWithRepeatedLettersTakeTheFirstMatchInPoolOrder)
     EXPECT_EQ(buttonToHide(withEmpty, "A"), 1) << "an empty text matches at once";
 }
 
-TEST(PuzzleRules, RemoveALetterTakesForeignLettersInPoolOrderThenSurplusOnes) {
+TEST(PuzzleRules, removeALetterTakesForeignLettersInPoolOrderThenSurplusOnes) {
     // A word of five different letters among twelve candidates, seven of them foreign.
     std::vector<PoolEntry> p = pool("QPWLAXNYEZKJ");
     const std::string word = "PLANE";
@@ -202,7 +202,7 @@ TEST(PuzzleRules, RemoveALetterTakesForeignLettersInPoolOrderThenSurplusOnes) {
         EXPECT_EQ(buttonToRemove(pool(c.letters, c.shown), c.answer, c.revealed), c.expected) << c.what;
 }
 
-TEST(PuzzleRules, KeepAspectScalesDownTheAxisTheStretchWidens) {
+TEST(PuzzleRules, keepAspectScalesDownTheAxisTheStretchWidens) {
     struct Case { float w, h, x, y; };
     const Case cases[] = {
         {720, 1280, 1, 1}, {405, 720, 1, 1}, {1280, 720, 0.31640625f, 1}, {600, 1280, 1, 0.8333333f},

@@ -1,3 +1,4 @@
+// Trelmo's ad timers on a manual clock: interstitial spacing, chances and the rewarded video's wait.
 #include <gtest/gtest.h>
 
 #include "engine/Clock.h"

@@ -1,3 +1,4 @@
+// The stored promotion event: its JSON form, restoring it, unreadable values and in-memory setters.
 #include "game/state/DataGameManager.h"
 #include "game/state/Events.h"
 #include "state_fixture.h"

@@ -1,3 +1,5 @@
+// LevelManager over fixture chapter files: level lookup, placeholders, clamping, logging and malformed
+// elements.
 #include <cstdio>
 
 #include "engine/Log.h"

@@ -1,3 +1,4 @@
+// DataGameManager: the coin formatter, coins, the generated identity, loading the state and gift codes.
 #include "game/state/DataGameManager.h"
 #include "game/state/LevelManager.h"
 #include "state_fixture.h"

@@ -51,7 +51,7 @@ bool hasType(const rapidjson::Value& v, J type) {
 
 }  // namespace
 
-TEST_P(Seeded, EveryEndpointAnswersWithTheMembersAndTypesTheGameReads) {
+TEST_P(Seeded, everyEndpointAnswersWithTheMembersAndTypesTheGameReads) {
     struct Case {
         std::string path;
         std::map<std::string, J> members;
@@ -114,7 +114,7 @@ TEST_P(Seeded, EveryEndpointAnswersWithTheMembersAndTypesTheGameReads) {
     EXPECT_EQ(1, gift[1].GetInt());
 }
 
-TEST_P(Seeded, GiftCodeOutcomesPayOnlyLiveCodesExactlyAsTyped) {
+TEST_P(Seeded, giftCodeOutcomesPayOnlyLiveCodesExactlyAsTyped) {
     struct Case {
         const char* code;
         const char* answer;
@@ -138,7 +138,7 @@ TEST_P(Seeded, GiftCodeOutcomesPayOnlyLiveCodesExactlyAsTyped) {
     EXPECT_NE(std::string::npos, shown.find("left: 0\n")) << shown;
 }
 
-TEST_P(Seeded, HouseAdRotationNeverOffersTheAskingAppAndReachesTheOthers) {
+TEST_P(Seeded, houseAdRotationNeverOffersTheAskingAppAndReachesTheOthers) {
     // The game asks with its backend id ("glimzo") or, unconfigured, with its package id.
     for (const std::string& idApp : std::vector<std::string>{"glimzo", kGame}) {
         std::set<std::string> seen;
@@ -166,7 +166,7 @@ TEST_P(Seeded, HouseAdRotationNeverOffersTheAskingAppAndReachesTheOthers) {
     EXPECT_EQ(404, s->get("/Trelmo/processRequest.php?cmd=1&idapp=glimzo"));
 }
 
-TEST_P(Seeded, ConfigurationSetByTheAdminToolShowsUpInAppInfo) {
+TEST_P(Seeded, configurationSetByTheAdminToolShowsUpInAppInfo) {
     struct Case {
         std::vector<std::string> set;
         const char* member;  // in the outer answer, or "config." + member of the configuration
@@ -206,7 +206,7 @@ TEST_P(Seeded, ConfigurationSetByTheAdminToolShowsUpInAppInfo) {
     EXPECT_EQ(404, s->get("/Trelmo/processRequest.php?cmd=0&package=not.configured"));
 }
 
-TEST_P(Seeded, ARetiredEventIsNeitherAnnouncedNorServed) {
+TEST_P(Seeded, aRetiredEventIsNeitherAnnouncedNorServed) {
     ASSERT_EQ(0, s->admin({"event", "retire", eventId}));
     std::string body;
     ASSERT_EQ(200, s->get(std::string("/Trelmo/processRequest.php?cmd=0&package=") + kGame, &body));
@@ -217,7 +217,7 @@ TEST_P(Seeded, ARetiredEventIsNeitherAnnouncedNorServed) {
     EXPECT_EQ(404, s->get("/Trelmo/getEvent.php?idEvent=4242"));
 }
 
-TEST_P(Seeded, PlayersAndPushIdsAreStoredByEmailAndDevice) {
+TEST_P(Seeded, playersAndPushIdsAreStoredByEmailAndDevice) {
     ASSERT_EQ(200, s->get("/Trelmo/playersupport/addPlayer.php?name=Ann&gmail=ann%40example.org&country=FR&male="));
     ASSERT_EQ(200, s->get("/Trelmo/playersupport/addPlayer.php?name=Ann%20L&gmail=ann%40example.org&country=FR&male="));
     // A push id often arrives before any login, with an empty e-mail; a later report links it.
@@ -231,7 +231,7 @@ TEST_P(Seeded, PlayersAndPushIdsAreStoredByEmailAndDevice) {
     EXPECT_NE(std::string::npos, pushes.find("dev-1\tann@example.org")) << pushes;
 }
 
-TEST_P(Seeded, MediaIsServedWithItsContentType) {
+TEST_P(Seeded, mediaIsServedWithItsContentType) {
     std::ofstream(s->media + "/packs.json") << "{\"arr\":[]}";
     {
         std::ofstream jpg(s->media + "/photo.jpg", std::ios::binary);

@@ -7,7 +7,7 @@
 
 using namespace servertest;
 
-TEST(BadInput, BadQueriesAreAnsweredWith400AndAJsonError) {
+TEST(BadInput, badQueriesAreAnsweredWith400AndAJsonError) {
     InProcessServer s;
     ASSERT_EQ(0, s.admin({"config", "set", "--package", "a.b"}));
     ASSERT_TRUE(s.start());
@@ -30,6 +30,8 @@ TEST(BadInput, BadQueriesAreAnsweredWith400AndAJsonError) {
         "/Trelmo/getEvent.php?idEvent=-3",
         "/Trelmo/getEvent.php?idEvent=0",
         "/Trelmo/getEvent.php?idEvent=123456789012345678901234567890",
+        "/Trelmo/getEvent.php?idEvent=9999999999999999999",  // 19 digits, past the 64-bit range
+        "/Trelmo/processRequest.php?cmd=-9223372036854775809&package=a.b",
         "/Trelmo/GiftCode/getGift.php?typeOS=1&package=a.b",
         "/Trelmo/GiftCode/getGift.php?typeOS=x&giftcode=A",
         "/Trelmo/playersupport/addPlayer.php?name=a",
@@ -59,7 +61,7 @@ TEST(BadInput, BadQueriesAreAnsweredWith400AndAJsonError) {
     EXPECT_EQ(200, s.get("/health"));
 }
 
-TEST(BadInput, MediaRequestsCannotLeaveTheMediaFolder) {
+TEST(BadInput, mediaRequestsCannotLeaveTheMediaFolder) {
     InProcessServer s;
     ASSERT_TRUE(s.start());
     std::ofstream(s.media + "/ok.txt") << "inside";
@@ -85,7 +87,7 @@ TEST(BadInput, MediaRequestsCannotLeaveTheMediaFolder) {
 
 class Brake : public ::testing::TestWithParam<Backend> {};
 
-TEST_P(Brake, RepeatedWrongGiftCodesFromOneAddressAreRefusedWith429) {
+TEST_P(Brake, repeatedWrongGiftCodesFromOneAddressAreRefusedWith429) {
     GLIMZO_DATABASE_OR_SKIP(GetParam(), db);
     glimzo::server::RuleSettings rules;
     rules.giftFailureLimit = 3;

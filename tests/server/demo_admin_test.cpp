@@ -45,7 +45,7 @@ std::vector<std::pair<std::string, std::string>> readmeDemoCodes() {
 
 class Demo : public ::testing::TestWithParam<Backend> {};
 
-TEST_P(Demo, TheReadmesDemoCodesWorkAndSeedingTwiceChangesNothing) {
+TEST_P(Demo, theReadmesDemoCodesWorkAndSeedingTwiceChangesNothing) {
     GLIMZO_DATABASE_OR_SKIP(GetParam(), db);
     InProcessServer s({}, db);
     std::string first, second, out;
@@ -113,7 +113,7 @@ TEST_P(Demo, TheReadmesDemoCodesWorkAndSeedingTwiceChangesNothing) {
     }
 }
 
-TEST(Admin, CommandsGiveExitCodesScriptsCanUse) {
+TEST(Admin, commandsGiveExitCodesScriptsCanUse) {
     InProcessServer s;
     std::string png = writePng(s.dir, "p.png");
     std::ofstream(s.dir + "/not-a-picture.png") << "hello";
@@ -173,7 +173,7 @@ TEST(Admin, CommandsGiveExitCodesScriptsCanUse) {
     EXPECT_EQ(2, glimzo::server::runAdmin({"players", "list"}, o, e));
 }
 
-TEST(Admin, ABatchOfCodesIsWrittenToItsFileAndEachCodeRedeems) {
+TEST(Admin, aBatchOfCodesIsWrittenToItsFileAndEachCodeRedeems) {
     InProcessServer s;
     std::string file = s.dir + "/codes.txt";
     std::string out;
@@ -202,7 +202,7 @@ TEST(Admin, ABatchOfCodesIsWrittenToItsFileAndEachCodeRedeems) {
     }
 }
 
-TEST(Admin, ExpiryDatesAreReadAsUtc) {
+TEST(Admin, expiryDatesAreReadAsUtc) {
     struct Case {
         const char* text;
         bool ok;
@@ -228,7 +228,7 @@ TEST(Admin, ExpiryDatesAreReadAsUtc) {
     }
 }
 
-TEST(Admin, PacksAreCheckedAndQueuedAsNotifications) {
+TEST(Admin, packsAreCheckedAndQueuedAsNotifications) {
     InProcessServer s;
     std::string good = s.dir + "/good.json";
     std::ofstream(good) << R"({"arr":[["a.png","https://cdn.example.org/b.png","SUNFLOWER",["S","U","N"],"SUN","FLOWER","hint"],
@@ -276,14 +276,14 @@ TEST(Admin, PacksAreCheckedAndQueuedAsNotifications) {
 
 class Migrations : public ::testing::TestWithParam<Backend> {};
 
-TEST_P(Migrations, RunOnceAndANewerSchemaIsLeftAlone) {
+TEST_P(Migrations, runOnceAndANewerSchemaIsLeftAlone) {
     GLIMZO_DATABASE_OR_SKIP(GetParam(), db);
     InProcessServer s({}, db);
     std::string error;
     {
         auto store = glimzo::server::Store::open(s.db, &error);
         ASSERT_TRUE(store) << error;
-        EXPECT_EQ(1, store->schemaVersion());
+        EXPECT_EQ(2, store->schemaVersion());
         glimzo::server::ConfigChange c;
         c.package = "a.b";
         c.showAd = 4;
@@ -293,7 +293,7 @@ TEST_P(Migrations, RunOnceAndANewerSchemaIsLeftAlone) {
         // Opening again keeps the data and applies nothing twice.
         auto store = glimzo::server::Store::open(s.db, &error);
         ASSERT_TRUE(store) << error;
-        EXPECT_EQ(1, store->schemaVersion());
+        EXPECT_EQ(2, store->schemaVersion());
         ASSERT_TRUE(store->config("a.b"));
         EXPECT_EQ(4, store->config("a.b")->showAd);
         ASSERT_TRUE(store->transaction([](glimzo::server::SqlConnection& c) {

@@ -31,7 +31,7 @@ int usedCount(ServerProcess& s, const std::string& code) {
 
 }  // namespace
 
-TEST_P(Faults, AKilledServerLosesNoRedemptionItAnswered) {
+TEST_P(Faults, aKilledServerLosesNoRedemptionItAnswered) {
     GLIMZO_DATABASE_OR_SKIP(GetParam(), db);
     ServerProcess s(db);
     ASSERT_EQ(0, s.admin({"giftcode", "add", "BURST", "--coins", "7", "--kind", "0", "--uses", "100000"}));
@@ -89,7 +89,7 @@ TEST_P(Faults, AKilledServerLosesNoRedemptionItAnswered) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, Faults, ::testing::Values(Backend::Sqlite, Backend::Postgres), backendName);
 
-TEST(Tls, TheServerAnswersOverHttpsWithTheGivenCertificate) {
+TEST(Tls, theServerAnswersOverHttpsWithTheGivenCertificate) {
     ServerProcess s;
     std::string cert = s.dir() + "/cert.pem", key = s.dir() + "/key.pem";
     std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -keyout " + key +
@@ -117,7 +117,7 @@ TEST(Tls, TheServerAnswersOverHttpsWithTheGivenCertificate) {
     EXPECT_FALSE(s.start({"--tls-cert", cert}));
 }
 
-TEST(Proxy, BehindATrustedProxyEachPlayerHasAGuessingBrakeOfHisOwn) {
+TEST(Proxy, behindATrustedProxyEachPlayerHasAGuessingBrakeOfHisOwn) {
     ServerProcess trusting, plain;
     for (ServerProcess* s : {&trusting, &plain}) ASSERT_TRUE(s->admin({"players", "list"}) == 0);
     ASSERT_TRUE(trusting.start({"--gift-fail-limit", "2", "--trusted-proxy", "127.0.0.1"}));
@@ -142,7 +142,7 @@ TEST(Proxy, BehindATrustedProxyEachPlayerHasAGuessingBrakeOfHisOwn) {
     EXPECT_EQ(429, ask(plain, "10.0.0.3"));
 }
 
-TEST(Logs, RequestLinesNeverCarryEmailsOrPushIds) {
+TEST(Logs, requestLinesNeverCarryEmailsOrPushIds) {
     ServerProcess s;
     ASSERT_TRUE(s.start({"--access-log"}));
     httplib::Client c("127.0.0.1", s.port());
@@ -158,7 +158,7 @@ TEST(Logs, RequestLinesNeverCarryEmailsOrPushIds) {
         EXPECT_EQ(std::string::npos, log.find(secret)) << secret << " in:\n" << log;
 }
 
-TEST(Listen, AddressesAreReadAsHostAndPortAndIpv6LoopbackServes) {
+TEST(Listen, addressesAreReadAsHostAndPortAndIpv6LoopbackServes) {
     struct Case {
         const char* text;
         bool ok;

@@ -9,7 +9,7 @@
 
 namespace fs = std::filesystem;
 
-TEST(Fuzz, SeedsAndFoundCrashesPassTheServerInputTarget) {
+TEST(Fuzz, seedsAndFoundCrashesPassTheServerInputTarget) {
     int inputs = 0;
     for (const char* folder : {"/tests/fuzz/server_seeds", "/tests/server/fuzz_crashes"}) {
         std::error_code ec;

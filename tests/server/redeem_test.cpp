@@ -50,7 +50,7 @@ int countOf(const std::vector<std::string>& bodies, const std::string& body) {
 
 class Redeem : public ::testing::TestWithParam<Backend> {};
 
-TEST_P(Redeem, ConcurrentRequestsToTwoServerProcessesOnOneDatabasePayExactlyTheUsesLeft) {
+TEST_P(Redeem, concurrentRequestsToTwoServerProcessesOnOneDatabasePayExactlyTheUsesLeft) {
     GLIMZO_DATABASE_OR_SKIP(GetParam(), db);
     ServerProcess a(db);
     ASSERT_EQ(0, a.admin({"giftcode", "add", "RACE", "--coins", "30", "--kind", "1", "--uses", "40"}));

@@ -13,9 +13,12 @@ import cairo
 from PIL import Image, ImageFilter
 
 import icons
-from artkit import *  # noqa: F401,F403  (palette and drawing kit)
-
-random.seed(7)
+from artkit import (  # the palette and the drawing kit
+    BLUE, BLUE_DARK, GREEN, GREEN_DARK, GREY, GREY_DARK, NAVY_DARK, ORANGE, ORANGE_DARK, PINK,
+    PINK_DARK, PURPLE, PURPLE_DARK, RED, RED_DARK, SKY_BOTTOM, SKY_TOP, SUN, SUN_DARK, WHITE,
+    blank, candy, circle, circle_at, ellipse_at, mix, paste, rgb, rounded_rect, rr_at, save,
+    shadow_of, stack, star_path, surface, text_image, to_image, vgrad,
+)
 
 
 # ---------------------------------------------------------------- shared pieces
