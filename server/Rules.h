@@ -28,6 +28,15 @@ struct RuleSettings {
     // Wrong gift codes allowed per address and window before requests are refused with 429.
     int giftFailureLimit = 10;
     int64_t giftFailureWindow = 60;
+    // Unknown backup codes allowed per address and window before restores are refused with 429.
+    // With 31^10 codes, a thousand addresses at this pace would need millions of years.
+    int restoreFailureLimit = 10;
+    int64_t restoreFailureWindow = 3600;
+    // Backups stored per address and window, so one client cannot fill the database.
+    int backupLimit = 30;
+    int64_t backupWindow = 3600;
+    // How long a backup can be restored.
+    int64_t backupLifetime = 30 * 24 * 3600;
     // How long an app-info answer, a house-ad list or an event may be reused without asking the
     // database again; 0 asks every time. Gift codes and player records are never cached.
     int cacheMillis = 0;
@@ -78,6 +87,16 @@ public:
     Answer giftCode(const std::string& code, const std::string& address);
     Answer addPlayer(const Player& player);
     Answer updatePushId(const std::string& email, const std::string& pushId);
+    // Stores a progress snapshot. `body` is {"snapshot": {...}, "replaces": "OLD CODE"} (the
+    // second optional: the device's previous backup, which is deleted unless it was used).
+    // Answers {"code", "expires"} (expires in epoch seconds); 400 for a snapshot that fails its
+    // checks, 429 past the per-address backup limit.
+    Answer backup(const std::string& body, const std::string& address);
+    // Looks up (`"claim": false`) or restores (`"claim": true`) the backup of {"code": "..."}.
+    // Answers {"snapshot": {...}, "expires", "claimed"}; a claimed backup is never handed out
+    // again. 404 for an unknown or expired code, 410 for a used one, 429 once `address` tried too
+    // many unknown codes in the window.
+    Answer restore(const std::string& body, const std::string& address);
 
 private:
     Answer storeFailure(const char* what);
