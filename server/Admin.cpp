@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "server/Backups.h"
 #include "server/Media.h"
 #include "server/Packs.h"
 #include "server/Store.h"
@@ -479,6 +480,52 @@ int giftList(Store& store, Args& a, std::ostream& out, std::ostream& err) {
     return kAdminOk;
 }
 
+// For support: what a player's backup code holds, without using it up.
+int backupShow(Store& store, Args& a, std::ostream& out, std::ostream& err) {
+    Checker c(a, err);
+    if (a.words.size() != 3) c.fail("usage: backup show CODE");
+    if (!c.good()) return kAdminUsage;
+    std::string code = canonicalBackupCode(a.words[2]);
+    if (code.empty()) {
+        err << "error: " << a.words[2].substr(0, 64) << " is not a backup code (" << kBackupCodeLength
+            << " characters of " << kBackupAlphabet << ")\n";
+        return kAdminUsage;
+    }
+    std::optional<BackupRecord> b = store.backup(backupCodeDigest(code));
+    if (!b) {
+        if (!store.ping()) return dbFailure(err, "cannot read the backup");
+        err << "error: no backup " << code << "\n";
+        return kAdminNotFound;
+    }
+    int64_t now = nowSeconds();
+    out << "code: " << code << "\ncreated: " << formatTime(b->createdAt) << "\nexpires: " << formatTime(b->expiresAt)
+        << (b->expiresAt <= now ? " (expired)" : "") << "\nused: " << formatTime(b->usedAt) << "\n";
+    if (b->usedAt) return kAdminOk;  // the snapshot went to the device that restored it
+    rapidjson::Document doc;
+    doc.Parse<rapidjson::kParseIterativeFlag>(b->snapshot.c_str(), b->snapshot.size());
+    Snapshot s;
+    std::string why;
+    if (doc.HasParseError() || !readSnapshot(doc, &s, &why)) {
+        out << "snapshot: damaged (" << (doc.HasParseError() ? "not JSON" : why) << ")\n";
+        return kAdminFailed;
+    }
+    out << "level: " << s.level << "\nchapter: " << s.chapter << "\nhighest level: " << s.maxLevel
+        << "\nhighest chapter: " << s.maxChapter << "\ncoins: " << s.coins << "\ndaily day: " << s.dailyDay
+        << "\ndaily last: " << formatTime(s.dailyLast > 0 ? std::optional<int64_t>(static_cast<int64_t>(s.dailyLast))
+                                                          : std::nullopt)
+        << "\nshared: " << (s.shared ? "yes" : "no") << "\ngift codes: " << s.giftCodes.size() << "\n";
+    return kAdminOk;
+}
+
+int backupPurge(Store& store, Args& a, std::ostream& out, std::ostream& err) {
+    Checker c(a, err);
+    if (!c.good()) return kAdminUsage;
+    int64_t gone = store.purgeBackups(nowSeconds());
+    if (gone < 0) return dbFailure(err, "cannot purge the backups");
+    out << "purged " << gone << " expired backups\n";
+    return kAdminOk;
+}
+
 int playersList(Store& store, Args& a, std::ostream& out, std::ostream& err) {
     Checker c(a, err);
     if (!c.good()) return kAdminUsage;
@@ -619,6 +666,7 @@ std::string adminUsage() {
            "  giftcode batch --count N --coins N --kind 0|1 --uses N [--expires DATE] [--prefix P] [--length L]\n"
            "                 --out FILE\n"
            "  giftcode show CODE | giftcode list\n"
+           "  backup show CODE | backup purge\n"
            "  players list | push list\n"
            "  pack queue --pack FILE [--title T] [--link URL] [--push-id ID] | pack list [--all]\n"
            "  demo --media DIR [--demo-dir DIR]\n"
@@ -645,6 +693,8 @@ int runAdmin(const std::vector<std::string>& raw, std::ostream& out, std::ostrea
         {"giftcode batch", giftBatch},
         {"giftcode show", giftShow},
         {"giftcode list", giftList},
+        {"backup show", backupShow},
+        {"backup purge", backupPurge},
         {"players list", playersList},
         {"push list", pushList},
         {"pack queue", packQueue},

@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -17,6 +18,8 @@ namespace {
 // Longest value accepted for any query key; e-mails, push ids and codes are far shorter.
 constexpr size_t kMaxValue = 256;
 constexpr size_t kMaxGiftCode = 64;
+// A backup body: a snapshot with 200 gift codes of 15 characters is about 4 KiB.
+constexpr size_t kMaxBackupBody = 16 * 1024;
 
 // Reads the query of one request; the first problem found is kept for the 400 answer. Messages
 // name the key, never the value (which may be an e-mail or a push id).
@@ -50,8 +53,9 @@ public:
         if (i == value.size()) return fail(std::string(key) + " is not a whole number"), 0;
         for (size_t j = i; j < value.size(); ++j)
             if (value[j] < '0' || value[j] > '9') return fail(std::string(key) + " is not a whole number"), 0;
-        long long n = std::stoll(value);
-        if (n < min || n > max) return fail(std::string(key) + " is out of range"), 0;
+        errno = 0;
+        long long n = std::strtoll(value.c_str(), nullptr, 10);
+        if (errno == ERANGE || n < min || n > max) return fail(std::string(key) + " is out of range"), 0;
         return n;
     }
 
@@ -290,6 +294,16 @@ void HttpServer::installRoutes() {
         if (q.failed()) return send(res, errorAnswer(400, q.problem()));
         if (pushId.empty()) return send(res, errorAnswer(400, "empty idOnesignal"));
         send(res, rules_->updatePushId(email, pushId));
+    });
+
+    // Progress backups, under our own path: the game's fixed paths above belong to its protocol.
+    s.Post("/glimzo/backup", [this](const httplib::Request& req, httplib::Response& res) {
+        if (req.body.size() > kMaxBackupBody) return send(res, errorAnswer(413, "body too large"));
+        send(res, rules_->backup(req.body, clientAddress(req)));
+    });
+    s.Post("/glimzo/restore", [this](const httplib::Request& req, httplib::Response& res) {
+        if (req.body.size() > kMaxBackupBody) return send(res, errorAnswer(413, "body too large"));
+        send(res, rules_->restore(req.body, clientAddress(req)));
     });
 
     s.Get("/health", [this](const httplib::Request&, httplib::Response& res) {

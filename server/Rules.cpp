@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <random>
 
+#include "server/Backups.h"
 #include "server/Media.h"
 
 namespace glimzo::server {
@@ -26,6 +27,18 @@ std::mt19937& picker() {
 }
 
 Answer ok(std::string body) { return Answer{200, std::move(body)}; }
+
+const char* const kBackupWrites = "backup-write";
+const char* const kRestoreGuesses = "restore-guess";
+
+// Reads a request body as a JSON object; false with the reason otherwise.
+bool readBody(const std::string& body, rapidjson::Document* doc, std::string* why) {
+    // Iterative: the nesting of a hostile body cannot overflow the stack.
+    doc->Parse<rapidjson::kParseIterativeFlag>(body.c_str(), body.size());
+    if (doc->HasParseError()) return *why = "the body is not JSON", false;
+    if (!doc->IsObject()) return *why = "the body is not a JSON object", false;
+    return true;
+}
 
 }  // namespace
 
@@ -165,6 +178,132 @@ Answer Rules::addPlayer(const Player& player) {
 Answer Rules::updatePushId(const std::string& email, const std::string& pushId) {
     if (!store_.upsertPushId(pushId, email, nowSeconds())) return storeFailure("push id record");
     return ok("{\"result\":\"ok\"}");
+}
+
+}  // namespace glimzo::server
+
+namespace glimzo::server {
+
+Answer Rules::backup(const std::string& body, const std::string& address) {
+    int64_t now = nowSeconds();
+    if (settings_.backupLimit > 0 &&
+        store_.attempts(kBackupWrites, address, now, settings_.backupWindow) >= settings_.backupLimit)
+        return errorAnswer(429, "too many backups, try again later");
+    rapidjson::Document doc;
+    std::string why;
+    if (!readBody(body, &doc, &why)) return errorAnswer(400, why);
+    for (auto it = doc.MemberBegin(); it != doc.MemberEnd(); ++it) {
+        std::string name(it->name.GetString(), it->name.GetStringLength());
+        if (name != "snapshot" && name != "replaces") return errorAnswer(400, "unknown member " + name.substr(0, 32));
+    }
+    if (!doc.HasMember("snapshot")) return errorAnswer(400, "missing snapshot");
+    Snapshot snapshot;
+    if (!readSnapshot(doc["snapshot"], &snapshot, &why)) return errorAnswer(400, "snapshot refused: " + why);
+    std::string replaces;
+    if (doc.HasMember("replaces")) {
+        const rapidjson::Value& old = doc["replaces"];
+        if (!old.IsString()) return errorAnswer(400, "replaces is not a text");
+        std::string code = canonicalBackupCode(std::string(old.GetString(), old.GetStringLength()));
+        if (!code.empty()) replaces = backupCodeDigest(code);
+    }
+    // Expired backups go as new ones come; the admin tool's purge does the same by hand.
+    store_.purgeBackups(now);
+    BackupRecord record;
+    record.snapshot = writeSnapshot(snapshot);
+    record.createdAt = now;
+    record.expiresAt = now + settings_.backupLifetime;
+    std::string code;
+    // A clash of two fresh 49-bit codes is all but impossible; a few draws settle it for good.
+    for (int round = 0; round < 4; ++round) {
+        code = newBackupCode();
+        if (code.empty()) {
+            std::fprintf(stderr, "glimzo-server: the random generator failed\n");
+            return errorAnswer(503, "cannot make a code");
+        }
+        record.digest = backupCodeDigest(code);
+        bool clash = false;
+        if (store_.saveBackup(record, replaces, &clash)) break;
+        if (!clash) return storeFailure("backup");
+        code.clear();
+    }
+    if (code.empty()) return errorAnswer(503, "cannot make a code");
+    if (settings_.backupLimit > 0) store_.recordAttempt(kBackupWrites, address, now, settings_.backupWindow);
+
+    rapidjson::StringBuffer buffer;
+    JsonWriter w(buffer);
+    w.StartObject();
+    key(w, "code", code);
+    w.Key("expires");
+    w.Int64(record.expiresAt);
+    w.EndObject();
+    return ok(done(buffer));
+}
+
+Answer Rules::restore(const std::string& body, const std::string& address) {
+    int64_t now = nowSeconds();
+    if (settings_.restoreFailureLimit > 0 &&
+        store_.attempts(kRestoreGuesses, address, now, settings_.restoreFailureWindow) >=
+            settings_.restoreFailureLimit)
+        return errorAnswer(429, "too many wrong backup codes, try again later");
+    rapidjson::Document doc;
+    std::string why;
+    if (!readBody(body, &doc, &why)) return errorAnswer(400, why);
+    for (auto it = doc.MemberBegin(); it != doc.MemberEnd(); ++it) {
+        std::string name(it->name.GetString(), it->name.GetStringLength());
+        if (name != "code" && name != "claim") return errorAnswer(400, "unknown member " + name.substr(0, 32));
+    }
+    if (!doc.HasMember("code") || !doc["code"].IsString()) return errorAnswer(400, "missing code");
+    bool claim = false;
+    if (doc.HasMember("claim")) {
+        if (!doc["claim"].IsBool()) return errorAnswer(400, "claim is not true or false");
+        claim = doc["claim"].GetBool();
+    }
+    std::string code = canonicalBackupCode(std::string(doc["code"].GetString(), doc["code"].GetStringLength()));
+    if (code.empty()) return errorAnswer(400, "not a backup code");
+    std::string digest = backupCodeDigest(code);
+
+    BackupRecord record;
+    BackupClaim outcome = BackupClaim::Unknown;
+    if (claim) {
+        if (!store_.claimBackup(digest, now, &outcome, &record)) return storeFailure("restore");
+    } else {
+        std::optional<BackupRecord> found = store_.backup(digest);
+        if (!found && !store_.ping()) return storeFailure("backup lookup");
+        if (found && found->expiresAt > now) {
+            record = *found;
+            outcome = found->usedAt ? BackupClaim::Used : BackupClaim::Claimed;
+        }
+    }
+    // The row was found by its digest; this check keeps the last step of the match free of
+    // early exits as well.
+    if (outcome != BackupClaim::Unknown && !sameDigest(record.digest, digest)) outcome = BackupClaim::Unknown;
+    if (outcome == BackupClaim::Used) return errorAnswer(410, "this backup code was used");
+    if (outcome == BackupClaim::Unknown) {
+        if (settings_.restoreFailureLimit > 0)
+            store_.recordAttempt(kRestoreGuesses, address, now, settings_.restoreFailureWindow);
+        return errorAnswer(404, "unknown or expired backup code");
+    }
+    // Checked again on the way out: a damaged row is never handed to a game.
+    rapidjson::Document stored;
+    Snapshot snapshot;
+    stored.Parse<rapidjson::kParseIterativeFlag>(record.snapshot.c_str(), record.snapshot.size());
+    if (stored.HasParseError() || !readSnapshot(stored, &snapshot, &why)) {
+        std::fprintf(stderr, "glimzo-server: a stored backup fails its checks (%s)\n",
+                     stored.HasParseError() ? "not JSON" : why.c_str());
+        return errorAnswer(500, "the stored backup is damaged");
+    }
+    rapidjson::StringBuffer buffer;
+    JsonWriter w(buffer);
+    w.StartObject();
+    w.Key("snapshot");
+    std::string text = writeSnapshot(snapshot);
+    w.RawValue(text.c_str(), text.size(), rapidjson::kObjectType);
+    w.Key("expires");
+    w.Int64(record.expiresAt);
+    w.Key("claimed");
+    w.Bool(claim);
+    w.EndObject();
+    return ok(done(buffer));
 }
 
 }  // namespace glimzo::server

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -27,6 +28,15 @@ struct RuleSettings {
     // Wrong gift codes allowed per address and window before requests are refused with 429.
     int giftFailureLimit = 10;
     int64_t giftFailureWindow = 60;
+    // Unknown backup codes allowed per address and window before restores are refused with 429.
+    // With 31^10 codes, a thousand addresses at this pace would need millions of years.
+    int restoreFailureLimit = 10;
+    int64_t restoreFailureWindow = 3600;
+    // Backups stored per address and window, so one client cannot fill the database.
+    int backupLimit = 30;
+    int64_t backupWindow = 3600;
+    // How long a backup can be restored.
+    int64_t backupLifetime = 30 * 24 * 3600;
     // How long an app-info answer, a house-ad list or an event may be reused without asking the
     // database again; 0 asks every time. Gift codes and player records are never cached.
     int cacheMillis = 0;
@@ -40,7 +50,7 @@ public:
     explicit ExpiringCache(int millis) : lifetime_(millis) {}
     bool get(const std::string& key, V* value) {
         if (lifetime_.count() <= 0) return false;
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::shared_lock<std::shared_mutex> lock(mutex_);
         auto it = entries_.find(key);
         if (it == entries_.end() || it->second.first < std::chrono::steady_clock::now()) return false;
         *value = it->second.second;
@@ -48,14 +58,14 @@ public:
     }
     void put(const std::string& key, const V& value) {
         if (lifetime_.count() <= 0) return;
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::shared_mutex> lock(mutex_);
         if (entries_.size() >= 1024) entries_.clear();
         entries_[key] = {std::chrono::steady_clock::now() + lifetime_, value};
     }
 
 private:
     std::chrono::milliseconds lifetime_;
-    std::mutex mutex_;
+    std::shared_mutex mutex_;  // every worker reads at once; writes come once per lifetime
     std::unordered_map<std::string, std::pair<std::chrono::steady_clock::time_point, V>> entries_;
 };
 
@@ -77,6 +87,16 @@ public:
     Answer giftCode(const std::string& code, const std::string& address);
     Answer addPlayer(const Player& player);
     Answer updatePushId(const std::string& email, const std::string& pushId);
+    // Stores a progress snapshot. `body` is {"snapshot": {...}, "replaces": "OLD CODE"} (the
+    // second optional: the device's previous backup, which is deleted unless it was used).
+    // Answers {"code", "expires"} (expires in epoch seconds); 400 for a snapshot that fails its
+    // checks, 429 past the per-address backup limit.
+    Answer backup(const std::string& body, const std::string& address);
+    // Looks up (`"claim": false`) or restores (`"claim": true`) the backup of {"code": "..."}.
+    // Answers {"snapshot": {...}, "expires", "claimed"}; a claimed backup is never handed out
+    // again. 404 for an unknown or expired code, 410 for a used one, 429 once `address` tried too
+    // many unknown codes in the window.
+    Answer restore(const std::string& body, const std::string& address);
 
 private:
     Answer storeFailure(const char* what);

@@ -91,6 +91,24 @@ CREATE TABLE push_queue (
     delivered_at BIGINT
 );
 )SQL"},
+    {2, R"SQL(
+CREATE TABLE backups (
+    digest TEXT PRIMARY KEY,
+    snapshot TEXT NOT NULL,
+    created_at BIGINT NOT NULL,
+    expires_at BIGINT NOT NULL,
+    used_at BIGINT
+);
+CREATE INDEX backups_expires ON backups (expires_at);
+CREATE TABLE attempts (
+    scope TEXT NOT NULL,
+    address TEXT NOT NULL,
+    window_start BIGINT NOT NULL,
+    attempts INTEGER NOT NULL,
+    PRIMARY KEY (scope, address)
+);
+CREATE INDEX attempts_window ON attempts (scope, window_start);
+)SQL"},
 };
 
 std::string dialectSql(const std::string& sql, Dialect dialect) {
@@ -584,6 +602,105 @@ int Store::giftFailures(const std::string& address, int64_t now, int64_t window)
     SqlResult r = run("SELECT failures FROM gift_failures WHERE address = ? AND window_start > ?",
                       {address, now - window});
     return (r.ok && !r.rows.empty()) ? static_cast<int>(cellInt(r.rows[0][0])) : 0;
+}
+
+// ---- attempt counts ----
+
+bool Store::recordAttempt(const std::string& scope, const std::string& address, int64_t now, int64_t window) {
+    int64_t since = now - window;
+    SqlResult r = run(
+        "INSERT INTO attempts (scope, address, window_start, attempts) VALUES (?, ?, ?, 1) "
+        "ON CONFLICT (scope, address) DO UPDATE "
+        "SET attempts = CASE WHEN attempts.window_start > ? THEN attempts.attempts + 1 ELSE 1 END, "
+        "window_start = CASE WHEN attempts.window_start > ? THEN attempts.window_start ELSE ? END",
+        {scope, address, now, since, since, now});
+    if (!r.ok) return false;
+    run("DELETE FROM attempts WHERE scope = ? AND window_start <= ?", {scope, since});
+    return true;
+}
+
+int Store::attempts(const std::string& scope, const std::string& address, int64_t now, int64_t window) {
+    SqlResult r = run("SELECT attempts FROM attempts WHERE scope = ? AND address = ? AND window_start > ?",
+                      {scope, address, now - window});
+    return (r.ok && !r.rows.empty()) ? static_cast<int>(cellInt(r.rows[0][0])) : 0;
+}
+
+// ---- progress backups ----
+
+bool Store::saveBackup(const BackupRecord& record, const std::string& replacesDigest, bool* clash) {
+    *clash = false;
+    return transaction([&](SqlConnection& c) {
+        SqlResult r = c.run(
+            "INSERT INTO backups (digest, snapshot, created_at, expires_at) VALUES (?, ?, ?, ?) "
+            "ON CONFLICT (digest) DO NOTHING",
+            {record.digest, record.snapshot, record.createdAt, record.expiresAt});
+        if (!r.ok) return tlsLastError = r.error, false;
+        if (r.changed == 0) {
+            *clash = true;
+            tlsLastError = "backup code exists already";
+            return false;
+        }
+        if (!replacesDigest.empty() && replacesDigest != record.digest) {
+            // A used backup stays until it expires: it is what tells a second restore that
+            // the code was used.
+            SqlResult d = c.run("DELETE FROM backups WHERE digest = ? AND used_at IS NULL", {replacesDigest});
+            if (!d.ok) return tlsLastError = d.error, false;
+        }
+        return true;
+    });
+}
+
+static BackupRecord backupFromRow(const SqlRow& r) {
+    BackupRecord b;
+    b.digest = cellText(r[0]);
+    b.snapshot = cellText(r[1]);
+    b.createdAt = cellInt(r[2]);
+    b.expiresAt = cellInt(r[3]);
+    b.usedAt = optionalCell(r[4]);
+    return b;
+}
+
+std::optional<BackupRecord> Store::backup(const std::string& digest) {
+    SqlResult r = run("SELECT digest, snapshot, created_at, expires_at, used_at FROM backups WHERE digest = ?",
+                      {digest});
+    if (!r.ok || r.rows.empty()) return std::nullopt;
+    return backupFromRow(r.rows[0]);
+}
+
+bool Store::claimBackup(const std::string& digest, int64_t now, BackupClaim* outcome, BackupRecord* out) {
+    *outcome = BackupClaim::Unknown;
+    return transaction([&](SqlConnection& c) {
+        // The condition and the mark are one statement: of two restores racing for one code,
+        // the second finds the row marked and gets nothing.
+        SqlResult claimed = c.run(
+            "UPDATE backups SET used_at = ? WHERE digest = ? AND used_at IS NULL AND expires_at > ? "
+            "RETURNING digest, snapshot, created_at, expires_at, used_at",
+            {now, digest, now});
+        if (!claimed.ok) return tlsLastError = claimed.error, false;
+        if (!claimed.rows.empty()) {
+            *out = backupFromRow(claimed.rows[0]);
+            *outcome = BackupClaim::Claimed;
+            // The progress has moved to the device; the server keeps nothing of it.
+            SqlResult emptied = c.run("UPDATE backups SET snapshot = '' WHERE digest = ?", {digest});
+            if (!emptied.ok) return tlsLastError = emptied.error, false;
+            return true;
+        }
+        SqlResult known =
+            c.run("SELECT digest, snapshot, created_at, expires_at, used_at FROM backups WHERE digest = ?", {digest});
+        if (!known.ok) return tlsLastError = known.error, false;
+        if (known.rows.empty()) return true;
+        BackupRecord row = backupFromRow(known.rows[0]);
+        if (row.usedAt && row.expiresAt > now) {
+            *outcome = BackupClaim::Used;
+            *out = row;
+        }
+        return true;
+    });
+}
+
+int64_t Store::purgeBackups(int64_t now) {
+    SqlResult r = run("DELETE FROM backups WHERE expires_at <= ?", {now});
+    return r.ok ? r.changed : -1;
 }
 
 // ---- players and push ids ----

@@ -101,6 +101,20 @@ struct QueuedPush {
     std::optional<int64_t> deliveredAt;
 };
 
+// A progress backup as stored: keyed by its code's digest (the code itself is never stored).
+// Once restored, its snapshot is emptied and usedAt set; the row stays until it expires, so a
+// second use is told that the code was used.
+struct BackupRecord {
+    std::string digest;
+    std::string snapshot;  // the snapshot's JSON text; empty once used
+    int64_t createdAt = 0;
+    int64_t expiresAt = 0;
+    std::optional<int64_t> usedAt;
+};
+
+// The outcome of claiming a backup for a restore.
+enum class BackupClaim { Claimed, Unknown, Used };
+
 class Store {
 public:
     // Opens the database at `address` ("sqlite:PATH" or "postgresql://...") and brings its schema
@@ -146,6 +160,22 @@ public:
     // Wrong gift codes per address in a fixed window of `window` seconds.
     bool recordGiftFailure(const std::string& address, int64_t now, int64_t window);
     int giftFailures(const std::string& address, int64_t now, int64_t window);
+
+    // Attempts per scope ("backup-write", "restore-guess", ...) and address in a fixed window of
+    // `window` seconds: counted, read, and dropped once their window is over.
+    bool recordAttempt(const std::string& scope, const std::string& address, int64_t now, int64_t window);
+    int attempts(const std::string& scope, const std::string& address, int64_t now, int64_t window);
+
+    // Stores a new backup; when `replacesDigest` names a backup not yet used, that one is deleted
+    // in the same transaction. False on failure, with `clash` set when the digest exists already.
+    bool saveBackup(const BackupRecord& record, const std::string& replacesDigest, bool* clash);
+    // The backup with this digest, used or not, expired or not.
+    std::optional<BackupRecord> backup(const std::string& digest);
+    // One atomic check-and-mark: hands out the snapshot only while the backup is unused and
+    // unexpired at `now`, and empties it in the same transaction.
+    bool claimBackup(const std::string& digest, int64_t now, BackupClaim* outcome, BackupRecord* out);
+    // Deletes the backups (used or not) that expired by `now`; the number deleted, -1 on failure.
+    int64_t purgeBackups(int64_t now);
 
     bool upsertPlayer(const Player& player);
     std::vector<Player> players();

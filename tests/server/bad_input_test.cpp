@@ -30,6 +30,8 @@ TEST(BadInput, badQueriesAreAnsweredWith400AndAJsonError) {
         "/Trelmo/getEvent.php?idEvent=-3",
         "/Trelmo/getEvent.php?idEvent=0",
         "/Trelmo/getEvent.php?idEvent=123456789012345678901234567890",
+        "/Trelmo/getEvent.php?idEvent=9999999999999999999",  // 19 digits, past the 64-bit range
+        "/Trelmo/processRequest.php?cmd=-9223372036854775809&package=a.b",
         "/Trelmo/GiftCode/getGift.php?typeOS=1&package=a.b",
         "/Trelmo/GiftCode/getGift.php?typeOS=x&giftcode=A",
         "/Trelmo/playersupport/addPlayer.php?name=a",

@@ -157,7 +157,7 @@ def read_answers(path, variants):
             if len(fields) != 3:
                 raise ContentError("%s: expected 'ANSWER | word word | meaning'" % where)
             answer, words, meaning = fields
-            # A picture word may name its variant ("bag:shopping") where only that one fits.
+            # A picture word may name its variant ("bag:paper") where only that one fits.
             keys = words.split()
             if len(keys) != 2:
                 raise ContentError("%s: %s needs exactly two picture words" % (where, answer))
