@@ -109,5 +109,8 @@ int runApplication(int argc, char** argv, const AppFactory& factory);
 // Plays a headless script file on a booted host. Returns 0 at its end or on `quit`; on a bad
 // line prints a message naming the line and returns non-zero.
 int runScript(AppHost& host, const std::string& scriptPath);
+// Checks one script line as runScript does before anything runs: "" when it is a command, a
+// blank line or a comment, else the message naming what is wrong. Fuzzed.
+std::string checkScriptLine(const std::string& line);
 
 }  // namespace engine

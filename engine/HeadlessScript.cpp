@@ -92,6 +92,11 @@ std::string parseLine(const std::string& raw, Command& cmd) {
 
 }  // namespace
 
+std::string checkScriptLine(const std::string& line) {
+    Command cmd;
+    return parseLine(line, cmd);
+}
+
 int runScript(AppHost& host, const std::string& scriptPath) {
     std::ifstream in(scriptPath);
     if (!in) {

@@ -8,6 +8,9 @@ PACKAGES=(
   libcurl4-openssl-dev libsqlite3-dev sqlite3 rapidjson-dev libpugixml-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev libpq-dev postgresql wrk openssl
   fonts-liberation fonts-dejavu-core
+  # The fuzz targets (scripts/fuzz.sh): clang, its libFuzzer and sanitizer runtimes, and the
+  # symbolizer that puts names on their stack traces.
+  clang libclang-rt-dev llvm
   dpkg-dev file desktop-file-utils appstream groff-base systemd
 )
 

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "engine/Json.h"
 #include "engine/Log.h"
 
 namespace backend {
@@ -14,8 +15,10 @@ namespace {
 
 // Without recursion and with a depth limit, so no answer can exhaust the stack.
 bool parse(rapidjson::Document& doc, const std::string& text) {
-    doc.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
-    return !doc.HasParseError();  // JSONHELPER
+    std::string why;
+    if (engine::parseJson(doc, text, &why)) return true;
+    engine::log("backend answer: not JSON (%s)", why.c_str());
+    return false;
 }
 
 bool takeString(const rapidjson::Value& obj, const char* key, std::string& out) {

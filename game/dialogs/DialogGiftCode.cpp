@@ -53,6 +53,7 @@ bool DialogGiftCode::initRenderer(const std::string& framePath) {
 
     engine::RefPtr<engine::EditBox> box = engine::EditBox::create(engine::Size(600, 119), kFieldPicture);
     box->setName("codeBox");
+    box->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
     box->setPosition(panel.width / 2, panel.height / 2 + 20);
     box->setFontName(Assets::kFont);
     box->setFontSize(60);
@@ -152,7 +153,8 @@ void DialogGiftCode::onSendGiftCode(engine::HttpClient* client, engine::HttpResp
                     say(kUsed, false);
                 } else {
                     {
-                        // TRANSACTION: the coins and the remembered code reach the file together.
+                        // The coins and the remembered code reach the file together.
+                        engine::SettingsStore::Transaction tx;
                         data->changeCoin(answer.coins);
                         data->saveGiftCode(sentCode);
                     }

@@ -54,6 +54,8 @@ bool DialogMessage::placeBanner(const std::string& picturePath, const std::strin
     picture->setName("banner");
     picture->link = link;
     const engine::Size panel = frame->contentSize();
+    // Centred on the middle of the panel, so the frame's edges lie over the picture's.
+    picture->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
     picture->setPosition(panel.width * 0.5f, panel.height * 0.5f);
     frame->addChild(picture, -1);
     banner = picture.get();

@@ -125,7 +125,8 @@ int DataGameManager::completeInstallEvent() {
     Events* event = currentEvent.get();
     if (!event || event->getStateEvent() == Events::StateDone) return 0;
     const int reward = event->getReward();
-    // TRANSACTION: the done state and the coins reach the file together, or neither does.
+    // The done state and the coins reach the file together, or neither does.
+    engine::SettingsStore::Transaction tx;
     event->setState(Events::StateDone);
     changeCoin(reward);
     event->saveJSON();

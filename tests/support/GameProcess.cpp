@@ -4,14 +4,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 
 namespace gametest {
 
-GameRun runGame(const std::string& dataDir, const std::string& scriptText,
-                const std::vector<std::string>& extraArgs, const std::string& logPath) {
+namespace {
+
+GameRun play(long killAfterMicroseconds, const std::string& dataDir, const std::string& scriptText,
+            const std::vector<std::string>& extraArgs, const std::string& logPath) {
     GameRun run;
     const std::string script = dataDir + "/../script.txt";
     std::ofstream(script) << scriptText;
@@ -34,11 +38,40 @@ GameRun runGame(const std::string& dataDir, const std::string& scriptText,
         _exit(127);
     }
     int status = 0;
-    if (waitpid(child, &status, 0) != child) return run;
+    if (killAfterMicroseconds >= 0) {
+        auto start = std::chrono::steady_clock::now();
+        for (;;) {
+            pid_t done = waitpid(child, &status, WNOHANG);
+            if (done == child) break;
+            if (done < 0) return run;
+            long elapsed = static_cast<long>(
+                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+            if (elapsed >= killAfterMicroseconds) {
+                kill(child, SIGKILL);
+                if (waitpid(child, &status, 0) != child) return run;
+                break;
+            }
+            usleep(static_cast<useconds_t>(std::min(1000L, killAfterMicroseconds - elapsed)));
+        }
+    } else if (waitpid(child, &status, 0) != child) {
+        return run;
+    }
     run.exited = WIFEXITED(status);
     run.exitCode = run.exited ? WEXITSTATUS(status) : -1;
     run.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     return run;
+}
+
+}  // namespace
+
+GameRun runGame(const std::string& dataDir, const std::string& scriptText, const std::vector<std::string>& extraArgs,
+                const std::string& logPath) {
+    return play(-1, dataDir, scriptText, extraArgs, logPath);
+}
+
+GameRun runGameKilledAfter(long killAfterMicroseconds, const std::string& dataDir, const std::string& scriptText,
+                           const std::vector<std::string>& extraArgs, const std::string& logPath) {
+    return play(killAfterMicroseconds < 0 ? 0 : killAfterMicroseconds, dataDir, scriptText, extraArgs, logPath);
 }
 
 }  // namespace gametest

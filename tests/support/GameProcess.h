@@ -19,4 +19,10 @@ struct GameRun {
 GameRun runGame(const std::string& dataDir, const std::string& scriptText,
                 const std::vector<std::string>& extraArgs = {}, const std::string& logPath = "");
 
+// The same, but the child gets SIGKILL once `killAfterMicroseconds` have passed, unless it ended
+// before (then `killed` is false). For kill tests: any moment must leave a sound state, so the
+// outcome checked never depends on when the kill lands.
+GameRun runGameKilledAfter(long killAfterMicroseconds, const std::string& dataDir, const std::string& scriptText,
+                           const std::vector<std::string>& extraArgs = {}, const std::string& logPath = "");
+
 }  // namespace gametest
