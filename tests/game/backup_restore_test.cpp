@@ -6,6 +6,7 @@
 #include <httplib.h>
 #include <signal.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 
@@ -15,7 +16,6 @@
 #include "game/dialogs/DialogRestore.h"
 #include "game/dialogs/DialogSetting.h"
 #include "game/state/DataGameManager.h"
-#include "platform/Config.h"
 #include "support/GameProcess.h"
 #include "support/ServerProcess.h"
 #include "support/TestHttpServer.h"
@@ -25,19 +25,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The progress of the device a backup is made on.
-void seedProgress(engine::SettingsStore& s) {
+// Writes a device's progress: level, chapter, highest level and chapter open, coins, ladder day,
+// last gift collected, last ladder step, share flag.
+void seed(engine::SettingsStore& s, const std::array<int, 6>& ints, double last, double step, bool shared) {
     engine::SettingsStore::Transaction tx(s);
-    s.setInt("curLevel", 57);
-    s.setInt("curChap", 3);
-    s.setInt("maxLevelOpen", 60);
-    s.setInt("maxChapOpen", 3);
-    s.setInt("gqv_coin", 1234);
-    s.setInt("timeDaily", 4);
-    s.setDouble("timeBonus", 1699990000);
-    s.setDouble("timeDailyStep", 1699974000);
-    s.setBool("keyShare", true);
+    const char* const keys[] = {"curLevel", "curChap", "maxLevelOpen", "maxChapOpen", "gqv_coin", "timeDaily"};
+    for (size_t i = 0; i < ints.size(); ++i) s.setInt(keys[i], ints[i]);
+    s.setDouble("timeBonus", last);
+    s.setDouble("timeDailyStep", step);
+    s.setBool("keyShare", shared);
 }
+
+// The progress of the device a backup is made on.
+void seedProgress(engine::SettingsStore& s) { seed(s, {57, 3, 60, 3, 1234, 4}, 1699990000, 1699974000, true); }
 
 // The keys a restore writes, as one comparable text.
 std::string progressOf(engine::SettingsStore& s) {
@@ -55,15 +55,8 @@ protected:
         ASSERT_TRUE(server.start());
         bootOn(server.url());
     }
-    void TearDown() override {
-        MenuFixture::TearDown();
-        platform::Config::setCurrent(saved);
-    }
     void bootOn(const std::string& backend) {
-        platform::Config c = saved;
-        c.backendUrl = backend;
-        platform::Config::setCurrent(c);
-        boot();
+        boot({"--backend", backend});
         menu()->dailyBonus->hide();
         harness->frame();
     }
@@ -110,7 +103,6 @@ protected:
     }
 
     ServerProcess server;
-    const platform::Config saved = platform::Config::current();
 };
 
 }  // namespace
@@ -304,17 +296,7 @@ TEST(RestoreKill, aKillAfterAnyStepLeavesTheOldOrTheNewProgressWhole) {
         fs::create_directories(data);
         engine::SettingsStore& store = engine::SettingsStore::getInstance();
         ASSERT_TRUE(store.open((data / "settings.db").string()));
-        {
-            engine::SettingsStore::Transaction tx(store);
-            store.setInt("curLevel", 12);
-            store.setInt("curChap", 1);
-            store.setInt("maxLevelOpen", 12);
-            store.setInt("maxChapOpen", 1);
-            store.setInt("gqv_coin", 300);
-            store.setInt("timeDaily", 2);
-            store.setDouble("timeBonus", 1700000000);
-            store.setDouble("timeDailyStep", 1699974000);
-        }
+        seed(store, {12, 1, 12, 1, 300, 2}, 1700000000, 1699974000, false);
         ASSERT_EQ(progressOf(store), old);
         store.close();
 
