@@ -14,6 +14,7 @@ EditBox* gFocused = nullptr;
 
 constexpr float kPadding = 12.0f;  // space between the frame and the text
 constexpr float kCaretWidth = 3.0f;
+const char* const kCaretTimer = "caretBlink";  // one call at each change of the blink
 
 bool isFontFile(const std::string& name) {
     if (name.size() < 4) return false;
@@ -148,10 +149,6 @@ void EditBox::beginEditing() {
     dispatcher.setTextInputWanted(true);
     if (delegate_) delegate_->editBoxEditingDidBegin(this);
 }
-
-namespace {
-const char* const kCaretTimer = "caretBlink";
-}  // namespace
 
 void EditBox::restartCaret() {
     editStart_ = Clock::getInstance().frameTime();
