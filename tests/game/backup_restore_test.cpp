@@ -250,6 +250,32 @@ TEST_F(BackupRestore, anAnswerThatFailsItsChecksIsRefusedAndChangesNothing) {
     }
 }
 
+TEST_F(BackupRestore, aBackupAnswerWithoutAGoodCodeStoresNothing) {
+    const char* const answers[] = {
+        R"({"code":"O0O0O0O0O0","expires":1800000000})",  // look-alikes: no code of ours
+        R"({"code":"ABCDEFGHJK"})",
+        R"({"code":"ABCDEFGHJK","expires":-1})",
+        R"({"code":7,"expires":1800000000})",
+        "[]",
+        "not json",
+    };
+    for (const char* answer : answers) {
+        SCOPED_TRACE(answer);
+        TestHttpServer fake;
+        fake.server().Post("/glimzo/backup", [answer](const httplib::Request&, httplib::Response& res) {
+            res.set_content(answer, "application/json");
+        });
+        ASSERT_TRUE(fake.start());
+        bootOn(fake.url(""));
+        DialogBackup* b = openBackup();
+        harness->tapNode(b->btnOne);
+        harness->wait(0.1);
+        EXPECT_EQ(b->messageLabel->getString(), DialogBackup::kSystemError);
+        EXPECT_EQ(b->codeLabel->getString(), "");
+        EXPECT_FALSE(settings().has(backup::kStoredCode));
+    }
+}
+
 TEST_F(BackupRestore, wrongCodesAreBrakedByTheServer) {
     server.stop();
     ASSERT_TRUE(server.start({"--restore-fail-limit", "2"}));
