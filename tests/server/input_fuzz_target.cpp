@@ -22,12 +22,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A small media folder to resolve paths against, made once per process.
+std::string madeRoot;
+
+void removeMediaRoot() {
+    std::error_code ec;
+    if (madeRoot.rfind("/tmp/glimzo-fuzz-media-", 0) == 0) fs::remove_all(madeRoot, ec);
+}
+
+// A small media folder to resolve paths against, made once per process and removed at exit.
 const std::string& mediaRoot() {
     static const std::string root = [] {
         char tmpl[] = "/tmp/glimzo-fuzz-media-XXXXXX";
         const char* made = mkdtemp(tmpl);
         std::string dir = made ? made : "/tmp";
+        if (made) {
+            madeRoot = dir;
+            std::atexit(removeMediaRoot);
+        }
         fs::create_directories(dir + "/ads");
         std::ofstream(dir + "/ads/a.png") << "x";
         std::ofstream(dir + "/ok.txt") << "x";
