@@ -168,7 +168,7 @@ TEST_F(SceneTest, keysAndTextReachLiveKeyboardListenersByName) {
     EXPECT_EQ(log, (std::vector<std::string>{"down Return", "up Return", "text héllo"}));
 }
 
-TEST_F(SceneTest, ManyListenersGoWithTheirNodesAndOnesAddedBackAreHeardOnce) {
+TEST_F(SceneTest, manyListenersGoWithTheirNodesAndOnesAddedBackAreHeardOnce) {
     // Enough nodes that removed entries are swept out of the list in between.
     std::vector<std::string> log;
     auto row = square(0, 0);

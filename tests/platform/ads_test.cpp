@@ -1,3 +1,5 @@
+// Desktop ads: caching, interstitial and rewarded panels over the window, their buttons, rewards and
+// touches.
 #include <gtest/gtest.h>
 
 #include "engine/Director.h"

@@ -1,3 +1,5 @@
+// Desktop analytics: one JSON line per event in the writable folder, the user id, broken text, unwritable
+// files.
 #include <gtest/gtest.h>
 
 #include "platform/DesktopAnalytics.h"

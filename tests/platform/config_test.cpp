@@ -1,3 +1,4 @@
+// Build settings and their overrides: option before environment before build, every setting's names.
 #include <gtest/gtest.h>
 
 #include <map>

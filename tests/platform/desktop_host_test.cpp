@@ -1,3 +1,4 @@
+// The desktop host's answers: internet reachability against loopback, installed apps, and its other queries.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>

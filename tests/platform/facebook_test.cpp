@@ -1,3 +1,4 @@
+// Desktop Facebook: logins with and without a profile, kept sessions, Graph answers and the link share.
 #include <gtest/gtest.h>
 
 #include "platform/DesktopFacebook.h"

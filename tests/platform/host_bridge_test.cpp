@@ -1,3 +1,4 @@
+// The host bridge: lookup by class, method and exact signature, and what missing methods answer.
 #include <gtest/gtest.h>
 
 #include "platform/HostBridge.h"

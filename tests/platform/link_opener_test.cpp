@@ -1,3 +1,4 @@
+// Opening links: which schemes pass, store links as web addresses, shell characters kept as one argument.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// Desktop push: the device id kept across runs, id reports, a damaged id file, notifications from a file.
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -1,3 +1,4 @@
+// The recording plug-in doubles: calls recorded in order, answers set by the test, callbacks fired.
 #include <gtest/gtest.h>
 
 #include "platform/RecordingPlugins.h"

@@ -1,3 +1,4 @@
+// Desktop share: pictures copied into the shared folder, and the begin, success and failure reports.
 #include <gtest/gtest.h>
 
 #include "platform/DesktopShare.h"

@@ -64,7 +64,7 @@ class Backup : public ::testing::TestWithParam<Backend> {};
 
 }  // namespace
 
-TEST_P(Backup, ACodeRestoresItsSnapshotOnceAndANewBackupReplacesTheOldCode) {
+TEST_P(Backup, aCodeRestoresItsSnapshotOnceAndANewBackupReplacesTheOldCode) {
     GLIMZO_DATABASE_OR_SKIP(GetParam(), db);
     InProcessServer s({}, db);
     ASSERT_TRUE(s.start());
@@ -127,7 +127,7 @@ TEST_P(Backup, ACodeRestoresItsSnapshotOnceAndANewBackupReplacesTheOldCode) {
     EXPECT_EQ(410, post(s, "/glimzo/restore", restoreBody(code, false)));
 }
 
-TEST_P(Backup, SnapshotsThatFailTheirChecksAreRefusedAndStoreNothing) {
+TEST_P(Backup, snapshotsThatFailTheirChecksAreRefusedAndStoreNothing) {
     GLIMZO_DATABASE_OR_SKIP(GetParam(), db);
     InProcessServer s({}, db);
     ASSERT_TRUE(s.start());
@@ -184,7 +184,7 @@ TEST_P(Backup, SnapshotsThatFailTheirChecksAreRefusedAndStoreNothing) {
     }
 }
 
-TEST_P(Backup, AStoredSnapshotIsCheckedAgainOnItsWayOut) {
+TEST_P(Backup, aStoredSnapshotIsCheckedAgainOnItsWayOut) {
     GLIMZO_DATABASE_OR_SKIP(GetParam(), db);
     RulesOnStore r({}, db);
     BackupRecord damaged;
@@ -199,7 +199,7 @@ TEST_P(Backup, AStoredSnapshotIsCheckedAgainOnItsWayOut) {
     EXPECT_EQ(std::string::npos, a.body.find("-50"));
 }
 
-TEST_P(Backup, RestoreGuessesAndBackupsAreBrakedPerAddress) {
+TEST_P(Backup, restoreGuessesAndBackupsAreBrakedPerAddress) {
     GLIMZO_DATABASE_OR_SKIP(GetParam(), db);
     RuleSettings settings;
     settings.restoreFailureLimit = 3;
@@ -227,7 +227,7 @@ TEST_P(Backup, RestoreGuessesAndBackupsAreBrakedPerAddress) {
     EXPECT_EQ(0, r.store->giftFailures("10.0.0.9", nowSeconds(), 60));
 }
 
-TEST_P(Backup, ExpiredBackupsAreRefusedAndPurged) {
+TEST_P(Backup, expiredBackupsAreRefusedAndPurged) {
     GLIMZO_DATABASE_OR_SKIP(GetParam(), db);
     RuleSettings settings;
     settings.backupLifetime = 0;  // expired as soon as made
@@ -251,7 +251,7 @@ TEST_P(Backup, ExpiredBackupsAreRefusedAndPurged) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, Backup, ::testing::Values(Backend::Sqlite, Backend::Postgres), backendName);
 
-TEST(BackupCodes, AreTenCharactersWithoutLookAlikesAndTypedCodesAreMadeCanonical) {
+TEST(BackupCodes, areTenCharactersWithoutLookAlikesAndTypedCodesAreMadeCanonical) {
     std::set<std::string> codes;
     std::set<char> seen;
     for (int i = 0; i < 2000; ++i) {
