@@ -57,12 +57,8 @@ measure() {
 start_server hello "$HELLO"
 HELLO_URL="http://127.0.0.1:$PORT/hello"
 
-declare -A HELLO_RPS HELLO_P99
-for c in 8 64 256; do
-  read -r r p <<< "$(measure "$HELLO_URL" "$c")"
-  HELLO_RPS[$c]=$r; HELLO_P99[$c]=$p
-done
-
+# The machine may be shared: each figure of the server is taken right after the hello-world one
+# it is compared with, so that both see the same load.
 printf '%-10s %-9s %5s %12s %9s %12s %9s %7s\n' backend endpoint conns "req/s" "p99 ms" "hello req/s" "hello p99" ratio
 run_backend() {
   local backend=$1 db=$2
@@ -75,9 +71,10 @@ run_backend() {
   for endpoint in app-info gift-code; do
     local url=$info; [ "$endpoint" = gift-code ] && url=$gift
     for c in 8 64 256; do
+      read -r hr hp <<< "$(measure "$HELLO_URL" "$c")"
       read -r r p <<< "$(measure "$url" "$c")"
-      ratio=$(awk -v a="$r" -v b="${HELLO_RPS[$c]}" 'BEGIN {printf "%.2f", a / b}')
-      printf '%-10s %-9s %5s %12s %9s %12s %9s %7s\n' "$backend" "$endpoint" "$c" "$r" "$p" "${HELLO_RPS[$c]}" "${HELLO_P99[$c]}" "$ratio"
+      ratio=$(awk -v a="$r" -v b="$hr" 'BEGIN {printf "%.2f", a / b}')
+      printf '%-10s %-9s %5s %12s %9s %12s %9s %7s\n' "$backend" "$endpoint" "$c" "$r" "$p" "$hr" "$hp" "$ratio"
     done
   done
   echo "$backend: $("$SERVER" admin --db "$db" giftcode show BENCH | grep '^used:') redemptions counted"

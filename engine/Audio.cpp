@@ -156,6 +156,26 @@ struct Audio::Impl {
     }
 
     void applyChannelVolume(int ch) { Mix_Volume(ch, mixVolume(channelGain[ch] * effectsVolume)); }
+
+    // Stops and frees every sound and unhooks the mixer's callbacks; the device stays open.
+    void releaseSounds() {
+        Mix_HaltChannel(-1);
+        freeMusic();
+        for (auto& entry : chunks) Mix_FreeChunk(entry.second);
+        chunks.clear();
+        Mix_ChannelFinished(nullptr);
+        Mix_HookMusicFinished(nullptr);
+    }
+
+    // Back to no sound at all, the device in state `next`.
+    void forget(DeviceState next) {
+        chunks.clear();
+        device = next;
+        music = nullptr;
+        musicState = MusicState::Stopped;
+        silentLoops.clear();
+        for (auto& owner : gChannelOwner) owner.store(0);
+    }
 };
 
 Audio& Audio::getInstance() {
@@ -329,39 +349,25 @@ void Audio::unloadEffect(const std::string& file) {
 const Audio::EffectRequest& Audio::lastEffect() const { return impl_->last; }
 
 void Audio::endWithProcess() {
-    if (impl_->device == Impl::DeviceState::Open) {
-        // The mixer goes on mixing silence until the process ends; nothing calls back into us.
-        Mix_HaltChannel(-1);
-        Mix_HaltMusic();
-        Mix_ChannelFinished(nullptr);
-        Mix_HookMusicFinished(nullptr);
-    }
-    impl_->device = Impl::DeviceState::Abandoned;
-    impl_->musicState = Impl::MusicState::Stopped;
-    impl_->silentLoops.clear();
-    for (auto& owner : gChannelOwner) owner.store(0);
+    // The mixer goes on mixing silence until the process ends; nothing calls back into us and
+    // every sound is freed (leak checkers see nothing left behind).
+    if (impl_->device == Impl::DeviceState::Open) impl_->releaseSounds();
+    impl_->forget(Impl::DeviceState::Abandoned);
 }
 
 bool Audio::hasDevice() const { return impl_->ensureDevice(); }
 
 void Audio::shutdown() {
     if (impl_->device == Impl::DeviceState::Open) {
-        Mix_HaltChannel(-1);
-        impl_->freeMusic();
-        for (auto& entry : impl_->chunks) Mix_FreeChunk(entry.second);
-        Mix_ChannelFinished(nullptr);
-        Mix_HookMusicFinished(nullptr);
+        impl_->releaseSounds();
         Mix_CloseAudio();
         Mix_Quit();
         if (impl_->initedSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        impl_->initedSubsystem = false;
     }
-    impl_->chunks.clear();
-    impl_->initedSubsystem = false;
-    if (impl_->device != Impl::DeviceState::Abandoned) impl_->device = Impl::DeviceState::Untried;
-    impl_->music = nullptr;
-    impl_->musicState = Impl::MusicState::Stopped;
-    impl_->silentLoops.clear();
-    for (auto& owner : gChannelOwner) owner.store(0);
+    // A device left to the process's end stays so: it is never opened a second time.
+    impl_->forget(impl_->device == Impl::DeviceState::Abandoned ? Impl::DeviceState::Abandoned
+                                                                : Impl::DeviceState::Untried);
 }
 
 }  // namespace engine

@@ -90,7 +90,17 @@ struct Transfer {
     long lowSpeedSeconds = kLowSpeedSeconds;
     bool tooLarge = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
+    curl_slist* headers = nullptr;  // a POST's Content-Type; freed with the transfer
+
+    Transfer() = default;
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+    ~Transfer() {
+        if (headers) curl_slist_free_all(headers);
+    }
 };
+
+const char* methodOf(const HttpRequest& request) { return request.post ? "POST" : "GET"; }
 
 size_t onBodyBytes(char* data, size_t size, size_t count, void* user) {
     Transfer* t = static_cast<Transfer*>(user);
@@ -133,7 +143,15 @@ struct HttpClient::Impl {
         CURL* e = curl_easy_init();
         if (!e) return nullptr;
         curl_easy_setopt(e, CURLOPT_URL, t->request.url.c_str());
-        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        if (t->request.post) {
+            // The body lives in the transfer's request until the handle is cleaned up.
+            curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->request.body.data());
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->request.body.size()));
+            t->headers = curl_slist_append(nullptr, ("Content-Type: " + t->request.contentType).c_str());
+            curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+        } else {
+            curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        }
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
@@ -175,7 +193,7 @@ struct HttpClient::Impl {
     void report(const Transfer* t, std::shared_ptr<HttpResponse> response,
                 const std::shared_ptr<Impl>& self) {
         if (!response->succeeded) {
-            log("HttpClient: GET %s (tag \"%s\") failed: %s", addressForLog(t->request.url).c_str(),
+            log("HttpClient: %s %s (tag \"%s\") failed: %s", methodOf(t->request), addressForLog(t->request.url).c_str(),
                 t->request.tag.c_str(), response->errorText.c_str());
         }
         unsigned long long id = t->id;
@@ -299,7 +317,20 @@ HttpClient::HttpClient() : impl_(std::make_shared<Impl>()) {
 HttpClient::~HttpClient() { shutdown(); }
 
 unsigned long long HttpClient::get(const std::string& url, const std::string& tag, Completion completion) {
-    return send(HttpRequest{url, tag}, std::move(completion));
+    HttpRequest request;
+    request.url = url;
+    request.tag = tag;
+    return send(request, std::move(completion));
+}
+
+unsigned long long HttpClient::postJson(const std::string& url, const std::string& tag, const std::string& body,
+                                       Completion completion) {
+    HttpRequest request;
+    request.url = url;
+    request.tag = tag;
+    request.post = true;
+    request.body = body;
+    return send(request, std::move(completion));
 }
 
 unsigned long long HttpClient::send(const HttpRequest& request, Completion completion) {
@@ -309,7 +340,7 @@ unsigned long long HttpClient::send(const HttpRequest& request, Completion compl
         std::lock_guard<std::mutex> lock(impl_->mutex);
         if (impl_->stopping) {
             delete t;
-            log("HttpClient: shut down; GET %s (tag \"%s\") dropped", addressForLog(request.url).c_str(),
+            log("HttpClient: shut down; %s %s (tag \"%s\") dropped", methodOf(request), addressForLog(request.url).c_str(),
                 request.tag.c_str());
             return 0;
         }

@@ -17,12 +17,16 @@ namespace engine {
 class HttpClient;
 
 // One request: the address and a caller's tag (often the file name a download is saved under).
+// A request with `post` set is a POST of `body` (sent as `contentType`); others are GETs.
 // A long-lived request (a push channel's poll, which may stay open for minutes) sets `longLived`:
 // headless frames do not wait for it (see waitForAwaited).
 struct HttpRequest {
     std::string url;
     std::string tag;
     bool longLived = false;
+    bool post = false;
+    std::string body;
+    std::string contentType = "application/json";
 };
 
 // The outcome of one request. `succeeded` is true only when the transfer completed AND the status
@@ -56,6 +60,9 @@ public:
     // Starts a GET. The completion (may be empty) runs later on the main thread, exactly once,
     // unless the client is shut down first. Returns the request's id, 0 after shutdown.
     unsigned long long get(const std::string& url, const std::string& tag, Completion completion);
+    // Starts a POST of `body` (JSON); the completion as for get.
+    unsigned long long postJson(const std::string& url, const std::string& tag, const std::string& body,
+                                Completion completion);
     unsigned long long send(const HttpRequest& request, Completion completion);
 
     // Limits for requests sent from now on. Milliseconds; tests shorten them.

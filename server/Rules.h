@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -49,7 +50,7 @@ public:
     explicit ExpiringCache(int millis) : lifetime_(millis) {}
     bool get(const std::string& key, V* value) {
         if (lifetime_.count() <= 0) return false;
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::shared_lock<std::shared_mutex> lock(mutex_);
         auto it = entries_.find(key);
         if (it == entries_.end() || it->second.first < std::chrono::steady_clock::now()) return false;
         *value = it->second.second;
@@ -57,14 +58,14 @@ public:
     }
     void put(const std::string& key, const V& value) {
         if (lifetime_.count() <= 0) return;
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::shared_mutex> lock(mutex_);
         if (entries_.size() >= 1024) entries_.clear();
         entries_[key] = {std::chrono::steady_clock::now() + lifetime_, value};
     }
 
 private:
     std::chrono::milliseconds lifetime_;
-    std::mutex mutex_;
+    std::shared_mutex mutex_;  // every worker reads at once; writes come once per lifetime
     std::unordered_map<std::string, std::pair<std::chrono::steady_clock::time_point, V>> entries_;
 };
 

@@ -13,7 +13,10 @@ With --blind a cell shows the two pictures and a cell number only, in a shuffled
 that someone who has not seen the answers can say what each picture shows; --key writes
 which level each cell number is, to score the names afterwards (see tools/puzzles/naming/):
 
-    /usr/bin/python3 tools/contact_sheet.py --all --blind -o DIR --key KEY.txt
+    /usr/bin/python3 tools/contact_sheet.py --all --blind -o DIR --key KEY.txt --round N
+
+Each naming round (--round, 1 unless given) shuffles the cells anew, so that a reader of a
+later round meets no order seen before.
 
 With --art it lays the interface pictures (Resources/res/, or those whose path holds SUBSTRING)
 on one checkered sheet instead, each with its name and size:
@@ -67,19 +70,27 @@ def load_chapter(resources, chapter):
         return json.load(f)
 
 
-def blind_order(chapter, count):
-    """The chapter's puzzles (by index) in a fixed shuffled order: neighbouring levels often
-    share a word, and a reader who sees them side by side would guess from the pair."""
+def blind_order(chapter, count, naming_round=1):
+    """The chapter's puzzles (by index) in a fixed shuffled order of one naming round:
+    neighbouring levels often share a word, and a reader who sees them side by side would
+    guess from the pair. Round 1 keeps the order its sheets were drawn in."""
     def mix(index):
-        return hashlib.sha256(("%d/%d" % (chapter, index)).encode()).hexdigest()
+        seed = "%d/%d" % (chapter, index)
+        if naming_round != 1:
+            seed = "round %d/%s" % (naming_round, seed)
+        return hashlib.sha256(seed.encode()).hexdigest()
     return sorted(range(count), key=mix)
 
 
-def chapter_sheet(resources, chapter, blind_from=None):
+def chapter_sheet(resources, chapter, blind_from=None, naming_round=1):
     """The sheet of one chapter. With `blind_from` (the first cell number) the cells show only
-    the pictures and their cell numbers; returns the sheet and [(cell, level, element)]."""
+    the pictures and their cell numbers, in the order of `naming_round`; returns the sheet
+    and [(cell, level, element)]."""
     elements = load_chapter(resources, chapter)
-    order = blind_order(chapter, len(elements)) if blind_from is not None else range(len(elements))
+    if blind_from is not None:
+        order = blind_order(chapter, len(elements), naming_round)
+    else:
+        order = range(len(elements))
     blind = blind_from is not None
     cell_h = PICTURE + 40 if blind else CELL_H
     rows = (len(elements) + COLUMNS - 1) // COLUMNS
@@ -157,6 +168,8 @@ def main():
     parser.add_argument("--blind", action="store_true",
                         help="pictures and cell numbers only, shuffled: for naming by a fresh reader")
     parser.add_argument("--key", help="with --blind: write which level each cell is to this file")
+    parser.add_argument("--round", type=int, default=1, dest="naming_round",
+                        help="with --blind: the naming round, which picks the order of the cells")
     parser.add_argument("--art", nargs="?", const="", metavar="SUBSTRING",
                         help="instead: the interface pictures of res/ (those whose path holds SUBSTRING)")
     args = parser.parse_args()
@@ -167,8 +180,10 @@ def main():
         return 0
     if args.all == (args.chapter is not None):
         parser.error("give a chapter number or --all")
-    if args.key and not args.blind:
-        parser.error("--key goes with --blind")
+    if (args.key or args.naming_round != 1) and not args.blind:
+        parser.error("--key and --round go with --blind")
+    if args.naming_round < 1:
+        parser.error("--round counts from 1")
     chapters = range(1, CHAPTERS + 1) if args.all else [args.chapter]
     prefix = "blind_chap" if args.blind else "contact_chap"
     key = ["# cell level word1 word2 picture1 picture2 answer"]
@@ -180,7 +195,8 @@ def main():
         # Cells are numbered on from sheet to sheet, so that one number names one puzzle.
         first = (chapter - 1) * LEVELS_PER_CHAPTER + 1
         try:
-            sheet, cells = chapter_sheet(args.resources, chapter, first if args.blind else None)
+            sheet, cells = chapter_sheet(args.resources, chapter, first if args.blind else None,
+                                         args.naming_round)
             if args.blind:
                 # Blind sheets are kept in the repository: 256 colours read as well at a third
                 # of the size.

@@ -14,6 +14,7 @@ EditBox* gFocused = nullptr;
 
 constexpr float kPadding = 12.0f;  // space between the frame and the text
 constexpr float kCaretWidth = 3.0f;
+const char* const kCaretTimer = "caretBlink";  // one call at each change of the blink
 
 bool isFontFile(const std::string& name) {
     if (name.size() < 4) return false;
@@ -128,7 +129,7 @@ void EditBox::beginEditing() {
     if (gFocused && gFocused != this) gFocused->endEditing();
     editing_ = true;
     gFocused = this;
-    editStart_ = Clock::getInstance().frameTime();
+    restartCaret();
     EventDispatcher& dispatcher = Director::getInstance().eventDispatcher();
     if (!keyboard_) {
         keyboard_ = KeyboardListener::create();
@@ -149,7 +150,13 @@ void EditBox::beginEditing() {
     if (delegate_) delegate_->editBoxEditingDidBegin(this);
 }
 
+void EditBox::restartCaret() {
+    editStart_ = Clock::getInstance().frameTime();
+    schedule([](float) {}, 0.5f, kCaretTimer);
+}
+
 void EditBox::stopListening() {
+    unschedule(kCaretTimer);
     EventDispatcher& dispatcher = Director::getInstance().eventDispatcher();
     if (keyboard_ && keyboard_->isRegistered()) dispatcher.removeListener(keyboard_.get());
     if (outsideTap_ && outsideTap_->isRegistered()) dispatcher.removeListener(outsideTap_.get());
@@ -209,7 +216,7 @@ void EditBox::insertText(const std::string& typed) {
         ++count;
         changed = true;
     }
-    editStart_ = Clock::getInstance().frameTime();  // the caret stays lit while typing
+    restartCaret();  // the caret stays lit while typing
     if (!changed) return;
     text_ = next;
     refreshLabel();
@@ -217,7 +224,7 @@ void EditBox::insertText(const std::string& typed) {
 }
 
 void EditBox::deleteBackward() {
-    editStart_ = Clock::getInstance().frameTime();
+    restartCaret();
     if (text_.empty()) return;
     RefPtr<EditBox> keep(this);
     text_ = utf8::dropLast(text_);

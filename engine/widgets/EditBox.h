@@ -96,6 +96,9 @@ private:
     void refreshLabel();
     bool accepts(const std::string& character) const;
     void stopListening();
+    // The caret is lit from now on for half a second, then blinks; a timer at each change of the
+    // blink asks for the frame that shows it (the window draws only on change).
+    void restartCaret();
     void placeParts();
 
     std::string text_;

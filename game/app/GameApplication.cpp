@@ -4,6 +4,7 @@
 
 #include "engine/Action.h"
 #include "engine/Audio.h"
+#include "engine/Clipboard.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
@@ -138,6 +139,7 @@ void GameApplication::resetSingletons() {
     ZorvFacebookListener::reportPlayerInfo = nullptr;
     DataGameManager::appInfoRequest = nullptr;
     Navigation::install(nullptr);
+    engine::Clipboard::reset();
 }
 
 void GameApplication::adViewDidReceiveAd(const std::string& name) {

@@ -6,6 +6,7 @@
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
 #include "engine/Sprite.h"
+#include "game/dialogs/DialogBackup.h"
 #include "game/dialogs/DialogGiftCode.h"
 #include "game/social/NativeAdapter.h"
 #include "game/social/ZorvFacebookListener.h"
@@ -96,6 +97,8 @@ bool DialogSeting::initRenderer(const std::string& framePath) {
             ZorvFacebookListener::getInstance()->inviteFriends();
         });
     }
+    // In the free place between the screen's own entry and "Gift Code".
+    addTextButton("Backup / Restore", panel.height - 650, [this] { openBackup(); });
     addTextButton("Gift Code", panel.height - 800, [this] { openGiftCode(); });
 
     setVisible(false);
@@ -119,6 +122,13 @@ engine::Button* DialogSeting::addTextButton(const char* title, float y, std::fun
 
 void DialogSeting::openGiftCode() {
     engine::RefPtr<DialogGiftCode> dialog = DialogGiftCode::create(Assets::kMessageFrame);
+    if (!dialog) return;
+    addChild(dialog, 1);
+    dialog->show();
+}
+
+void DialogSeting::openBackup() {
+    engine::RefPtr<DialogBackup> dialog = DialogBackup::create(Assets::kMessageFrame);
     if (!dialog) return;
     addChild(dialog, 1);
     dialog->show();

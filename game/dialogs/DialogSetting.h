@@ -1,7 +1,8 @@
 // The settings pop-up of the main menu and the puzzle screen: sound and music switches kept in
 // the settings store and applied to the audio at once, and a column of buttons that depends on
 // the screen it was opened from: "Choose Level", then "To Main Menu" (puzzle screen) or "Invite
-// Friend" (main menu), and "Gift Code". Its panel slides in from the left and out again.
+// Friend" (main menu), "Backup / Restore" and "Gift Code". Its panel slides in from the left and
+// out again.
 #pragma once
 
 #include <functional>
@@ -33,4 +34,5 @@ protected:
 private:
     engine::Button* addTextButton(const char* title, float y, std::function<void()> action);
     void openGiftCode();
+    void openBackup();
 };

@@ -13,6 +13,7 @@
 #include "engine/MainThread.h"
 #include "engine/ParticleBurst.h"
 #include "engine/Scene.h"
+#include "engine/widgets/EditBox.h"
 #include "engine/widgets/ListView.h"
 #include "support/EngineTestKit.h"
 
@@ -104,6 +105,24 @@ TEST_F(RedrawTest, somethingThatNeverSettlesDrawsEveryFrame) {
     EXPECT_EQ(frames(60), 0);
 }
 
+TEST_F(RedrawTest, aFieldBeingEditedDrawsEachBlinkOfItsCaret) {
+    testkit::addSolidPicture("redraw-field", 8, 8, Color4B(255, 255, 255, 255));
+    auto field = EditBox::create(Size(400, 80), "redraw-field");
+    scene()->addChild(field.get());
+    frames(1);
+    field->beginEditing();
+    // Lit for half a second, dark for half a second: four changes in two seconds.
+    EXPECT_EQ(frames(120), 4);
+    // Typing keeps it lit and starts the blink again from there.
+    frames(10);
+    host->text("A");
+    EXPECT_EQ(frames(29), 1);  // the letter, then nothing until the caret goes dark
+    EXPECT_EQ(frames(1), 1);
+    field->endEditing();
+    frames(1);
+    EXPECT_EQ(frames(120), 0);
+}
+
 TEST_F(RedrawTest, aBurstDrawsWhileItsParticlesFlyThenStops) {
     testkit::addSolidPicture("redraw-particle", 4, 4, Color4B(255, 255, 255, 255));
     auto burst = ParticleBurst::create("redraw-particle", 0.2f, 20);
@@ -145,7 +164,7 @@ TEST_F(RedrawTest, theNextTimerTellsHowLongTheHostMaySleep) {
     EXPECT_TRUE(host->isIdle());
 }
 
-TEST_F(RedrawTest, TheWindowLoopSleepsUntilAnEventAndDrawsOnceForIt) {
+TEST_F(RedrawTest, theWindowLoopSleepsUntilAnEventAndDrawsOnceForIt) {
     struct Case {
         const char* what;
         Uint8 windowEvent;  // 0: none

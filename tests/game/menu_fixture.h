@@ -60,7 +60,8 @@ protected:
         ASSERT_TRUE(harness->booted());
     }
 
-    engine::SettingsStore& settings() const { return harness->settings(); }
+    // The store the game uses; also reachable before the first boot, when there is no harness yet.
+    engine::SettingsStore& settings() const { return engine::SettingsStore::getInstance(); }
     void setClock(double epoch) { engine::Clock::getInstance().setWallClock(epoch); }
 
     // Puts `scene` on the stage at once (no fade) and returns it.

@@ -42,14 +42,15 @@ protected:
 
 TEST_F(SettingsDialog, theColumnFollowsTheScreenItWasOpenedFrom) {
     using Column = std::vector<std::string>;
-    EXPECT_EQ(column(open(ScreenMenu)), (Column{"Choose Level", "Invite Friend", "Gift Code"}));
-    EXPECT_EQ(column(open(ScreenGame)), (Column{"Choose Level", "To Main Menu", "Gift Code"}));
-    EXPECT_EQ(column(open(ScreenLevels)), (Column{"Choose Level", "Gift Code"}));
+    EXPECT_EQ(column(open(ScreenMenu)), (Column{"Choose Level", "Invite Friend", "Backup / Restore", "Gift Code"}));
+    EXPECT_EQ(column(open(ScreenGame)), (Column{"Choose Level", "To Main Menu", "Backup / Restore", "Gift Code"}));
+    EXPECT_EQ(column(open(ScreenLevels)), (Column{"Choose Level", "Backup / Restore", "Gift Code"}));
 
     DialogSeting* d = open();
     const float h = d->frame->contentSize().height;
     EXPECT_FLOAT_EQ(findText(d, "Choose Level")->positionY(), h - 350);
     EXPECT_FLOAT_EQ(findText(d, "Invite Friend")->positionY(), h - 500);
+    EXPECT_FLOAT_EQ(findText(d, "Backup / Restore")->positionY(), h - 650);
     EXPECT_FLOAT_EQ(findText(d, "Gift Code")->positionY(), h - 800);
     EXPECT_FLOAT_EQ(d->frame->positionX(), 360);
 }
@@ -163,7 +164,7 @@ TEST_F(SettingsDialog, thePuzzleScreensSettingsButtonOpensIt) {
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(d->isShown());
     harness->wait(1.1);
-    EXPECT_EQ(column(d), (std::vector<std::string>{"Choose Level", "To Main Menu", "Gift Code"}));
+    EXPECT_EQ(column(d), (std::vector<std::string>{"Choose Level", "To Main Menu", "Backup / Restore", "Gift Code"}));
 }
 
 TEST_F(SettingsDialog, giftCodeOpensTheGiftCodeDialogAboveItself) {

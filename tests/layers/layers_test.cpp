@@ -13,9 +13,10 @@
 
 namespace {
 
-// The engine's backend files: drawing, input and window, audio, images, text. Only they see SDL.
+// The engine's backend files: drawing, input and window, audio, images, text, the clipboard.
+// Only they see SDL.
 const char* const kSdlFiles[] = {
-    "engine/AppHost.cpp",        "engine/Audio.cpp",    "engine/ImageBuffer.cpp",
+    "engine/AppHost.cpp",        "engine/Audio.cpp",    "engine/Clipboard.cpp", "engine/ImageBuffer.cpp",
     "engine/Renderer.cpp",       "engine/RenderTarget.cpp", "engine/SdlBackend.h",
     "engine/widgets/TextRasterizer.cpp",
 };

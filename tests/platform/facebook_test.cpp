@@ -134,6 +134,11 @@ TEST_F(FacebookTest, aDamagedSessionFileMeansLoggedOut) {
     EXPECT_FALSE(fb.isLoggedIn());
     platform_test::writeFile(path("facebook-session.json"), "{\"logged_in\": \"yes\"}");
     EXPECT_FALSE(DesktopFacebook("", "", kSharer).isLoggedIn());
+    // Nested a million deep: refused by the parse's depth limit instead of overflowing the stack.
+    std::string deep;
+    for (int i = 0; i < 1000000; ++i) deep += "{\"a\":";
+    platform_test::writeFile(path("facebook-session.json"), "{\"logged_in\":true,\"x\":" + deep);
+    EXPECT_FALSE(DesktopFacebook("", "", kSharer).isLoggedIn());
 }
 
 }  // namespace

@@ -91,9 +91,14 @@ TEST_F(PushTest, aNotificationFileIsDeliveredAsOpenedOnceTheFirstSceneRuns) {
 
 TEST_F(PushTest, anUnreadableOrNonJsonNotificationFileDeliversNothing) {
     platform_test::writeFile(path("bad.json"), "{\"notification\": ");
+    // 500,000 deep fits the 1 MiB cap; it used to overflow the stack as it was parsed.
+    platform_test::writeFile(path("deep.json"), std::string(500000, '[') + std::string(500000, ']'));
+    platform_test::writeFile(path("big.json"), "{\"a\":\"" + std::string(1 << 20, 'x') + "\"}");
+    platform_test::writeFile(path("binary.json"), std::string("\xff\xfe{\0\x01", 6));
     engine::Director::getInstance().runScene(engine::Scene::create());
     engine::Director::getInstance().applyPendingScene();
-    for (std::string file : {path("bad.json"), path("absent.json")}) {
+    for (std::string file : {path("bad.json"), path("absent.json"), path("deep.json"), path("big.json"),
+                             path("binary.json")}) {
         DesktopPush push(file);
         PushEvents events;
         push.init();

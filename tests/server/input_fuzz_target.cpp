@@ -1,7 +1,8 @@
 // The server's readers of outside text, driven by one function that a fuzzer (tests/fuzz) and
 // the ordinary tests both call: listen addresses, expiry dates, media paths, pack documents and
-// queued notifications. Each must answer or refuse, never crash, and keep its promises (a media
-// path it accepts lies inside the folder; a pack it accepts completes to valid JSON).
+// queued notifications, backup snapshots and codes. Each must answer or refuse, never crash, and keep its promises (a media
+// path it accepts lies inside the folder; a pack it accepts completes to valid JSON; a snapshot it
+// accepts reads back the same from what it stores; a code it accepts is one of the alphabet).
 #include "server/input_fuzz_target.h"
 
 #include <rapidjson/document.h>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "server/Admin.h"
+#include "server/Backups.h"
 #include "server/HttpServer.h"
 #include "server/Media.h"
 #include "server/Packs.h"
@@ -20,12 +22,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A small media folder to resolve paths against, made once per process.
+std::string madeRoot;
+
+void removeMediaRoot() {
+    std::error_code ec;
+    if (madeRoot.rfind("/tmp/glimzo-fuzz-media-", 0) == 0) fs::remove_all(madeRoot, ec);
+}
+
+// A small media folder to resolve paths against, made once per process and removed at exit.
 const std::string& mediaRoot() {
     static const std::string root = [] {
         char tmpl[] = "/tmp/glimzo-fuzz-media-XXXXXX";
         const char* made = mkdtemp(tmpl);
         std::string dir = made ? made : "/tmp";
+        if (made) {
+            madeRoot = dir;
+            std::atexit(removeMediaRoot);
+        }
         fs::create_directories(dir + "/ads");
         std::ofstream(dir + "/ads/a.png") << "x";
         std::ofstream(dir + "/ok.txt") << "x";
@@ -60,5 +73,22 @@ int serverInputFuzzOne(const uint8_t* data, size_t size) {
         if (d.HasParseError() || questions < 1) std::abort();
     }
     glimzo::server::completePackAddresses(text, "http://127.0.0.1:1");
+
+    rapidjson::Document snapshotDoc;
+    snapshotDoc.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
+    glimzo::server::Snapshot snapshot;
+    if (!snapshotDoc.HasParseError() && glimzo::server::readSnapshot(snapshotDoc, &snapshot, &problem)) {
+        std::string stored = glimzo::server::writeSnapshot(snapshot);
+        rapidjson::Document back;
+        back.Parse(stored.c_str(), stored.size());
+        glimzo::server::Snapshot again;
+        if (back.HasParseError() || !glimzo::server::readSnapshot(back, &again, &problem) ||
+            glimzo::server::writeSnapshot(again) != stored)
+            std::abort();
+    }
+    std::string code = glimzo::server::canonicalBackupCode(text);
+    if (!code.empty() && (code.size() != glimzo::server::kBackupCodeLength ||
+                          code.find_first_not_of(glimzo::server::kBackupAlphabet) != std::string::npos))
+        std::abort();
     return 0;
 }

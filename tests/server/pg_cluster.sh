@@ -38,7 +38,7 @@ start)
   fi
   # No TCP at all: the socket lives in the folder.
   if ! as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start \
-      -o "-c listen_addresses='' -k $dir -p 5432 $durability -c max_connections=300 -c shared_buffers=32MB" > /dev/null; then
+      -o "-c listen_addresses='' -k $dir -p 5432 $durability -c max_connections=600 -c shared_buffers=32MB" > /dev/null; then
     cat "$dir/server.log"; rm -rf "$dir"; skip "the server did not start"
   fi
   echo "postgresql://glimzo@/postgres?host=$dir&port=5432" > "$state"

@@ -41,6 +41,7 @@ bool InProcessServer::start() {
     options.host = "127.0.0.1";
     options.port = 0;
     options.threads = 32;
+    options.dbConnections = 8;  // the PostgreSQL cluster is shared by every test running at once
     options.rules = rules_;
     std::string error;
     server = HttpServer::create(options, &error);

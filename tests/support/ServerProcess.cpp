@@ -79,9 +79,10 @@ bool ServerProcess::seedDemo() const { return admin({"demo", "--media", media_})
 
 bool ServerProcess::start(const std::vector<std::string>& extra) {
     if (pid_ > 0) return true;
-    // No answer caching: a test sees what the admin tool set at once.
-    std::vector<std::string> argv = {binary(), "serve",  "--db", db_, "--media", media_, "--listen", "127.0.0.1:0",
-                                     "--cache-ms", "0"};
+    // No answer caching: a test sees what the admin tool set at once. A small database pool:
+    // many tests share one PostgreSQL cluster at once, and under load every pool grows to its cap.
+    std::vector<std::string> argv = {binary(),    "serve", "--db",         db_, "--media",          media_,
+                                     "--listen",  "127.0.0.1:0", "--cache-ms", "0", "--db-connections", "8"};
     argv.insert(argv.end(), extra.begin(), extra.end());
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return false;

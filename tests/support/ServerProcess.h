@@ -25,7 +25,8 @@ public:
     int admin(const std::vector<std::string>& args, std::string* out = nullptr) const;
     // `admin demo --media MEDIA`; true on exit code 0.
     bool seedDemo() const;
-    // Starts `serve --db DB --media MEDIA --listen 127.0.0.1:0 --cache-ms 0 EXTRA...` and waits (20 s at most)
+    // Starts `serve --db DB --media MEDIA --listen 127.0.0.1:0 --cache-ms 0 --db-connections 8 EXTRA...`
+    // and waits (20 s at most)
     // for its port. False when it did not come up.
     bool start(const std::vector<std::string>& extra = {});
     // SIGTERM and wait; returns the exit status as waitpid gives it, or -1 when not running.

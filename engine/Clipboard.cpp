@@ -1,0 +1,34 @@
+#include "engine/Clipboard.h"
+
+#include <SDL.h>
+
+#include "engine/Log.h"
+
+namespace engine {
+namespace {
+std::string gKept;
+}
+
+bool Clipboard::setText(const std::string& text) {
+    gKept = text;
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return false;
+    if (SDL_SetClipboardText(text.c_str()) != 0) {
+        log("clipboard: cannot set the text (%s); it stays in this process only", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+std::string Clipboard::text() {
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_HasClipboardText()) {
+        char* held = SDL_GetClipboardText();
+        std::string out = held ? held : "";
+        SDL_free(held);
+        if (!out.empty()) return out;
+    }
+    return gKept;
+}
+
+void Clipboard::reset() { gKept.clear(); }
+
+}  // namespace engine

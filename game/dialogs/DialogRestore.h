@@ -1,0 +1,47 @@
+// The restore pop-up: the player types a backup code from another device; CHECK shows what it
+// holds (level and coins) and asks; REPLACE takes the snapshot from the server (the code works
+// once) and writes it over this device's progress in one transaction, then OK refreshes the
+// screens from the main menu. Opened by DialogBackup.
+#pragma once
+
+#include <string>
+
+#include "engine/HttpClient.h"
+#include "engine/widgets/EditBox.h"
+#include "game/backend/ProgressBackup.h"
+#include "game/dialogs/Dialog.h"
+
+class DialogRestore : public Dialog, public engine::EditBoxListener {
+public:
+    static engine::RefPtr<DialogRestore> create(const std::string& framePath);
+
+    bool initRenderer(const std::string& framePath) override;
+    // CHECK: looks the typed code up without using it.
+    void onCheck();
+    // REPLACE: uses the code and writes its snapshot.
+    void onReplace();
+    // CANCEL: back to typing a code; nothing changed.
+    void onCancel();
+    void onAnswer(bool claim, engine::HttpResponse* response);
+    void hide() override;
+
+    void editBoxEditingDidBegin(engine::EditBox* box) override;
+    void editBoxTextChanged(engine::EditBox* box, const std::string& text) override;
+
+    enum class Step { Typing, Confirming, Restored };
+    Step step = Step::Typing;
+    bool isSending = false;
+    std::string checkedCode;       // the canonical code CHECK found
+    backup::Snapshot found;        // what it holds
+    engine::EditBox* codeBox = nullptr;
+    engine::Label* infoLabel = nullptr;
+    engine::Label* messageLabel = nullptr;
+
+protected:
+    DialogRestore() = default;
+
+private:
+    void send(bool claim);
+    void showStep(Step next);
+    void say(const std::string& text, bool good);
+};

@@ -1,0 +1,355 @@
+// Progress backups as a player meets them, against a real glimzo-server on loopback: a backup
+// made in one data folder restored in another (progress, coins, ladder, share flag and gift
+// codes carried; the code refused the second time), answers that fail their checks, the server
+// down, the brake on wrong codes, and the real game killed at every step of a restore.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/Clipboard.h"
+#include "game/backend/ProgressBackup.h"
+#include "game/dialogs/DialogBackup.h"
+#include "game/dialogs/DialogRestore.h"
+#include "game/dialogs/DialogSetting.h"
+#include "game/state/DataGameManager.h"
+#include "support/GameProcess.h"
+#include "support/ServerProcess.h"
+#include "support/TestHttpServer.h"
+#include "tests/game/menu_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Writes a device's progress: level, chapter, highest level and chapter open, coins, ladder day,
+// last gift collected, last ladder step, share flag.
+void seed(engine::SettingsStore& s, const std::array<int, 6>& ints, double last, double step, bool shared) {
+    engine::SettingsStore::Transaction tx(s);
+    const char* const keys[] = {"curLevel", "curChap", "maxLevelOpen", "maxChapOpen", "gqv_coin", "timeDaily"};
+    for (size_t i = 0; i < ints.size(); ++i) s.setInt(keys[i], ints[i]);
+    s.setDouble("timeBonus", last);
+    s.setDouble("timeDailyStep", step);
+    s.setBool("keyShare", shared);
+}
+
+// The progress of the device a backup is made on.
+void seedProgress(engine::SettingsStore& s) { seed(s, {57, 3, 60, 3, 1234, 4}, 1699990000, 1699974000, true); }
+
+// The keys a restore writes, as one comparable text.
+std::string progressOf(engine::SettingsStore& s) {
+    return std::to_string(s.getInt("curLevel", 1)) + "/" + std::to_string(s.getInt("curChap", 1)) + "/" +
+           std::to_string(s.getInt("maxLevelOpen", 1)) + "/" + std::to_string(s.getInt("maxChapOpen", 1)) + "/" +
+           std::to_string(s.getInt("gqv_coin", 200)) + "/" + std::to_string(s.getInt("timeDaily", 0)) + "/" +
+           std::to_string(static_cast<long long>(s.getDouble("timeBonus", 0))) + "/" +
+           std::to_string(static_cast<long long>(s.getDouble("timeDailyStep", 0))) + "/" +
+           (s.getBool("keyShare", false) ? "shared" : "not shared") + "/" + s.getString("keyGift", "[]");
+}
+
+class BackupRestore : public MenuFixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.start());
+        bootOn(server.url());
+    }
+    void bootOn(const std::string& backend) {
+        boot({"--backend", backend});
+        menu()->dailyBonus->hide();
+        harness->frame();
+    }
+    // Settings, then "Backup / Restore", as the player taps them.
+    DialogBackup* openBackup() {
+        DataGameManager::getInstance()->setCurrentScreen(ScreenMenu);
+        engine::RefPtr<DialogSeting> settingsDialog = DialogSeting::create("res/bg_dialog.png");
+        harness->scene()->addChild(settingsDialog, 3);
+        settingsDialog->show();
+        harness->wait(1.1);
+        harness->tapNode(findText(settingsDialog.get(), "Backup / Restore"));
+        harness->frame();
+        return dynamic_cast<DialogBackup*>(findName(settingsDialog.get(), "DialogBackup"));
+    }
+    DialogRestore* openRestore() {
+        DialogBackup* b = openBackup();
+        EXPECT_NE(b, nullptr);
+        if (!b) return nullptr;
+        harness->tapNode(b->btnTwo);
+        harness->frame();
+        return dynamic_cast<DialogRestore*>(findName(b, "DialogRestore"));
+    }
+    // Types `code` and taps CHECK; waits for the answer.
+    void check(DialogRestore* r, const std::string& code) {
+        harness->tapNode(r->codeBox);
+        harness->text(code);
+        harness->tapNode(r->btnOne);
+        harness->wait(0.1);
+    }
+    std::string makeBackup() {
+        DialogBackup* b = openBackup();
+        EXPECT_NE(b, nullptr);
+        if (!b) return "";
+        harness->tapNode(b->btnOne);
+        harness->wait(0.1);
+        return settings().getString(backup::kStoredCode, "");
+    }
+    std::string shot(const std::string& name) {
+        fs::path dir = fs::temp_directory_path() / "glimzo_backup_shots";
+        fs::create_directories(dir);
+        std::string path = (dir / name).string();
+        EXPECT_TRUE(harness->screenshot(path));
+        return path;
+    }
+
+    ServerProcess server;
+};
+
+}  // namespace
+
+TEST_F(BackupRestore, aBackupMovesTheProgressToAnotherDataFolderOnce) {
+    seedProgress(settings());
+    DataGameManager::getInstance()->saveGiftCode("WELCOME50");
+    DataGameManager::getInstance()->saveGiftCode("LUCKY3");
+    const std::string before = progressOf(settings());
+
+    DialogBackup* b = openBackup();
+    ASSERT_NE(b, nullptr);
+    EXPECT_FALSE(b->copyButton->isVisible()) << "no code yet";
+    harness->tapNode(b->btnOne);
+    harness->wait(0.1);
+    const std::string code = settings().getString(backup::kStoredCode, "");
+    ASSERT_EQ(code, backup::canonicalCode(code)) << "a code of the alphabet: " << code;
+    ASSERT_FALSE(code.empty());
+    EXPECT_EQ(b->codeLabel->getString(), backup::displayCode(code));
+    const double expires = settings().getDouble(backup::kStoredExpiry, 0);
+    EXPECT_NEAR(expires, static_cast<double>(time(nullptr)) + 30 * 86400, 600) << "the server's 30 days";
+    EXPECT_EQ(b->expiryLabel->getString(),
+              "Works once, until " + backup::formatDay(static_cast<int64_t>(expires)) + ".");
+    harness->tapNode(b->copyButton);
+    EXPECT_EQ(engine::Clipboard::text(), backup::displayCode(code));
+    shot("backup_dialog.png");
+    EXPECT_EQ(progressOf(settings()), before) << "a backup changes nothing here";
+
+    // Another device: a fresh data folder.
+    bootOn(server.url());
+    DataGameManager::getInstance()->saveGiftCode("FREE10");
+    const std::string fresh = progressOf(settings());
+    DialogRestore* r = openRestore();
+    ASSERT_NE(r, nullptr);
+    shot("restore_typing.png");
+    // Typed as a player may: lower case, with the dash.
+    std::string typed = backup::displayCode(code);
+    for (char& c : typed) c = static_cast<char>(std::tolower(c));
+    check(r, typed);
+    ASSERT_EQ(r->step, DialogRestore::Step::Confirming) << r->messageLabel->getString();
+    EXPECT_EQ(r->infoLabel->getString(), "Code " + backup::displayCode(code) + " holds level 57 and 1,234 coins.");
+    EXPECT_EQ(progressOf(settings()), fresh) << "nothing changes before REPLACE";
+    shot("restore_dialog.png");
+
+    harness->tapNode(r->btnOne);  // REPLACE
+    harness->wait(0.1);
+    ASSERT_EQ(r->step, DialogRestore::Step::Restored) << r->messageLabel->getString();
+    EXPECT_EQ(progressOf(settings()),
+              "57/3/60/3/1234/4/1699990000/1699974000/shared/[\"FREE10\",\"WELCOME50\",\"LUCKY3\"]");
+    EXPECT_TRUE(DataGameManager::getInstance()->isGiftCodeUsed("LUCKY3"));
+    EXPECT_EQ(DataGameManager::getInstance()->getCoin(), 1234);
+    shot("restore_done.png");
+    EXPECT_EQ(r->messageLabel->getString(), "Tap OK to go on from the main menu.");
+    harness->tapNode(r->btnOne);  // OK: a fresh main menu shows the restored progress
+    waitFade();
+    ASSERT_NE(menu(), nullptr);
+    EXPECT_NE(findText(harness->scene(), "1,234"), nullptr);
+
+    // A third device: the code worked once.
+    bootOn(server.url());
+    const std::string third = progressOf(settings());
+    r = openRestore();
+    ASSERT_NE(r, nullptr);
+    check(r, code);
+    EXPECT_EQ(r->step, DialogRestore::Step::Typing);
+    EXPECT_EQ(r->messageLabel->getString(), "This code was used already.");
+    EXPECT_EQ(progressOf(settings()), third);
+}
+
+TEST_F(BackupRestore, aNewBackupReplacesTheOldCode) {
+    const std::string first = makeBackup();
+    ASSERT_FALSE(first.empty());
+    bootOn(server.url());  // the dialog is rebuilt from the stored code
+    settings().setString(backup::kStoredCode, first);
+    settings().setDouble(backup::kStoredExpiry, 1700010000 + 86400);
+    DialogBackup* b = openBackup();
+    EXPECT_EQ(b->codeLabel->getString(), backup::displayCode(first));
+    harness->tapNode(b->btnOne);
+    harness->wait(0.1);
+    const std::string second = settings().getString(backup::kStoredCode, "");
+    ASSERT_NE(second, first);
+    EXPECT_EQ(b->codeLabel->getString(), backup::displayCode(second));
+    DialogRestore* r = openRestore();
+    check(r, first);
+    EXPECT_EQ(r->messageLabel->getString(), "This code is unknown or has expired.");
+}
+
+TEST_F(BackupRestore, theServerDownGivesTheSystemErrorAndChangesNothing) {
+    server.stop();
+    bootOn(server.url());  // nothing listens there any more
+    seedProgress(settings());
+    const std::string before = progressOf(settings());
+    DialogBackup* b = openBackup();
+    harness->tapNode(b->btnOne);
+    harness->wait(0.1);
+    EXPECT_EQ(b->messageLabel->getString(), DialogBackup::kSystemError);
+    EXPECT_EQ(settings().getString(backup::kStoredCode, ""), "");
+    DialogRestore* r = openRestore();
+    check(r, "ABCDE-FGHJK");
+    EXPECT_EQ(r->messageLabel->getString(), DialogBackup::kSystemError);
+    EXPECT_EQ(r->step, DialogRestore::Step::Typing);
+    EXPECT_EQ(progressOf(settings()), before);
+}
+
+TEST_F(BackupRestore, anAnswerThatFailsItsChecksIsRefusedAndChangesNothing) {
+    const std::string good =
+        R"({"version":1,"level":57,"chapter":3,"maxLevel":60,"maxChapter":3,"coins":1234,"dailyDay":4,)"
+        R"("dailyLast":1699990000,"dailyStep":1699974000,"shared":true,"giftCodes":["WELCOME50"]})";
+    auto tampered = [&](const std::string& from, const std::string& to) {
+        std::string t = good;
+        return t.replace(t.find(from), from.size(), to);
+    };
+    struct Case {
+        const char* name;
+        std::string body;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"coins past the int range", tampered("1234", "99999999999"), "This backup cannot be restored. Nothing changed."},
+        {"level past the last", tampered("\"level\":57", "\"level\":400"), "This backup cannot be restored. Nothing changed."},
+        {"level past the highest open", tampered("\"level\":57", "\"level\":61"), "This backup cannot be restored. Nothing changed."},
+        {"a day of the ladder past 6", tampered("\"dailyDay\":4", "\"dailyDay\":9"), "This backup cannot be restored. Nothing changed."},
+        {"a long gift code", tampered("WELCOME50", std::string(40, 'A')), "This backup cannot be restored. Nothing changed."},
+        {"a missing member", tampered("\"shared\":true,", ""), "This backup cannot be restored. Nothing changed."},
+        {"not JSON", "{\"snapshot\":", DialogBackup::kSystemError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHttpServer fake;
+        const std::string body = c.body.front() == '{' && c.body.back() == '}' && c.body != "{\"snapshot\":"
+                                     ? "{\"snapshot\":" + c.body + ",\"expires\":1702602000,\"claimed\":false}"
+                                     : c.body;
+        fake.server().Post("/glimzo/restore", [body](const httplib::Request&, httplib::Response& res) {
+            res.set_content(body, "application/json");
+        });
+        ASSERT_TRUE(fake.start());
+        bootOn(fake.url(""));
+        seedProgress(settings());
+        const std::string before = progressOf(settings());
+        DialogRestore* r = openRestore();
+        check(r, "ABCDE-FGHJK");
+        EXPECT_EQ(r->step, DialogRestore::Step::Typing);
+        EXPECT_EQ(r->messageLabel->getString(), c.message);
+        EXPECT_EQ(progressOf(settings()), before);
+    }
+}
+
+TEST_F(BackupRestore, aBackupAnswerWithoutAGoodCodeStoresNothing) {
+    const char* const answers[] = {
+        R"({"code":"O0O0O0O0O0","expires":1800000000})",  // look-alikes: no code of ours
+        R"({"code":"ABCDEFGHJK"})",
+        R"({"code":"ABCDEFGHJK","expires":-1})",
+        R"({"code":7,"expires":1800000000})",
+        "[]",
+        "not json",
+    };
+    for (const char* answer : answers) {
+        SCOPED_TRACE(answer);
+        TestHttpServer fake;
+        fake.server().Post("/glimzo/backup", [answer](const httplib::Request&, httplib::Response& res) {
+            res.set_content(answer, "application/json");
+        });
+        ASSERT_TRUE(fake.start());
+        bootOn(fake.url(""));
+        DialogBackup* b = openBackup();
+        harness->tapNode(b->btnOne);
+        harness->wait(0.1);
+        EXPECT_EQ(b->messageLabel->getString(), DialogBackup::kSystemError);
+        EXPECT_EQ(b->codeLabel->getString(), "");
+        EXPECT_FALSE(settings().has(backup::kStoredCode));
+    }
+}
+
+TEST_F(BackupRestore, wrongCodesAreBrakedByTheServer) {
+    server.stop();
+    ASSERT_TRUE(server.start({"--restore-fail-limit", "2"}));
+    bootOn(server.url());
+    DialogRestore* r = openRestore();
+    for (const char* message : {"This code is unknown or has expired.", "This code is unknown or has expired.",
+                                "Too many wrong codes. Please try again later."}) {
+        r->codeBox->setText("");
+        check(r, "ABCDE-FGHJK");
+        EXPECT_EQ(r->messageLabel->getString(), message);
+    }
+    r->codeBox->setText("");
+    check(r, "ABCDE");
+    EXPECT_EQ(r->messageLabel->getString(), "A backup code has 10 letters and digits.") << "checked before sending";
+}
+
+// The real game, killed after each step of a restore; the settings file then holds either the
+// old progress or the restored one, whole.
+TEST(RestoreKill, aKillAfterAnyStepLeavesTheOldOrTheNewProgressWhole) {
+    ServerProcess server;
+    ASSERT_TRUE(server.start());
+    const fs::path root = fs::temp_directory_path() / ("glimzo_restore_kill_" + std::to_string(::getpid()));
+    const std::vector<std::string> args = {"--clock", "1700010000", "--tz", "Asia/Tokyo", "--seed", "7",
+                                           "--backend", server.url()};
+    const std::string snapshot =
+        R"({"version":1,"level":57,"chapter":3,"maxLevel":60,"maxChapter":3,"coins":1234,"dailyDay":4,)"
+        R"("dailyLast":1699990000,"dailyStep":1699974000,"shared":true,"giftCodes":["WELCOME50"]})";
+    const std::string restored = "57/3/60/3/1234/4/1699990000/1699974000/shared/[\"WELCOME50\"]";
+    // The old progress has collected today's gift, so no daily bonus covers the menu.
+    const std::string old = "12/1/12/1/300/2/1700000000/1699974000/not shared/[]";
+    // Settings (top left of the menu), "Backup / Restore", RESTORE, the field, CHECK, REPLACE.
+    std::vector<std::string> steps = {"wait 1", "tap 60 1220", "wait 1.2", "tap 360 455", "wait 0.2",
+                                      "tap 492 405", "wait 0.2", "tap 360 665", "text CODE", "tap 360 405",
+                                      "wait 0.2", "tap 228 405", "wait 0.2"};
+    for (size_t k = 0; k <= steps.size(); ++k) {
+        SCOPED_TRACE("killed after step " + std::to_string(k));
+        httplib::Client c("127.0.0.1", server.port());
+        auto made = c.Post("/glimzo/backup", "{\"snapshot\":" + snapshot + "}", "application/json");
+        ASSERT_TRUE(made && made->status == 200);
+        const std::string code = made->body.substr(made->body.find("\"code\":\"") + 8, 10);
+
+        fs::remove_all(root);
+        const fs::path data = root / "data";
+        fs::create_directories(data);
+        engine::SettingsStore& store = engine::SettingsStore::getInstance();
+        ASSERT_TRUE(store.open((data / "settings.db").string()));
+        seed(store, {12, 1, 12, 1, 300, 2}, 1700000000, 1699974000, false);
+        ASSERT_EQ(progressOf(store), old);
+        store.close();
+
+        std::string script;
+        for (size_t i = 0; i < k; ++i) {
+            script += (steps[i] == "text CODE" ? "text " + code : steps[i]) + "\n";
+            if (k == steps.size()) script += "shot " + (root / ("step" + std::to_string(i) + ".png")).string() + "\n";
+        }
+        if (k == steps.size()) script += "shot " + (root / "restored.png").string() + "\n";
+        script += "kill\n";
+        gametest::GameRun run = gametest::runGame(data.string(), script, args, (root / "run.log").string());
+        ASSERT_TRUE(run.killed) << "exit code " << run.exitCode;
+
+        ASSERT_TRUE(store.open((data / "settings.db").string()));
+        const std::string now = progressOf(store);
+        store.close();
+        if (k == steps.size()) {
+            EXPECT_EQ(now, restored) << "the whole road restores";
+        } else {
+            EXPECT_TRUE(now == old || now == restored) << now;
+        }
+    }
+    // The last run's pictures stay for a look: the whole road, one picture a step.
+    const fs::path keep = fs::temp_directory_path() / "glimzo_backup_shots" / "restore_road";
+    fs::remove_all(keep);
+    fs::create_directories(keep.parent_path());
+    std::error_code ec;
+    fs::rename(root, keep, ec);
+    fs::remove_all(root);
+}
