@@ -66,7 +66,8 @@ public:
     void onDownloadImageTrelmo(const std::string& url, const std::string& name);
     void onRequestDownloadImageTrelmo(engine::HttpClient* client, engine::HttpResponse* response);
     // Downloads a picture that is saved as "<name>.png"; `callback` gets the response and calls
-    // onFinishDownloadImage with it.
+    // onFinishDownloadImage with it. An address that is not http or https, or an unsafe name, is
+    // refused at once: `callback` then runs before this returns, with a failed response.
     void onDownloadImage(const std::string& url, const std::string& name, engine::HttpClient::Completion callback);
     // Saves a downloaded picture under its tag; the full path, or empty when nothing was saved.
     std::string onFinishDownloadImage(engine::HttpResponse* response);

@@ -87,8 +87,11 @@ protected:
 TEST_F(BackendFaults, anAppInfoBodyThatIsNotJsonClearsTheEventAndAsksForAHouseAd) {
     fake.answer(kAppInfo, "<html>busy</html>");
     fake.answer(kHouseAd, "{}");
+    bootWithoutFrame({"--backend", fake.server.url("")});
     settings().setString("events", R"({"i":4,"t":0,"s":1,"r":9,"lb":"","le":"","p":"x.y","n":"Old"})");
-    launch();
+    DataGameManager::getInstance()->initEvent();
+    ASSERT_EQ(DataGameManager::getInstance()->getCurrentEvent()->getIdEvent(), 4);
+    harness->wait(0.1);
     EXPECT_EQ(fake.count("/Trelmo/processRequest.php?cmd=1"), 1);
     EXPECT_EQ(settings().getString("events", "x"), "");
     EXPECT_EQ(DataGameManager::getInstance()->getCurrentEvent()->getIdEvent(), 0);

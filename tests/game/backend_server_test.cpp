@@ -37,16 +37,7 @@ protected:
         ASSERT_EQ(server.admin(args), 0);
     }
     // Boots the game on the server with its start-up request in flight: no frame has run yet.
-    void start() {
-        harness.reset();
-        host.reset();
-        plugins = platform::installRecordingPlugins();
-        host = std::make_unique<platform::RecordingHost>();
-        harness = std::make_unique<engine::Harness>(
-            gametest::freshGame, std::vector<std::string>{"--clock", "1700010000", "--tz", "Asia/Tokyo", "--seed",
-                                                          "7", "--backend", server.url()});
-        ASSERT_TRUE(harness->booted());
-    }
+    void start() { bootWithoutFrame({"--backend", server.url()}); }
     // A stored event, as a launch would have loaded it.
     void seedEvent(const std::string& json) {
         settings().setString("events", json);

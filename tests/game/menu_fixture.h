@@ -44,6 +44,12 @@ protected:
     }
 
     void boot(const std::vector<std::string>& extra = {}) {
+        bootWithoutFrame(extra);
+        harness->frame();
+    }
+    // Launched, with no frame run yet: the start-up requests are still in flight, so a test can
+    // set up the stored state their answers meet.
+    void bootWithoutFrame(const std::vector<std::string>& extra = {}) {
         harness.reset();
         host.reset();
         plugins = platform::installRecordingPlugins();
@@ -52,7 +58,6 @@ protected:
         args.insert(args.end(), extra.begin(), extra.end());
         harness = std::make_unique<engine::Harness>(gametest::freshGame, args);
         ASSERT_TRUE(harness->booted());
-        harness->frame();
     }
 
     // The store the game uses; also reachable before the first boot, when there is no harness yet.
