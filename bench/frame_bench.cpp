@@ -23,6 +23,7 @@
 #include "engine/Label.h"
 #include "engine/NineSliceSprite.h"
 #include "engine/Renderer.h"
+#include "engine/SdlBackend.h"
 #include "engine/Sprite.h"
 
 // --- Allocation counting for the whole executable.
@@ -191,7 +192,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     Renderer* renderer = harness.host().renderer();
-    SDL_Renderer* sdl = renderer->sdl();
+    SDL_Renderer* sdl = sdlRenderer(*renderer);
     Director& director = Director::getInstance();
     const double dt = 1.0 / 60.0;
     auto engineFrame = [&] {

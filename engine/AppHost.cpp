@@ -22,6 +22,7 @@
 #include "engine/MainThread.h"
 #include "engine/Random.h"
 #include "engine/Renderer.h"
+#include "engine/SdlBackend.h"
 #include "engine/SettingsStore.h"
 
 namespace engine {
@@ -145,7 +146,7 @@ bool AppHost::setupVideo() {
     }
     sdlRenderer_ = sdl;
     SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
-    renderer_ = std::make_unique<Renderer>(sdl);
+    renderer_ = makeRenderer(sdl);
     director.setFrameSize(Size(float(fw), float(fh)));
     director.setHasView(true);
     return true;

@@ -7,8 +7,16 @@
 #include "engine/Log.h"
 #include "engine/MainThread.h"
 #include "engine/Renderer.h"
+#include "engine/SdlBackend.h"
 
 namespace engine {
+
+struct RenderTargetBackend {
+    SDL_Texture* texture = nullptr;
+    SDL_Texture* previousTarget = nullptr;
+};
+
+RenderTarget::RenderTarget() : backend_(std::make_unique<RenderTargetBackend>()) {}
 
 RefPtr<RenderTarget> RenderTarget::create(int width, int height) {
     Renderer* r = Renderer::current();
@@ -20,14 +28,14 @@ RefPtr<RenderTarget> RenderTarget::create(int width, int height) {
         log("render target: unusable size %dx%d", width, height);
         return nullptr;
     }
-    SDL_Texture* tex = SDL_CreateTexture(r->sdl(), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width, height);
+    SDL_Texture* tex = SDL_CreateTexture(sdlRenderer(*r), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width, height);
     if (!tex) {
         log("render target: cannot make a %dx%d target: %s", width, height, SDL_GetError());
         return nullptr;
     }
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     RefPtr<RenderTarget> t(new RenderTarget());
-    t->texture_ = tex;
+    t->backend_->texture = tex;
     t->generation_ = Renderer::generation();
     t->width_ = width;
     t->height_ = height;
@@ -37,22 +45,22 @@ RefPtr<RenderTarget> RenderTarget::create(int width, int height) {
 
 RenderTarget::~RenderTarget() {
     if (drawing_) end();
-    if (texture_ && generation_ == Renderer::generation() && Renderer::current()) SDL_DestroyTexture(texture_);
+    if (backend_->texture && generation_ == Renderer::generation() && Renderer::current()) SDL_DestroyTexture(backend_->texture);
 }
 
 void RenderTarget::begin(const Color4B& clear) {
     Renderer* r = Renderer::current();
     if (!r || drawing_ || generation_ != Renderer::generation()) return;
     r->flush();
-    previousTarget_ = SDL_GetRenderTarget(r->sdl());
+    backend_->previousTarget = SDL_GetRenderTarget(sdlRenderer(*r));
     previousView_ = r->view();
     previousW_ = r->pixelWidth();
     previousH_ = r->pixelHeight();
-    SDL_SetRenderTarget(r->sdl(), texture_);
-    SDL_RenderSetClipRect(r->sdl(), nullptr);
+    SDL_SetRenderTarget(sdlRenderer(*r), backend_->texture);
+    SDL_RenderSetClipRect(sdlRenderer(*r), nullptr);
     r->setView(view_, width_, height_);
-    SDL_SetRenderDrawColor(r->sdl(), clear.r, clear.g, clear.b, clear.a);
-    SDL_RenderClear(r->sdl());
+    SDL_SetRenderDrawColor(sdlRenderer(*r), clear.r, clear.g, clear.b, clear.a);
+    SDL_RenderClear(sdlRenderer(*r));
     drawing_ = true;
 }
 
@@ -67,7 +75,7 @@ void RenderTarget::end() {
     Renderer* r = Renderer::current();
     if (!drawing_ || !r) return;
     r->flush();
-    SDL_SetRenderTarget(r->sdl(), previousTarget_);
+    SDL_SetRenderTarget(sdlRenderer(*r), backend_->previousTarget);
     r->setView(previousView_, previousW_, previousH_);
     drawing_ = false;
 }
@@ -76,11 +84,11 @@ bool RenderTarget::readPixels(std::vector<uint8_t>& rgba) const {
     Renderer* r = Renderer::current();
     if (!r || generation_ != Renderer::generation()) return false;
     r->flush();
-    SDL_Texture* previous = SDL_GetRenderTarget(r->sdl());
-    SDL_SetRenderTarget(r->sdl(), texture_);
+    SDL_Texture* previous = SDL_GetRenderTarget(sdlRenderer(*r));
+    SDL_SetRenderTarget(sdlRenderer(*r), backend_->texture);
     rgba.assign(size_t(width_) * height_ * 4, 0);
-    int rc = SDL_RenderReadPixels(r->sdl(), nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), width_ * 4);
-    SDL_SetRenderTarget(r->sdl(), previous);
+    int rc = SDL_RenderReadPixels(sdlRenderer(*r), nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), width_ * 4);
+    SDL_SetRenderTarget(sdlRenderer(*r), previous);
     if (rc != 0) log("render target: cannot read pixels: %s", SDL_GetError());
     return rc == 0;
 }

@@ -4,14 +4,16 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/Node.h"
 
-struct SDL_Texture;
-
 namespace engine {
+
+// The backend's half: the target texture, and the target begin() replaced (RenderTarget.cpp).
+struct RenderTargetBackend;
 
 class RenderTarget : public Ref {
 public:
@@ -40,13 +42,12 @@ public:
     void saveToFile(const std::string& fileName, std::function<void(bool ok, const std::string& path)> done);
 
 private:
-    RenderTarget() = default;
-    SDL_Texture* texture_ = nullptr;
+    RenderTarget();
+    std::unique_ptr<RenderTargetBackend> backend_;
     uint64_t generation_ = 0;
     int width_ = 0, height_ = 0;
     Rect view_;
-    // What begin() replaced, restored by end().
-    SDL_Texture* previousTarget_ = nullptr;
+    // What begin() replaced, restored by end() (with the backend's previous target).
     Rect previousView_;
     int previousW_ = 0, previousH_ = 0;
     bool drawing_ = false;

@@ -14,6 +14,7 @@
 #include "engine/FileUtils.h"
 #include "engine/ImageBuffer.h"
 #include "engine/Log.h"
+#include "engine/SdlBackend.h"
 
 namespace engine {
 namespace {
@@ -23,6 +24,28 @@ constexpr size_t kMaxQuadsPerBatch = 4096;
 }  // namespace
 
 // --- Texture
+
+struct TextureBacking {
+    SDL_Surface* surface = nullptr;
+    SDL_Texture* uploaded = nullptr;
+    uint64_t rendererGeneration = 0;
+
+    // A new texture around `pixels` (owned from now on).
+    static RefPtr<Texture> wrap(SDL_Surface* pixels, int width, int height) {
+        RefPtr<Texture> t(new Texture());
+        t->backing_->surface = pixels;
+        t->width_ = width;
+        t->height_ = height;
+        return t;
+    }
+    static TextureBacking& of(Texture& texture) { return *texture.backing_; }
+
+    ~TextureBacking() {
+        // A texture made for an earlier renderer went with that renderer.
+        if (uploaded && rendererGeneration == gGeneration && gCurrent) SDL_DestroyTexture(uploaded);
+        if (surface) SDL_FreeSurface(surface);
+    }
+};
 
 namespace {
 // Pictures store fully transparent pixels as black. Filtered drawing blends those into the edge
@@ -61,7 +84,7 @@ void bleedIntoTransparentPixels(SDL_Surface* s) {
 }
 }  // namespace
 
-RefPtr<Texture> Texture::createFromSurface(SDL_Surface* surface) {
+RefPtr<Texture> textureFromSurface(SDL_Surface* surface) {
     if (!surface || surface->w <= 0 || surface->h <= 0) return nullptr;
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
     if (!rgba) {
@@ -77,11 +100,7 @@ RefPtr<Texture> Texture::createFromSurface(SDL_Surface* surface) {
         bleedIntoTransparentPixels(rgba);
         SDL_UnlockSurface(rgba);
     }
-    RefPtr<Texture> t(new Texture());
-    t->surface_ = rgba;
-    t->width_ = rgba->w;
-    t->height_ = rgba->h;
-    return t;
+    return TextureBacking::wrap(rgba, rgba->w, rgba->h);
 }
 
 RefPtr<Texture> Texture::createFromRGBA(int width, int height, const uint8_t* rgba) {
@@ -91,37 +110,35 @@ RefPtr<Texture> Texture::createFromRGBA(int width, int height, const uint8_t* rg
     for (int y = 0; y < height; ++y)
         std::memcpy(static_cast<uint8_t*>(s->pixels) + size_t(y) * s->pitch, rgba + size_t(y) * width * 4,
                     size_t(width) * 4);
-    RefPtr<Texture> t(new Texture());
-    t->surface_ = s;
-    t->width_ = width;
-    t->height_ = height;
-    return t;
+    return TextureBacking::wrap(s, width, height);
 }
 
-Texture::~Texture() {
-    // A texture made for an earlier renderer went with that renderer.
-    if (sdlTexture_ && rendererGeneration_ == gGeneration && gCurrent) SDL_DestroyTexture(sdlTexture_);
-    if (surface_) SDL_FreeSurface(surface_);
-}
+Texture::Texture() : backing_(std::make_unique<TextureBacking>()) {}
 
-SDL_Texture* Texture::sdlTexture() {
-    if (!gCurrent) return nullptr;
-    if (sdlTexture_ && rendererGeneration_ == gGeneration) return sdlTexture_;
-    sdlTexture_ = SDL_CreateTextureFromSurface(gCurrent->sdl(), surface_);
-    rendererGeneration_ = gGeneration;
-    if (!sdlTexture_) {
-        log("texture: cannot upload %s (%dx%d): %s", name_.empty() ? "a picture" : name_.c_str(), width_, height_,
-            SDL_GetError());
+Texture::~Texture() = default;
+
+SDL_Texture* uploadedTexture(Texture* texture) {
+    if (!texture || !gCurrent) return nullptr;
+    TextureBacking& b = TextureBacking::of(*texture);
+    if (b.uploaded && b.rendererGeneration == gGeneration) return b.uploaded;
+    b.uploaded = SDL_CreateTextureFromSurface(sdlRenderer(*gCurrent), b.surface);
+    b.rendererGeneration = gGeneration;
+    if (!b.uploaded) {
+        const std::string& name = texture->name();
+        log("texture: cannot upload %s (%dx%d): %s", name.empty() ? "a picture" : name.c_str(), texture->width(),
+            texture->height(), SDL_GetError());
         return nullptr;
     }
-    SDL_SetTextureBlendMode(sdlTexture_, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureBlendMode(b.uploaded, SDL_BLENDMODE_BLEND);
     // Pictures are often drawn scaled (puzzle pictures at 2.2, the design area over any window):
     // filter them smoothly instead of repeating pixels.
-    SDL_SetTextureScaleMode(sdlTexture_, SDL_ScaleModeLinear);
-    return sdlTexture_;
+    SDL_SetTextureScaleMode(b.uploaded, SDL_ScaleModeLinear);
+    return b.uploaded;
 }
 
-const uint8_t* Texture::pixels() const { return surface_ ? static_cast<const uint8_t*>(surface_->pixels) : nullptr; }
+const uint8_t* Texture::pixels() const {
+    return backing_->surface ? static_cast<const uint8_t*>(backing_->surface->pixels) : nullptr;
+}
 
 // --- TextureCache
 
@@ -167,7 +184,7 @@ RefPtr<Texture> TextureCache::addImage(const std::string& name) {
         log("picture: cannot load \"%s\": %s", name.c_str(), IMG_GetError());
         return nullptr;
     }
-    RefPtr<Texture> t = Texture::createFromSurface(surface);
+    RefPtr<Texture> t = textureFromSurface(surface);
     SDL_FreeSurface(surface);
     if (!t) {
         log("picture: cannot load \"%s\": unusable pixels", name.c_str());
@@ -209,14 +226,31 @@ void TextureCache::removeAll() { textures_.clear(); }
 static_assert(sizeof(SDL_Vertex) == 20, "unexpected SDL_Vertex layout");
 static_assert(offsetof(SDL_Vertex, color) == 8 && offsetof(SDL_Vertex, tex_coord) == 12, "unexpected SDL_Vertex layout");
 
-Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl) {
+struct RendererBackend {
+    SDL_Renderer* sdl = nullptr;
+    SDL_Texture* batchTexture = nullptr;
+
+    static std::unique_ptr<Renderer> make(SDL_Renderer* sdl) {
+        auto backend = std::make_unique<RendererBackend>();
+        backend->sdl = sdl;
+        return std::unique_ptr<Renderer>(new Renderer(std::move(backend)));
+    }
+    static SDL_Renderer* of(const Renderer& renderer) { return renderer.backend_->sdl; }
+};
+
+std::unique_ptr<Renderer> makeRenderer(SDL_Renderer* sdl) { return RendererBackend::make(sdl); }
+
+SDL_Renderer* sdlRenderer(const Renderer& renderer) { return RendererBackend::of(renderer); }
+
+Renderer::Renderer(std::unique_ptr<RendererBackend> backend) : backend_(std::move(backend)) {
     gCurrent = this;
     ++gGeneration;
     vertices_.reserve(1024);
+    SDL_Renderer* sdl = backend_->sdl;
     SDL_RendererInfo info;
-    if (sdl_ && SDL_GetRendererInfo(sdl_, &info) == 0) software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    if (sdl && SDL_GetRendererInfo(sdl, &info) == 0) software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     int w = 0, h = 0;
-    if (sdl_) SDL_GetRendererOutputSize(sdl_, &w, &h);
+    if (sdl) SDL_GetRendererOutputSize(sdl, &w, &h);
     setView(Rect(0, 0, 720, 1280), w, h);
 }
 
@@ -241,9 +275,10 @@ void Renderer::beginFrame(const Color4B& clear) {
     quads_ = 0;
     batches_ = 0;
     clips_.clear();
-    SDL_RenderSetClipRect(sdl_, nullptr);
-    SDL_SetRenderDrawColor(sdl_, clear.r, clear.g, clear.b, clear.a);
-    SDL_RenderClear(sdl_);
+    SDL_Renderer* sdl = backend_->sdl;
+    SDL_RenderSetClipRect(sdl, nullptr);
+    SDL_SetRenderDrawColor(sdl, clear.r, clear.g, clear.b, clear.a);
+    SDL_RenderClear(sdl);
 }
 
 void Renderer::endFrame() { flush(); }
@@ -253,10 +288,11 @@ void Renderer::setBatchObserver(BatchObserver observer, void* user) {
     observerUser_ = user;
 }
 
-void Renderer::pushQuad(SDL_Texture* tex, const Vec2 corners[4], const float uv[8], const Color4B& color) {
-    if (tex != batchTexture_ || vertices_.size() >= kMaxQuadsPerBatch * 4) {
+void Renderer::pushQuad(Texture* texture, const Vec2 corners[4], const float uv[8], const Color4B& color) {
+    SDL_Texture* tex = texture ? TextureBacking::of(*texture).uploaded : nullptr;
+    if (tex != backend_->batchTexture || vertices_.size() >= kMaxQuadsPerBatch * 4) {
         flush();
-        batchTexture_ = tex;
+        backend_->batchTexture = tex;
     }
     float top = view_.origin.y + view_.size.height;
     float px[4], py[4];
@@ -308,8 +344,8 @@ void Renderer::flush() {
     }
     const auto* verts = reinterpret_cast<const SDL_Vertex*>(vertices_.data());
     int nv = int(vertices_.size()), ni = int(quads * 6);
-    SDL_RenderGeometry(sdl_, batchTexture_, verts, nv, indices_.data(), ni);
-    if (observer_) observer_(BatchRecord{batchTexture_, verts, nv, indices_.data(), ni, nullptr, nullptr, Color4B()}, observerUser_);
+    SDL_RenderGeometry(backend_->sdl, backend_->batchTexture, verts, nv, indices_.data(), ni);
+    if (observer_) observer_(BatchRecord{backend_->batchTexture, verts, nv, indices_.data(), ni, nullptr, nullptr, Color4B()}, observerUser_);
     ++batches_;
     vertices_.clear();
 }
@@ -317,8 +353,7 @@ void Renderer::flush() {
 void Renderer::drawTexture(Texture* texture, const Rect& src, const Rect& dst, const AffineTransform& world,
                            const Color4B& color, bool srcRotated) {
     if (!texture || color.a == 0) return;
-    SDL_Texture* tex = texture->sdlTexture();
-    if (!tex) return;
+    if (!uploadedTexture(texture)) return;
     float tw = float(texture->width()), th = float(texture->height());
     Vec2 corners[4] = {world.apply({dst.minX(), dst.minY()}), world.apply({dst.maxX(), dst.minY()}),
                        world.apply({dst.maxX(), dst.maxY()}), world.apply({dst.minX(), dst.maxY()})};
@@ -335,11 +370,11 @@ void Renderer::drawTexture(Texture* texture, const Rect& src, const Rect& dst, c
         float q[8] = {u0, v0, u0, v1, u1, v1, u1, v0};
         std::memcpy(uv, q, sizeof uv);
     }
-    if (!srcRotated && software_ && drawMagnifiedCopy(tex, src, corners, color)) return;
-    pushQuad(tex, corners, uv, color);
+    if (!srcRotated && software_ && drawMagnifiedCopy(texture, src, corners, color)) return;
+    pushQuad(texture, corners, uv, color);
 }
 
-bool Renderer::drawMagnifiedCopy(SDL_Texture* tex, const Rect& src, const Vec2 corners[4], const Color4B& color) {
+bool Renderer::drawMagnifiedCopy(Texture* texture, const Rect& src, const Vec2 corners[4], const Color4B& color) {
     // SDL's software renderer samples triangles with the nearest pixel, so a picture drawn
     // larger than it is (the puzzle pictures, at 2.2) comes out blocky. Its plain copy filters
     // linearly, so an upright, enlarged picture goes that way instead of into the batch.
@@ -352,12 +387,13 @@ bool Renderer::drawMagnifiedCopy(SDL_Texture* tex, const Rect& src, const Vec2 c
     const float magnified = 1.2f;
     if (x1 - x0 <= src.size.width * magnified && y1 - y0 <= src.size.height * magnified) return false;
     flush();
+    SDL_Texture* tex = TextureBacking::of(*texture).uploaded;
     SDL_Rect from{int(std::lround(src.minX())), int(std::lround(src.minY())), int(std::lround(src.size.width)),
                   int(std::lround(src.size.height))};
     SDL_FRect to{x0, y0, x1 - x0, y1 - y0};
     SDL_SetTextureColorMod(tex, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(tex, color.a);
-    SDL_RenderCopyF(sdl_, tex, &from, &to);
+    SDL_RenderCopyF(backend_->sdl, tex, &from, &to);
     SDL_SetTextureColorMod(tex, 255, 255, 255);
     SDL_SetTextureAlphaMod(tex, 255);
     if (observer_) {
@@ -401,7 +437,7 @@ void Renderer::popClip() {
 
 void Renderer::applyClip() {
     if (clips_.empty()) {
-        SDL_RenderSetClipRect(sdl_, nullptr);
+        SDL_RenderSetClipRect(backend_->sdl, nullptr);
         return;
     }
     const Rect& r = clips_.back();
@@ -415,7 +451,7 @@ void Renderer::applyClip() {
         // SDL treats an empty clip as "no clip": clip to one pixel off-target instead.
         px = SDL_Rect{-2, -2, 1, 1};
     }
-    SDL_RenderSetClipRect(sdl_, &px);
+    SDL_RenderSetClipRect(backend_->sdl, &px);
 }
 
 }  // namespace engine

@@ -1,26 +1,26 @@
 // Drawing for nodes: textures (pictures in memory, uploaded to the GPU or software renderer on
 // first use), the texture cache keyed by resource name, and the renderer that draws textured and
 // solid quads under any affine transform. Sprites, labels, nine-slice sprites and widgets use it.
+// What the drawing needs of SDL stays in the backend's files (engine/SdlBackend.h).
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/Ref.h"
 #include "engine/Types.h"
 
-struct SDL_Renderer;
-struct SDL_Texture;
-struct SDL_Surface;
-
 namespace engine {
+
+// The backend's halves of a texture and of the renderer (defined in Renderer.cpp).
+struct TextureBacking;
+struct RendererBackend;
 
 class Texture : public Ref {
 public:
-    // Copies the surface's pixels (any pixel format); null for a null or empty surface.
-    static RefPtr<Texture> createFromSurface(SDL_Surface* surface);
     // From tightly packed RGBA bytes (4 per pixel), first row at the top.
     static RefPtr<Texture> createFromRGBA(int width, int height, const uint8_t* rgba);
     ~Texture() override;
@@ -31,16 +31,14 @@ public:
     // The resource name it was loaded from (empty for made-up textures).
     const std::string& name() const { return name_; }
     void setName(const std::string& n) { name_ = n; }
-    // The texture for the current renderer, made on first use; null when no renderer exists.
-    SDL_Texture* sdlTexture();
     // The pixels kept in memory (RGBA32, width*4 per row), for tests and readback.
     const uint8_t* pixels() const;
 
 private:
-    Texture() = default;
-    SDL_Surface* surface_ = nullptr;
-    SDL_Texture* sdlTexture_ = nullptr;
-    uint64_t rendererGeneration_ = 0;
+    friend struct TextureBacking;
+    Texture();
+    // The pixels in memory and their upload to the current renderer, in the backend's types.
+    std::unique_ptr<TextureBacking> backing_;
     int width_ = 0, height_ = 0;
     std::string name_;
 };
@@ -73,7 +71,7 @@ private:
 // target's pixels, so the design area stretches over the whole target (exact fit).
 class Renderer {
 public:
-    explicit Renderer(SDL_Renderer* sdl);
+    // Made by the host through makeRenderer (engine/SdlBackend.h).
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -105,45 +103,37 @@ public:
     const Rect& view() const { return view_; }
     int pixelWidth() const { return pixelW_; }
     int pixelHeight() const { return pixelH_; }
-    SDL_Renderer* sdl() const { return sdl_; }
 
     // Counters of the last frame, for benchmarks.
     int quadsThisFrame() const { return quads_; }
     int batchesThisFrame() const { return batches_; }
 
     // Observes every batch sent to SDL (the benchmark records and replays them). Null removes it.
-    struct BatchRecord {
-        SDL_Texture* texture;
-        const void* vertices;  // SDL_Vertex array
-        int vertexCount;
-        const int* indices;
-        int indexCount;
-        // A plain copy instead of geometry (enlarged pictures on the software renderer): the
-        // source SDL_Rect, the destination SDL_FRect and the tint; null for geometry batches.
-        const void* copySrc = nullptr;
-        const void* copyDst = nullptr;
-        Color4B copyColor;
-    };
+    // The record is defined with the backend (engine/SdlBackend.h).
+    struct BatchRecord;
     using BatchObserver = void (*)(const BatchRecord& batch, void* user);
     void setBatchObserver(BatchObserver observer, void* user);
 
 private:
+    friend struct RendererBackend;
+    explicit Renderer(std::unique_ptr<RendererBackend> backend);
     // Same memory layout as SDL_Vertex (checked in the implementation).
     struct QuadVertex {
         float x, y;
         uint8_t r, g, b, a;
         float u, v;
     };
-    void pushQuad(SDL_Texture* tex, const Vec2 corners[4], const float uv[8], const Color4B& color);
-    bool drawMagnifiedCopy(SDL_Texture* tex, const Rect& src, const Vec2 corners[4], const Color4B& color);
+    // `texture` is already uploaded (null for a solid quad).
+    void pushQuad(Texture* texture, const Vec2 corners[4], const float uv[8], const Color4B& color);
+    bool drawMagnifiedCopy(Texture* texture, const Rect& src, const Vec2 corners[4], const Color4B& color);
     void applyClip();
 
-    SDL_Renderer* sdl_;
+    // The SDL renderer, and the texture of the batch being filled.
+    std::unique_ptr<RendererBackend> backend_;
     bool software_ = false;  // SDL's software renderer: see drawMagnifiedCopy
     Rect view_;
     int pixelW_ = 0, pixelH_ = 0;
     float sx_ = 1, sy_ = 1;
-    SDL_Texture* batchTexture_ = nullptr;
     std::vector<QuadVertex> vertices_;  // reused from frame to frame: no allocation when steady
     std::vector<int> indices_;
     std::vector<Rect> clips_;

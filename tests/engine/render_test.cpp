@@ -11,6 +11,7 @@
 #include "engine/Director.h"
 #include "engine/Harness.h"
 #include "engine/RenderTarget.h"
+#include "engine/SdlBackend.h"
 #include "engine/Sprite.h"
 
 using namespace engine;
@@ -266,7 +267,7 @@ TEST_F(RenderTest, anEnlargedPictureGetsNoDarkFringeFromItsTransparentPixels) {
     ASSERT_NE(s, nullptr);
     const uint8_t rgba[] = {255, 255, 255, 255, 0, 0, 0, 0};
     std::memcpy(s->pixels, rgba, sizeof rgba);
-    auto picture = Texture::createFromSurface(s);
+    auto picture = textureFromSurface(s);
     SDL_FreeSurface(s);
     auto back = Sprite::createWithTexture(testkit::addSolidPicture("white-back", 4, 4, Color4B(255, 255, 255, 255)));
     back->setPosition(360, 640);

@@ -16,6 +16,7 @@
 #include "engine/Log.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
+#include "engine/SdlBackend.h"
 
 namespace widgets_test {
 
@@ -58,7 +59,7 @@ protected:
         ASSERT_NE(surface_, nullptr);
         sdl_ = SDL_CreateSoftwareRenderer(surface_);
         ASSERT_NE(sdl_, nullptr);
-        renderer_ = new engine::Renderer(sdl_);
+        renderer_ = engine::makeRenderer(sdl_).release();
         engine::Clock::getInstance().setManual(true);
         engine::Clock::getInstance().beginFrame();
         scene_ = engine::Scene::create();

@@ -1,6 +1,7 @@
 // The layers of the tree, kept by a test as well as by the include paths: the engine includes
 // nothing of the platform or the game, the platform nothing of the game, only the engine's backend
-// files include SDL, and the folders of game/ include each other one way only.
+// files include SDL, no engine header but the backend's own names an SDL type, and the folders of
+// game/ include each other one way only.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -61,6 +62,18 @@ std::string wrongWay(const std::string& file, const std::string& target, bool an
     return "game/" + from->first + " includes game/" + to->first + " (it sits above)";
 }
 
+// Why a line of `file` may not stand as it is: an engine header other than the backend's own that
+// names SDL (an `SDL_` identifier outside a comment); empty when it may.
+std::string sdlNameInHeader(const std::string& file, const std::string& line) {
+    if (firstPart(file) != "engine" || file.size() < 2 || file.compare(file.size() - 2, 2, ".h") != 0) return "";
+    if (file == "engine/SdlBackend.h") return "";
+    static const std::regex sdlName(R"(\bSDL_\w+)");
+    const std::string code = line.substr(0, line.find("//"));
+    std::smatch m;
+    if (!std::regex_search(code, m, sdlName)) return "";
+    return m.str() + " in an engine header (it belongs in engine/SdlBackend.h or a .cpp)";
+}
+
 struct Include {
     std::string target;
     bool angled;
@@ -115,6 +128,26 @@ TEST(Layers, theCheckCatchesEveryWrongWayInclude) {
         EXPECT_EQ(wrongWay(c.file, c.target, c.angled).empty(), c.allowed) << c.file << " -> " << c.target;
 }
 
+TEST(Layers, theCheckRefusesSdlTypesInEngineHeadersButTheBackends) {
+    const struct {
+        const char* file;
+        const char* line;
+        bool allowed;
+    } cases[] = {
+        {"engine/Renderer.h", "    SDL_Texture* sdlTexture();", false},
+        {"engine/RenderTarget.h", "struct SDL_Texture;", false},
+        {"engine/widgets/Label.h", "    void draw(SDL_Renderer* r);", false},
+        {"engine/SdlBackend.h", "SDL_Texture* uploadedTexture(Texture* texture);", true},
+        {"engine/Renderer.cpp", "    SDL_Texture* uploaded = nullptr;", true},
+        {"engine/AppHost.h", "    void* window_ = nullptr;       // SDL_Window", true},
+        {"engine/Renderer.h", "    struct TextureBacking;", true},
+        {"engine/Renderer.h", "    int MY_SDL_COUNT = 0;", true},
+        {"tests/engine/widgets_fixture.h", "    SDL_Surface* surface_ = nullptr;", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sdlNameInHeader(c.file, c.line).empty(), c.allowed) << c.file << ": " << c.line;
+}
+
 TEST(Layers, noFileOfTheEnginePlatformOrGameIncludesAcrossALayerTheWrongWay) {
     const char* root = std::getenv("GLIMZO_SOURCE_DIR");
     ASSERT_NE(root, nullptr) << "GLIMZO_SOURCE_DIR names the source tree";
@@ -129,6 +162,12 @@ TEST(Layers, noFileOfTheEnginePlatformOrGameIncludesAcrossALayerTheWrongWay) {
             for (const Include& inc : includesOf(entry.path())) {
                 const std::string why = wrongWay(file, inc.target, inc.angled);
                 EXPECT_TRUE(why.empty()) << file << ":" << inc.line << " includes " << inc.target << ": " << why;
+            }
+            std::ifstream in(entry.path());
+            std::string text;
+            for (int line = 1; std::getline(in, text); ++line) {
+                const std::string why = sdlNameInHeader(file, text);
+                EXPECT_TRUE(why.empty()) << file << ":" << line << ": " << why;
             }
         }
     }
