@@ -33,7 +33,6 @@ const char* const kShareFile = "Image_Save.png";
 const char* const kShareTitle = "Duovex Puzzle";
 const char* const kShareText = "Help me find a hidden word!";
 const engine::Color4B kOutline(0, 0, 0, 255);
-const int kNewLevelCoins = 20;
 const int kReplayCoins = 5;
 // After "NEXT" the new level's letters ignore touches this long: longer than the gap between the
 // two taps of a double tap (or a double click), shorter than a player takes to look at the pictures.
@@ -403,6 +402,14 @@ void GameScene::onWin() {
     playEffectOnce(kWinSound);
     if (answerRow) answerRow->onWinEffect();
 
+    const int reward = creditWin();
+    lbCoin->setString(DataGameManager::formatCoins(DataGameManager::getInstance()->getCoin()));
+
+    runAction(engine::Sequence::create(
+        {engine::Delay::create(1.5f), engine::RunCallback::create([this, reward] { showResultLayer(reward); })}));
+}
+
+int GameScene::creditWin() {
     engine::SettingsStore& store = engine::SettingsStore::getInstance();
     const int c = Progress::storedChapter();
     const int n = Progress::currentLevel();
@@ -428,10 +435,7 @@ void GameScene::onWin() {
             reward = kNewLevelCoins;
         }
     }
-    lbCoin->setString(DataGameManager::formatCoins(DataGameManager::getInstance()->getCoin()));
-
-    runAction(engine::Sequence::create(
-        {engine::Delay::create(1.5f), engine::RunCallback::create([this, reward] { showResultLayer(reward); })}));
+    return reward;
 }
 
 void GameScene::showResultLayer(int coins) {
@@ -443,7 +447,7 @@ void GameScene::onNext() {
     const int chapter = Progress::chapterOf(levelNumber);
     clean();
     initLevel(chapter, levelNumber);
-    letterTouchesFrom_ = engine::Clock::getInstance().frameTime() + kLetterGuardSeconds;
+    guardLetterTouches();
     Trelmo::GI()->showAdmob(AdChance::kNextPuzzle, false);
     if (resultLayer) resultLayer->hide();
     inputLocked = false;
@@ -459,6 +463,10 @@ void GameScene::clean() {
 void GameScene::updateLbCoin() {
     const int coins = engine::SettingsStore::getInstance().getInt(StoreKeys::kCoin, StoreKeys::kCoinDefault);
     if (lbCoin) lbCoin->setString(DataGameManager::formatCoins(coins));
+}
+
+void GameScene::guardLetterTouches() {
+    letterTouchesFrom_ = engine::Clock::getInstance().frameTime() + kLetterGuardSeconds;
 }
 
 bool GameScene::takesLetterTouches() const {
