@@ -320,8 +320,6 @@ void GameScene::addNotice() {
 }
 
 bool GameScene::initLevel(int chapter, int levelNumber) {
-    const Screen sc = screen();
-
     lbSecondPhoto->setString("");
     lbFirstPhoto->setString("");
     // Past the last level the game is over: the chapter file's clamp would serve the last puzzle
@@ -348,9 +346,13 @@ bool GameScene::initLevel(int chapter, int levelNumber) {
     // replaced scene's do, so memory stays flat however many levels are played.
     engine::TextureCache::getInstance().removeUnusedTextures();
 
-    std::string word = level->getAnswer();
-    word.erase(std::remove(word.begin(), word.end(), ' '), word.end());
+    layOutAnswerAndLetters();
+    return true;
+}
 
+void GameScene::layOutAnswerAndLetters() {
+    const Screen sc = screen();
+    const std::string word = Level::lettersOf(level->getAnswer());
     engine::RefPtr<AnswerRow> row = AnswerRow::create(this, word, kRowScale);
     if (row) {
         row->setPosition(sc.x(1, 2), sc.y(kRowY));
@@ -364,7 +366,7 @@ bool GameScene::initLevel(int chapter, int levelNumber) {
     for (size_t i = 0; i < letters.size(); ++i) {
         engine::RefPtr<ButtonText> button = ButtonText::create(letters[i], answerRow);
         if (!button) {
-            engine::log("level %d: letter button %s cannot be made", levelNumber, letters[i].c_str());
+            engine::log("puzzle %s: letter button %s cannot be made", word.c_str(), letters[i].c_str());
             continue;
         }
         button->setTag(static_cast<int>(i));
@@ -373,7 +375,6 @@ bool GameScene::initLevel(int chapter, int levelNumber) {
         listButtonText.push_back(button.get());
         addChild(button);
     }
-    return true;
 }
 
 void GameScene::showMissingLevel(int chapter, int levelNumber) {

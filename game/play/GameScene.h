@@ -102,6 +102,8 @@ protected:
     void installKeyboard();
     // Whether a dialog on this scene is claiming touches, which also stops keyboard play.
     bool isDialogUp() const;
+    // The answer row for `level`'s word on the word bar and its letter buttons in two rows of six.
+    void layOutAnswerAndLetters();
     // The notice in place of the puzzle when `initLevel` gets no record.
     void showMissingLevel(int chapter, int levelNumber);
     // initUI's steps, in drawing order: the background, the two picture frames, their captions,

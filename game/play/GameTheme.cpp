@@ -19,13 +19,6 @@ const engine::Color4B kOutline(0, 0, 0, 255);
 const float kTopBarBelowTop = 60;
 const engine::Vec2 kLevelInBadge(90, 36);
 const int kBadgeFontSize = 50;
-const float kRowY = 400;
-const float kRowScale = 0.7f;
-const float kPoolX = 50;
-const float kPoolStep = 100;
-const float kPoolTopRowY = 265;
-const float kPoolBottomRowY = 165;
-const size_t kPoolRowLength = 6;
 // A chapter picture (140 units) at the frame's scale 2.2 fills 308 units of the 320 frame; a
 // downloaded picture of any size is fitted to the same square.
 const float kPictureBox = 308;
@@ -81,9 +74,6 @@ bool GameTheme::init() {
 }
 
 void GameTheme::initLevel(int index) {
-    const engine::Director& d = engine::Director::getInstance();
-    const engine::Vec2 o = d.visibleOrigin();
-    const engine::Size vs = d.visibleSize();
     DataGameManager* data = DataGameManager::getInstance();
 
     lbSecondPhoto->setString("");
@@ -99,31 +89,7 @@ void GameTheme::initLevel(int index) {
     showPicture(picture2, level->getFileName2());
     engine::TextureCache::getInstance().removeUnusedTextures();
 
-    const std::string word = Level::lettersOf(level->getAnswer());
-    engine::RefPtr<AnswerRow> row = AnswerRow::create(this, word, kRowScale);
-    if (row) {
-        row->setPosition(o.x + vs.width / 2, o.y + kRowY);
-        row->setName("answerRow");
-        addChild(row);
-    }
-    rowHeld_ = row;
-    answerRow = row.get();
-
-    const std::vector<std::string> letters = level->getCandicate();
-    for (size_t i = 0; i < letters.size(); ++i) {
-        engine::RefPtr<ButtonText> button = ButtonText::create(letters[i], answerRow);
-        if (!button) {
-            engine::log("quiz pack: question %d: letter button %s cannot be made", index, letters[i].c_str());
-            continue;
-        }
-        const float column = static_cast<float>(i < kPoolRowLength ? i : i - kPoolRowLength);
-        button->setTag(static_cast<int>(i));
-        button->setPosition(o.x + kPoolX + kPoolStep * column,
-                            o.y + (i < kPoolRowLength ? kPoolTopRowY : kPoolBottomRowY));
-        button->setName("letter");
-        listButtonText.push_back(button.get());
-        addChild(button);
-    }
+    layOutAnswerAndLetters();
 }
 
 void GameTheme::showPicture(engine::Sprite* sprite, const std::string& file) {
