@@ -15,12 +15,12 @@ namespace {
 const char* const kTickKey = "loadingTick";
 const char* const kLeaveKey = "loadingLeave";
 const int kLabelFontSize = 50;
-const int kMessageFontSize = 40;
-const float kMessageWidth = 600;
+const int kMessageFontSize = 36;
+const float kMessageWidth = 660;
 const float kMessageBelowMiddle = 120;
 const float kTopBarBelowTop = 60;
 const float kTopBarSide = 50;
-const char* const kGiveUpText = "This quiz pack could not be loaded.\nBack to the menu...";
+const char* const kGiveUpText = "The quiz pack could not be loaded.\nBack to the menu...";
 
 std::string progressText(int percent) {
     char text[40];

@@ -344,6 +344,26 @@ TEST_F(QuizPack, picturesOfAPlayedQuestionOrOfAnEndedRunAreDroppedUnsaved) {
     EXPECT_EQ(data()->countLoadedImage(), 1);
 }
 
+TEST_F(QuizPack, aSecondPackOpenedWhileTheFirstLoadsReplacesIt) {
+    boot();
+    openHeldPack();
+    arrive(0);
+    std::vector<quiz::Question> one = quiz::threeQuestions("http://127.0.0.1:9");
+    one.resize(1);
+    open(quiz::notification(quiz::document(one), "", "1"));
+    ASSERT_NE(loading(), nullptr);
+    ASSERT_EQ(held.size(), 8u);
+    EXPECT_EQ(data()->getThemeSize(), 1);
+    EXPECT_EQ(data()->countLoadedImage(), 0);
+    arrive(2);  // the first pack's, numbered 2 there: nothing of this run
+    EXPECT_EQ(data()->countLoadedImage(), 0);
+    arrive(7);
+    harness->wait(1.1);
+    ASSERT_NE(theme(), nullptr);
+    EXPECT_EQ(text("lbLevel"), "Q-1/1");
+    EXPECT_EQ(theme()->currentLevel()->getFileName2(), writable("1.png"));
+}
+
 TEST_F(QuizPack, aPackThatDoesNotLoadGivesUpAfterTwentySecondsAndTheMenuComesBack) {
     boot();
     const std::string settingsBefore = settingsText();
