@@ -254,7 +254,21 @@ TEST_F(QuizPack, shortQuestionsGetTheStandInWordsAndUnplayableOnesAreSkipped) {
     ASSERT_EQ(held.size(), 2u);
     EXPECT_EQ(held[0].name, "0");
 
+    // A run holds at most 200 questions, however many its documents bring.
+    data()->resetDataTheme();
+    held.clear();
+    std::string many = "{\"arr\": [";
+    for (int i = 0; i < 205; ++i) many += std::string(i ? "," : "") + "[" + p + "\"AB\", [\"A\", \"B\"]]";
+    many += "]}";
+    data()->loadQuestionFromJSON(many);
+    EXPECT_EQ(data()->getThemeSize(), 200);
+    data()->loadQuestionFromJSON(many);
+    EXPECT_EQ(data()->getThemeSize(), 200);
+    EXPECT_EQ(held.size(), 400u);
+
     // Text that is no JSON changes nothing, not even the count; a document without "arr" has none.
+    data()->resetDataTheme();
+    data()->loadQuestionFromJSON("{\"arr\": [[" + p + "\"AB\", [\"A\", \"B\"]]]}");
     data()->loadQuestionFromJSON("{\"arr\": [");
     EXPECT_EQ(data()->getQuestionCount(), 1);
     EXPECT_EQ(data()->getThemeSize(), 1);
