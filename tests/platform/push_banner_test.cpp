@@ -78,12 +78,7 @@ protected:
         platform::resetPlugins();
         platform::HostBridge::instance().clear();
     }
-    engine::Color4B pixel(float x, float y) {
-        std::vector<uint8_t> rgba = harness_->framePixels();
-        int px = static_cast<int>(x), py = 1279 - static_cast<int>(y);
-        size_t i = (static_cast<size_t>(py) * 720 + px) * 4;
-        return engine::Color4B(rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]);
-    }
+    engine::Color4B pixel(float x, float y) { return platform_test::framePixel(*harness_, x, y); }
     std::string shownTitle() {
         auto* title = dynamic_cast<engine::Label*>(harness_->findByName("push_banner_title"));
         return title ? title->getString() : std::string();
