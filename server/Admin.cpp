@@ -545,6 +545,21 @@ int pushList(Store& store, Args& a, std::ostream& out, std::ostream& err) {
     return kAdminOk;
 }
 
+int pushWithdraw(Store& store, Args& a, std::ostream& out, std::ostream& err) {
+    Checker c(a, err);
+    if (a.words.size() != 3 || !Checker::wholeNumber(a.words[2], 1, INT64_MAX / 2)) c.fail("usage: push withdraw ID");
+    if (!c.good()) return kAdminUsage;
+    int64_t id = std::stoll(a.words[2]);
+    bool found = false;
+    if (!store.withdrawPush(id, nowSeconds(), &found)) return dbFailure(err, "cannot withdraw the push");
+    if (!found) {
+        err << "error: no queued push " << id << " (see: pack list --all)\n";
+        return kAdminNotFound;
+    }
+    out << "withdrew push " << id << "\n";
+    return kAdminOk;
+}
+
 int packQueue(Store& store, Args& a, std::ostream& out, std::ostream& err) {
     Checker c(a, err);
     std::string file = c.text("pack", true, 4096);
@@ -573,6 +588,7 @@ int packQueue(Store& store, Args& a, std::ostream& out, std::ostream& err) {
         err << "error: " << file << ": " << problem << "\n";
         return kAdminUsage;
     }
+    push.message = packMessage(questions);
     int64_t id = store.queuePush(push);
     if (id == 0) return dbFailure(err, "cannot queue the pack");
     out << id << "\n";
@@ -585,9 +601,15 @@ int packList(Store& store, Args& a, std::ostream& out, std::ostream& err) {
     a.get("all");
     if (!c.good()) return kAdminUsage;
     out << "id\tpush_id\ttitle\tcreated\tdelivered\n";
-    for (const QueuedPush& p : store.pushQueue(all))
+    for (const QueuedPush& p : store.pushQueue(all)) {
+        // A push to one device was delivered or not; one to every device counts its devices.
+        std::string delivered = p.pushId.empty() ? "to " + std::to_string(p.deliveries) + " devices"
+                                : p.deliveredAt  ? formatTime(p.deliveredAt)
+                                                 : "no";
+        if (p.withdrawnAt) delivered += ", withdrawn " + formatTime(p.withdrawnAt);
         out << p.id << "\t" << (p.pushId.empty() ? "*" : p.pushId) << "\t" << p.title << "\t"
-            << formatTime(p.createdAt) << "\t" << (p.deliveredAt ? formatTime(p.deliveredAt) : "no") << "\n";
+            << formatTime(p.createdAt) << "\t" << delivered << "\n";
+    }
     return kAdminOk;
 }
 
@@ -667,7 +689,7 @@ std::string adminUsage() {
            "                 --out FILE\n"
            "  giftcode show CODE | giftcode list\n"
            "  backup show CODE | backup purge\n"
-           "  players list | push list\n"
+           "  players list | push list | push withdraw ID\n"
            "  pack queue --pack FILE [--title T] [--link URL] [--push-id ID] | pack list [--all]\n"
            "  demo --media DIR [--demo-dir DIR]\n"
            "DB is sqlite:PATH or a postgresql:// address. DATE is YYYY-MM-DD (good through that day, UTC)\n"
@@ -697,6 +719,7 @@ int runAdmin(const std::vector<std::string>& raw, std::ostream& out, std::ostrea
         {"backup purge", backupPurge},
         {"players list", playersList},
         {"push list", pushList},
+        {"push withdraw", pushWithdraw},
         {"pack queue", packQueue},
         {"pack list", packList},
     };

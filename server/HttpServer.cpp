@@ -10,7 +10,11 @@
 #include <sstream>
 #include <thread>
 
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
 #include "server/Media.h"
+#include "server/Packs.h"
 
 namespace glimzo::server {
 namespace {
@@ -20,6 +24,8 @@ constexpr size_t kMaxValue = 256;
 constexpr size_t kMaxGiftCode = 64;
 // A backup body: a snapshot with 200 gift codes of 15 characters is about 4 KiB.
 constexpr size_t kMaxBackupBody = 16 * 1024;
+constexpr int64_t kMaxPollWait = 10;
+constexpr int kPollCheckMillis = 250;
 
 // Reads the query of one request; the first problem found is kept for the 400 answer. Messages
 // name the key, never the value (which may be an e-mail or a push id).
@@ -96,6 +102,25 @@ bool hostHeaderIsPlain(const std::string& host) {
     }
     return true;
 }
+
+// Counts a held poll for as long as it lives.
+class HeldPoll {
+public:
+    HeldPoll(std::atomic<int>& count, int max) : count_(count) {
+        int now = count_.load();
+        while (now < max && !count_.compare_exchange_weak(now, now + 1)) {
+        }
+        held_ = now < max;
+    }
+    ~HeldPoll() {
+        if (held_) --count_;
+    }
+    bool held() const { return held_; }
+
+private:
+    std::atomic<int>& count_;
+    bool held_ = false;
+};
 
 }  // namespace
 
@@ -186,7 +211,19 @@ std::string HttpServer::listenAddress() const {
 
 bool HttpServer::run() { return http_->listen_after_bind(); }
 
-void HttpServer::stop() { http_->stop(); }
+void HttpServer::stop() {
+    {
+        std::lock_guard<std::mutex> lock(stopMutex_);
+        stopped_ = true;
+    }
+    stopping_.notify_all();
+    http_->stop();
+}
+
+bool HttpServer::pause(int ms) {
+    std::unique_lock<std::mutex> lock(stopMutex_);
+    return !stopping_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopped_; });
+}
 
 std::string HttpServer::mediaBase(const std::string& hostHeader) const {
     if (!options_.publicUrl.empty()) return options_.publicUrl;
@@ -214,6 +251,7 @@ std::string HttpServer::clientAddress(const httplib::Request& req) const {
 void HttpServer::installRoutes() {
     httplib::Server& s = *http_;
     unsigned threads = options_.threads > 0 ? static_cast<unsigned>(options_.threads) : kDefaultThreads;
+    maxHeldPolls_ = std::max(1, static_cast<int>(threads / 4));
     s.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     // Without this every keep-alive answer waits for the peer's delayed acknowledgement.
     s.set_tcp_nodelay(true);
@@ -306,6 +344,8 @@ void HttpServer::installRoutes() {
         send(res, rules_->restore(req.body, clientAddress(req)));
     });
 
+    installPushPoll();
+
     s.Get("/health", [this](const httplib::Request&, httplib::Response& res) {
         if (store_->ping()) return send(res, Answer{200, "{\"status\":\"ok\"}"});
         send(res, errorAnswer(503, "storage unavailable"));
@@ -320,6 +360,62 @@ void HttpServer::installRoutes() {
         if (!in.good() && !in.eof()) return send(res, errorAnswer(500, "cannot read file"));
         res.set_header("Cache-Control", "public, max-age=300");
         res.set_content(data.str(), mediaContentType(*file));
+    });
+}
+
+// The desktop push channel: a long poll per device. The store is asked again every 250 ms while a
+// poll is held, because the push may be queued by an admin run against a database that several
+// server processes share; nothing in this process would hear of it.
+void HttpServer::installPushPoll() {
+    http_->Get("/glimzo/push/poll", [this](const httplib::Request& req, httplib::Response& res) {
+        Query q(req);
+        std::string device = q.text("device", true, kMaxDeviceIdLength);
+        int64_t ack = q.integer("ack", false, 0, INT64_MAX);
+        int64_t wait = req.has_param("wait") ? q.integer("wait", false, 0, INT64_MAX) : kMaxPollWait;
+        if (q.failed()) return send(res, errorAnswer(400, q.problem()));
+        if (!isDeviceId(device)) return send(res, errorAnswer(400, "device must be 1 to 64 of A-Z a-z 0-9 . _ -"));
+        wait = std::min(wait, kMaxPollWait);
+
+        // The device hands back the last push it received; from now on that one is not offered.
+        if (ack > 0 && !store_->markPushDelivered(ack, device, nowSeconds()))
+            return send(res, errorAnswer(503, "storage unavailable"));
+
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(wait);
+        std::optional<HeldPoll> slot;
+        for (;;) {
+            std::optional<QueuedPush> push;
+            if (!store_->nextPush(device, &push)) return send(res, errorAnswer(503, "storage unavailable"));
+            if (push) {
+                rapidjson::StringBuffer buffer;
+                rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+                std::string notification = completePackAddresses(push->payload, mediaBase(req.get_header_value("Host")));
+                w.StartObject();
+                w.Key("id");
+                w.Int64(push->id);
+                w.Key("title");
+                w.String(push->title.c_str(), static_cast<rapidjson::SizeType>(push->title.size()));
+                w.Key("message");
+                w.String(push->message.c_str(), static_cast<rapidjson::SizeType>(push->message.size()));
+                w.Key("notification");
+                w.String(notification.c_str(), static_cast<rapidjson::SizeType>(notification.size()));
+                w.EndObject();
+                return send(res, Answer{200, std::string(buffer.GetString(), buffer.GetSize())});
+            }
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            if (!slot) {
+                slot.emplace(heldPolls_, maxHeldPolls_);
+                // Every worker the polls take is one the game's other requests lack. An answer
+                // at once with nothing in it would bring the device straight back; an error
+                // makes it back off.
+                if (!slot->held()) {
+                    res.set_header("Retry-After", "5");
+                    return send(res, errorAnswer(503, "too many devices waiting; try again later"));
+                }
+            }
+            if (!pause(static_cast<int>(std::min<int64_t>(left.count(), kPollCheckMillis)))) break;
+        }
+        send(res, Answer{200, "{\"id\":0}"});
     });
 }
 

@@ -3,8 +3,11 @@
 // hands the rest to Rules. `glimzo-server serve` runs one; tests run one in-process.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -61,12 +64,19 @@ public:
     std::string listenAddress() const;
     // Serves until stop(); returns false when serving failed.
     bool run();
+    // Answers the polls held open at once ({"id": 0}), then stops serving.
     void stop();
     Store& store() { return *store_; }
+    // Push polls being held open right now, and how many may be at once.
+    int heldPolls() const { return heldPolls_.load(); }
+    int maxHeldPolls() const { return maxHeldPolls_; }
 
 private:
     HttpServer() = default;
     void installRoutes();
+    void installPushPoll();
+    // Waits up to `ms` milliseconds or until stop(); false once the server is stopping.
+    bool pause(int ms);
     std::string mediaBase(const std::string& hostHeader) const;
     std::string clientAddress(const httplib::Request& req) const;
 
@@ -76,6 +86,13 @@ private:
     std::unique_ptr<httplib::Server> http_;
     int boundPort_ = -1;
     std::function<void()> widenBacklog_;
+    // A held poll keeps a worker busy; beyond this many the others are told to come back later,
+    // so the other endpoints always find workers.
+    int maxHeldPolls_ = 1;
+    std::atomic<int> heldPolls_{0};
+    std::mutex stopMutex_;
+    std::condition_variable stopping_;
+    bool stopped_ = false;
 };
 
 }  // namespace glimzo::server

@@ -15,6 +15,9 @@ std::optional<std::string> resolveMediaPath(const std::string& root, const std::
 // The content type named by a file's extension.
 std::string mediaContentType(const std::string& path);
 
+// Letters, digits, '.', '_' and '-': the characters of names that reach the disk or a query.
+bool isPlainNameChar(char c);
+
 // True for a name made only of letters, digits, '.', '_' and '-', not starting with '.'.
 bool isPlainFileName(const std::string& name);
 

@@ -46,7 +46,7 @@ constexpr int kMaxPackDepth = 8;
 }  // namespace
 
 bool buildPackNotification(const std::string& document, const std::string& title, const std::string& link,
-                           std::string* payload, int* questions, std::string* problem) {
+                           std::string* payload, int* questions, std::string* problem, const std::string& body) {
     if (nestingDepth(document) > kMaxPackDepth) {
         *problem = "nested deeper than a pack ever is";
         return false;
@@ -92,6 +92,9 @@ bool buildPackNotification(const std::string& document, const std::string& title
     w.StartObject();
     w.Key("title");
     w.String(title.c_str());
+    std::string message = body.empty() ? packMessage(index) : body;
+    w.Key("body");
+    w.String(message.c_str());
     w.Key("additionalData");
     w.StartObject();
     w.Key("quesArray");
@@ -106,6 +109,14 @@ bool buildPackNotification(const std::string& document, const std::string& title
     w.EndObject();
     *payload = std::string(buffer.GetString(), buffer.GetSize());
     return true;
+}
+
+std::string packMessage(int questions) {
+    return std::to_string(questions) + (questions == 1 ? " new puzzle to play" : " new puzzles to play");
+}
+
+bool isDeviceId(const std::string& id) {
+    return !id.empty() && id.size() <= kMaxDeviceIdLength && std::all_of(id.begin(), id.end(), isPlainNameChar);
 }
 
 std::string completePackAddresses(const std::string& payload, const std::string& mediaBase) {

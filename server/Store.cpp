@@ -109,6 +109,30 @@ CREATE TABLE attempts (
 );
 CREATE INDEX attempts_window ON attempts (scope, window_start);
 )SQL"},
+    // Quiz packs built by the admin tool, and deliveries per device: a push to every device is
+    // delivered once to each of them, so one delivered_at per push cannot say who has it.
+    // Pushes to one device that were marked delivered keep that mark as their device's record.
+    {3, R"SQL(
+CREATE TABLE packs (
+    id {id},
+    name TEXT NOT NULL,
+    title TEXT NOT NULL,
+    questions INTEGER NOT NULL,
+    document TEXT NOT NULL,
+    created_at BIGINT NOT NULL
+);
+CREATE TABLE push_deliveries (
+    queue_id BIGINT NOT NULL,
+    device_id TEXT NOT NULL,
+    delivered_at BIGINT NOT NULL,
+    PRIMARY KEY (queue_id, device_id)
+);
+CREATE INDEX push_deliveries_device ON push_deliveries (device_id);
+ALTER TABLE push_queue ADD COLUMN message TEXT NOT NULL DEFAULT '';
+ALTER TABLE push_queue ADD COLUMN withdrawn_at BIGINT;
+INSERT INTO push_deliveries (queue_id, device_id, delivered_at)
+    SELECT id, push_id, delivered_at FROM push_queue WHERE delivered_at IS NOT NULL AND push_id <> '';
+)SQL"},
 };
 
 std::string dialectSql(const std::string& sql, Dialect dialect) {
@@ -126,7 +150,11 @@ std::string beginSql(Dialect dialect) { return dialect == Dialect::Sqlite ? "BEG
 const char* kAdColumns = "id, package, name, link_apk, image, weight, retired";
 const char* kEventColumns = "id, name, package, link_event, banner, type_event, reward, retired";
 const char* kCodeColumns = "code, coins, kind, uses, used, expires_at, created_at, last_used_at";
-const char* kPushColumns = "id, push_id, title, payload, created_at, delivered_at";
+// The last column counts the devices that have the push.
+const char* kPushColumns =
+    "id, push_id, title, message, payload, created_at, delivered_at, withdrawn_at, "
+    "(SELECT COUNT(*) FROM push_deliveries d WHERE d.queue_id = push_queue.id)";
+const char* kPackColumns = "id, name, title, questions, document, created_at";
 
 HouseAd adFromRow(const SqlRow& r) {
     HouseAd ad;
@@ -176,9 +204,23 @@ QueuedPush pushFromRow(const SqlRow& r) {
     p.id = cellInt(r[0]);
     p.pushId = cellText(r[1]);
     p.title = cellText(r[2]);
-    p.payload = cellText(r[3]);
-    p.createdAt = cellInt(r[4]);
-    p.deliveredAt = optionalCell(r[5]);
+    p.message = cellText(r[3]);
+    p.payload = cellText(r[4]);
+    p.createdAt = cellInt(r[5]);
+    p.deliveredAt = optionalCell(r[6]);
+    p.withdrawnAt = optionalCell(r[7]);
+    p.deliveries = cellInt(r[8]);
+    return p;
+}
+
+PackRecord packFromRow(const SqlRow& r) {
+    PackRecord p;
+    p.id = cellInt(r[0]);
+    p.name = cellText(r[1]);
+    p.title = cellText(r[2]);
+    p.questions = static_cast<int>(cellInt(r[3]));
+    p.document = cellText(r[4]);
+    p.createdAt = cellInt(r[5]);
     return p;
 }
 
@@ -750,27 +792,94 @@ std::vector<PushDevice> Store::pushDevices() {
 // ---- push queue ----
 
 int64_t Store::queuePush(const QueuedPush& push) {
-    SqlResult r = run("INSERT INTO push_queue (push_id, title, payload, created_at) VALUES (?, ?, ?, ?) RETURNING id",
-                      {push.pushId, push.title, push.payload, nowSeconds()});
+    SqlResult r = run(
+        "INSERT INTO push_queue (push_id, title, message, payload, created_at) VALUES (?, ?, ?, ?, ?) RETURNING id",
+        {push.pushId, push.title, push.message, push.payload, nowSeconds()});
     return (r.ok && !r.rows.empty()) ? cellInt(r.rows[0][0]) : 0;
 }
 
 std::vector<QueuedPush> Store::pushQueue(bool includeDelivered) {
+    // Without the delivered ones: pushes to one device that has it, and withdrawn pushes. A push
+    // to every device stays queued until it is withdrawn.
     std::string sql = std::string("SELECT ") + kPushColumns + " FROM push_queue" +
-                      (includeDelivered ? "" : " WHERE delivered_at IS NULL") + " ORDER BY id";
+                      (includeDelivered ? "" : " WHERE delivered_at IS NULL AND withdrawn_at IS NULL") + " ORDER BY id";
     return mapRows<QueuedPush>(run(sql), pushFromRow);
 }
 
-std::vector<QueuedPush> Store::pendingPushes(const std::string& pushId) {
-    return mapRows<QueuedPush>(run(std::string("SELECT ") + kPushColumns +
-                                       " FROM push_queue WHERE delivered_at IS NULL AND (push_id = ? OR push_id = '') "
-                                       "ORDER BY id",
-                                   {pushId}),
+namespace {
+// Pushes meant for device ?1 (queued to it or to every device) that it has not received.
+const char* kPendingFor =
+    " FROM push_queue WHERE withdrawn_at IS NULL AND (push_id = ? OR push_id = '') AND NOT EXISTS "
+    "(SELECT 1 FROM push_deliveries d WHERE d.queue_id = push_queue.id AND d.device_id = ?) ORDER BY id";
+}  // namespace
+
+std::vector<QueuedPush> Store::pendingPushes(const std::string& deviceId) {
+    return mapRows<QueuedPush>(run(std::string("SELECT ") + kPushColumns + kPendingFor, {deviceId, deviceId}),
                                pushFromRow);
 }
 
-bool Store::markPushDelivered(int64_t id, int64_t now) {
-    return run("UPDATE push_queue SET delivered_at = ? WHERE id = ? AND delivered_at IS NULL", {now, id}).ok;
+bool Store::nextPush(const std::string& deviceId, std::optional<QueuedPush>* out) {
+    out->reset();
+    SqlResult r = run(std::string("SELECT ") + kPushColumns + kPendingFor + " LIMIT 1", {deviceId, deviceId});
+    if (!r.ok) return false;
+    if (!r.rows.empty()) *out = pushFromRow(r.rows[0]);
+    return true;
+}
+
+bool Store::markPushDelivered(int64_t id, const std::string& deviceId, int64_t now, bool* recorded) {
+    bool added = false;
+    bool ok = transaction([&](SqlConnection& c) {
+        // Only a push meant for this device counts; an id of another device's push is ignored.
+        SqlResult r = c.run(
+            "INSERT INTO push_deliveries (queue_id, device_id, delivered_at) "
+            "SELECT id, CAST(? AS TEXT), CAST(? AS BIGINT) FROM push_queue "
+            "WHERE id = ? AND (push_id = ? OR push_id = '') ON CONFLICT (queue_id, device_id) DO NOTHING",
+            {deviceId, now, id, deviceId});
+        if (!r.ok) return tlsLastError = r.error, false;
+        added = r.changed > 0;
+        if (!added) return true;
+        // A push to one device is done once that device has it.
+        SqlResult u = c.run("UPDATE push_queue SET delivered_at = ? WHERE id = ? AND push_id = ? AND delivered_at IS NULL",
+                            {now, id, deviceId});
+        if (!u.ok) return tlsLastError = u.error, false;
+        return true;
+    });
+    if (recorded) *recorded = ok && added;
+    return ok;
+}
+
+bool Store::withdrawPush(int64_t id, int64_t now, bool* found) {
+    return retireRow(run("UPDATE push_queue SET withdrawn_at = ? WHERE id = ? AND withdrawn_at IS NULL", {now, id}),
+                     found);
+}
+
+// ---- quiz packs ----
+
+int64_t Store::addPack(const PackRecord& pack, const std::function<bool(int64_t id, std::string* document)>& publish) {
+    int64_t id = 0;
+    bool ok = transaction([&](SqlConnection& c) {
+        SqlResult r = c.run(
+            "INSERT INTO packs (name, title, questions, document, created_at) VALUES (?, ?, ?, '', ?) RETURNING id",
+            {pack.name, pack.title, pack.questions, nowSeconds()});
+        if (!r.ok || r.rows.empty()) return tlsLastError = r.error, false;
+        id = cellInt(r.rows[0][0]);
+        std::string document;
+        if (!publish(id, &document)) return false;
+        SqlResult u = c.run("UPDATE packs SET document = ? WHERE id = ?", {document, id});
+        if (!u.ok) return tlsLastError = u.error, false;
+        return true;
+    });
+    return ok ? id : 0;
+}
+
+std::optional<PackRecord> Store::pack(int64_t id) {
+    SqlResult r = run(std::string("SELECT ") + kPackColumns + " FROM packs WHERE id = ?", {id});
+    if (!r.ok || r.rows.empty()) return std::nullopt;
+    return packFromRow(r.rows[0]);
+}
+
+std::vector<PackRecord> Store::packs() {
+    return mapRows<PackRecord>(run(std::string("SELECT ") + kPackColumns + " FROM packs ORDER BY id"), packFromRow);
 }
 
 }  // namespace glimzo::server

@@ -92,13 +92,29 @@ struct PushDevice {
 };
 
 // A quiz pack waiting for delivery to one device (pushId) or to every device (empty pushId).
+// Each device that receives it gets a delivery record; a push to one device is marked delivered
+// as a whole once its device has it, a push to every device stays until it is withdrawn.
 struct QueuedPush {
     int64_t id = 0;
     std::string pushId;
     std::string title;
+    std::string message;  // the line shown under the title ("3 new puzzles to play")
     std::string payload;  // the notification's JSON text
     int64_t createdAt = 0;
     std::optional<int64_t> deliveredAt;
+    std::optional<int64_t> withdrawnAt;
+    int64_t deliveries = 0;  // devices that have it
+};
+
+// A quiz pack built by `admin pack build`: its pictures and document live in the media folder
+// under packs/<id>/; `document` is the document's path there.
+struct PackRecord {
+    int64_t id = 0;
+    std::string name;   // the folder it was built from
+    std::string title;  // the default title of its notification
+    int questions = 0;
+    std::string document;
+    int64_t createdAt = 0;
 };
 
 // A progress backup as stored: keyed by its code's digest (the code itself is never stored).
@@ -183,10 +199,25 @@ public:
     std::vector<PushDevice> pushDevices();
 
     int64_t queuePush(const QueuedPush& push);
+    // All queued pushes; without `includeDelivered` only those still waiting for someone.
     std::vector<QueuedPush> pushQueue(bool includeDelivered);
-    // Pushes not yet delivered that are meant for `pushId` (or for every device).
-    std::vector<QueuedPush> pendingPushes(const std::string& pushId);
-    bool markPushDelivered(int64_t id, int64_t now);
+    // Pushes meant for `deviceId` (queued to it or to every device) that it has not received,
+    // oldest first.
+    std::vector<QueuedPush> pendingPushes(const std::string& deviceId);
+    // The oldest of those into `out` (reset when there is none); false on a storage failure.
+    bool nextPush(const std::string& deviceId, std::optional<QueuedPush>* out);
+    // Records that `deviceId` has push `id`, once; ignored (true, `recorded` false) when the push
+    // is not meant for that device or is unknown. False on a storage failure.
+    bool markPushDelivered(int64_t id, const std::string& deviceId, int64_t now, bool* recorded = nullptr);
+    // Takes a push out of the queue for the devices that have not received it yet.
+    bool withdrawPush(int64_t id, int64_t now, bool* found);
+
+    // Records a pack and runs `publish` with its new id in the same transaction; `publish` puts
+    // the files in place and hands back the document's media path. Nothing is recorded when it
+    // returns false. The new id, or 0.
+    int64_t addPack(const PackRecord& pack, const std::function<bool(int64_t id, std::string* document)>& publish);
+    std::optional<PackRecord> pack(int64_t id);
+    std::vector<PackRecord> packs();
 
     // Runs `body` in one transaction on one connection; rolled back when it returns false.
     bool transaction(const std::function<bool(SqlConnection&)>& body);

@@ -15,7 +15,10 @@
 #include "game/app/LevelScene.h"
 #include "game/backend/Trelmo.h"
 #include "game/dialogs/DialogSetting.h"
+#include "game/play/GameTheme.h"
+#include "game/play/LoadingScene.h"
 #include "game/social/ZorvFacebookListener.h"
+#include "game/social/ZorvOneSignalListner.h"
 #include "game/social/ZorvShareListener.h"
 #include "game/state/DataGameManager.h"
 #include "game/ui/Navigation.h"
@@ -45,6 +48,8 @@ public:
     engine::RefPtr<Dialog> makeSettingsDialog(const std::string& framePath) override {
         return DialogSeting::create(framePath);
     }
+    engine::RefPtr<engine::Scene> makeLoadingScene() override { return LoadingScene::create(); }
+    engine::RefPtr<engine::Scene> makeTheme() override { return GameTheme::create(); }
 };
 }  // namespace
 
@@ -67,7 +72,7 @@ void GameApplication::startPlugins() {
     platform::push().init();
     platform::analytics().init();
     platform::push().init();
-    // Push listener: a new one per launch is registered here once it exists.
+    platform::push().setListener(ZorvOneSignalListner::createForLaunch());
 
     platform::facebook().init();
     platform::facebook().setListener(ZorvFacebookListener::getInstance());
@@ -130,6 +135,15 @@ void GameApplication::connectBackend() {
     // reach it through these, set once per launch.
     DataGameManager::appInfoRequest = [] { Trelmo::GI()->onPostRequestInfoMyApp(); };
     ZorvFacebookListener::reportPlayerInfo = [] { Trelmo::GI()->onPostInfoPlayer(); };
+    ZorvOneSignalListner::reportPushId = [] { Trelmo::GI()->updateOneSignal(); };
+    DataGameManager::downloadPicture = [](const std::string& url, const std::string& name,
+                                          engine::HttpClient::Completion done) {
+        Trelmo::GI()->onDownloadImage(url, name, std::move(done));
+    };
+    DataGameManager::savePicture = [](engine::HttpResponse* response) {
+        return Trelmo::GI()->onFinishDownloadImage(response);
+    };
+    DataGameManager::fetchPackLink = [](const std::string& link) { Trelmo::GI()->loadQuesFromLink(link); };
 }
 
 void GameApplication::resetSingletons() {
@@ -138,6 +152,10 @@ void GameApplication::resetSingletons() {
     ZorvFacebookListener::typeShare = ZorvFacebookListener::PendingNone;
     ZorvFacebookListener::reportPlayerInfo = nullptr;
     DataGameManager::appInfoRequest = nullptr;
+    ZorvOneSignalListner::reportPushId = nullptr;
+    DataGameManager::downloadPicture = nullptr;
+    DataGameManager::savePicture = nullptr;
+    DataGameManager::fetchPackLink = nullptr;
     Navigation::install(nullptr);
     engine::Clipboard::reset();
 }

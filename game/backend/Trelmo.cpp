@@ -318,6 +318,32 @@ std::string Trelmo::onFinishDownloadImage(engine::HttpResponse* response) {
     return path;
 }
 
+// --- Quiz packs ---
+
+void Trelmo::loadQuesFromLink(const std::string& link) {
+    if (!isWebAddress(link)) {
+        engine::log("quiz pack: the link \"%s\" is no http or https address; not fetched", link.c_str());
+        return;
+    }
+    engine::log("quiz pack: fetching the linked pack %s", link.c_str());
+    // The document belongs to the run that asked for it; a run ended meanwhile takes nothing.
+    const int run = DataGameManager::getInstance()->getThemeRun();
+    engine::RefPtr<Trelmo> self(this);
+    engine::HttpClient::getInstance().get(
+        link, "questionlink", [self, run](engine::HttpClient* client, engine::HttpResponse* response) {
+            if (run != DataGameManager::getInstance()->getThemeRun()) {
+                engine::log("quiz pack: the linked pack arrived after its run ended; dropped");
+                return;
+            }
+            self->onLoadQuestionFromLink(client, response);
+        });
+}
+
+void Trelmo::onLoadQuestionFromLink(engine::HttpClient* client, engine::HttpResponse* response) {
+    if (!answered(client, response)) return;
+    DataGameManager::getInstance()->loadQuestionFromJSON(response->bodyText());
+}
+
 // --- Promotion events ---
 
 void Trelmo::onGetEvent(int idEvent) {

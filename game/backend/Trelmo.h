@@ -72,6 +72,12 @@ public:
     // Saves a downloaded picture under its tag; the full path, or empty when nothing was saved.
     std::string onFinishDownloadImage(engine::HttpResponse* response);
 
+    // --- Quiz packs ---
+    // Fetches the pack document at `link` (a full http or https address named by the pack);
+    // the answer goes to onLoadQuestionFromLink, which appends its questions to the run.
+    void loadQuesFromLink(const std::string& link);
+    void onLoadQuestionFromLink(engine::HttpClient* client, engine::HttpResponse* response);
+
     // --- Promotion events ---
     // Fetches the event `idEvent`; the answer replaces the stored event.
     void onGetEvent(int idEvent);

@@ -33,7 +33,6 @@ const char* const kShareFile = "Image_Save.png";
 const char* const kShareTitle = "Duovex Puzzle";
 const char* const kShareText = "Help me find a hidden word!";
 const engine::Color4B kOutline(0, 0, 0, 255);
-const int kNewLevelCoins = 20;
 const int kReplayCoins = 5;
 // After "NEXT" the new level's letters ignore touches this long: longer than the gap between the
 // two taps of a double tap (or a double click), shorter than a player takes to look at the pictures.
@@ -321,8 +320,6 @@ void GameScene::addNotice() {
 }
 
 bool GameScene::initLevel(int chapter, int levelNumber) {
-    const Screen sc = screen();
-
     lbSecondPhoto->setString("");
     lbFirstPhoto->setString("");
     // Past the last level the game is over: the chapter file's clamp would serve the last puzzle
@@ -349,9 +346,13 @@ bool GameScene::initLevel(int chapter, int levelNumber) {
     // replaced scene's do, so memory stays flat however many levels are played.
     engine::TextureCache::getInstance().removeUnusedTextures();
 
-    std::string word = level->getAnswer();
-    word.erase(std::remove(word.begin(), word.end(), ' '), word.end());
+    layOutAnswerAndLetters();
+    return true;
+}
 
+void GameScene::layOutAnswerAndLetters() {
+    const Screen sc = screen();
+    const std::string word = Level::lettersOf(level->getAnswer());
     engine::RefPtr<AnswerRow> row = AnswerRow::create(this, word, kRowScale);
     if (row) {
         row->setPosition(sc.x(1, 2), sc.y(kRowY));
@@ -365,7 +366,7 @@ bool GameScene::initLevel(int chapter, int levelNumber) {
     for (size_t i = 0; i < letters.size(); ++i) {
         engine::RefPtr<ButtonText> button = ButtonText::create(letters[i], answerRow);
         if (!button) {
-            engine::log("level %d: letter button %s cannot be made", levelNumber, letters[i].c_str());
+            engine::log("puzzle %s: letter button %s cannot be made", word.c_str(), letters[i].c_str());
             continue;
         }
         button->setTag(static_cast<int>(i));
@@ -374,7 +375,6 @@ bool GameScene::initLevel(int chapter, int levelNumber) {
         listButtonText.push_back(button.get());
         addChild(button);
     }
-    return true;
 }
 
 void GameScene::showMissingLevel(int chapter, int levelNumber) {
@@ -403,6 +403,14 @@ void GameScene::onWin() {
     playEffectOnce(kWinSound);
     if (answerRow) answerRow->onWinEffect();
 
+    const int reward = creditWin();
+    lbCoin->setString(DataGameManager::formatCoins(DataGameManager::getInstance()->getCoin()));
+
+    runAction(engine::Sequence::create(
+        {engine::Delay::create(1.5f), engine::RunCallback::create([this, reward] { showResultLayer(reward); })}));
+}
+
+int GameScene::creditWin() {
     engine::SettingsStore& store = engine::SettingsStore::getInstance();
     const int c = Progress::storedChapter();
     const int n = Progress::currentLevel();
@@ -428,10 +436,7 @@ void GameScene::onWin() {
             reward = kNewLevelCoins;
         }
     }
-    lbCoin->setString(DataGameManager::formatCoins(DataGameManager::getInstance()->getCoin()));
-
-    runAction(engine::Sequence::create(
-        {engine::Delay::create(1.5f), engine::RunCallback::create([this, reward] { showResultLayer(reward); })}));
+    return reward;
 }
 
 void GameScene::showResultLayer(int coins) {
@@ -443,7 +448,7 @@ void GameScene::onNext() {
     const int chapter = Progress::chapterOf(levelNumber);
     clean();
     initLevel(chapter, levelNumber);
-    letterTouchesFrom_ = engine::Clock::getInstance().frameTime() + kLetterGuardSeconds;
+    guardLetterTouches();
     Trelmo::GI()->showAdmob(AdChance::kNextPuzzle, false);
     if (resultLayer) resultLayer->hide();
     inputLocked = false;
@@ -459,6 +464,10 @@ void GameScene::clean() {
 void GameScene::updateLbCoin() {
     const int coins = engine::SettingsStore::getInstance().getInt(StoreKeys::kCoin, StoreKeys::kCoinDefault);
     if (lbCoin) lbCoin->setString(DataGameManager::formatCoins(coins));
+}
+
+void GameScene::guardLetterTouches() {
+    letterTouchesFrom_ = engine::Clock::getInstance().frameTime() + kLetterGuardSeconds;
 }
 
 bool GameScene::takesLetterTouches() const {

@@ -86,6 +86,14 @@ public:
 protected:
     GameScene();
 
+    // The coins a newly solved level pays.
+    static constexpr int kNewLevelCoins = 20;
+    // The win's bookkeeping: moves the stored progress on and pays the coins, all in one
+    // transaction; returns the coins paid. The quiz-pack screen pays without touching progress.
+    virtual int creditWin();
+    // After "NEXT": the new level's letters ignore touches for a moment (see takesLetterTouches).
+    void guardLetterTouches();
+
     // The build step: initUI(50), the level badge, the stored level, the entry ads.
     virtual bool init();
     // A button with the touch-began sound that runs `action` when a touch ends on it.
@@ -94,6 +102,8 @@ protected:
     void installKeyboard();
     // Whether a dialog on this scene is claiming touches, which also stops keyboard play.
     bool isDialogUp() const;
+    // The answer row for `level`'s word on the word bar and its letter buttons in two rows of six.
+    void layOutAnswerAndLetters();
     // The notice in place of the puzzle when `initLevel` gets no record.
     void showMissingLevel(int chapter, int levelNumber);
     // initUI's steps, in drawing order: the background, the two picture frames, their captions,

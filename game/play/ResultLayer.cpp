@@ -183,7 +183,8 @@ void ResultLayer::pressVideo() {
 }
 
 void ResultLayer::showFinal() {
-    const int n = DataGameManager::getInstance()->getQuestionCount();
+    // Every question of the run, the linked pack's too: each was solved to get here.
+    const int n = DataGameManager::getInstance()->getThemeSize();
     rewardLabel->setFontSize(70);
     rewardLabel->setString("+" + std::to_string(30 * n));
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/HttpClient.h"
 #include "game/state/Events.h"
 #include "game/state/Level.h"
 
@@ -116,8 +117,49 @@ public:
     // True while a puzzle scene is on the stage; the puzzle scene sets it as it enters and leaves.
     bool getIsPlaying() const { return isPlaying; }
     void setIsPlaying(bool playing) { isPlaying = playing; }
-    // Questions in the loaded quiz pack (0 without one).
+    // Questions of the pack document read last (0 without one).
     int getQuestionCount() const { return questionCount; }
+
+    // --- Quiz packs ---
+    // The backend client downloads and saves the pack pictures and fetches a linked pack; it sits
+    // above the store, so the launch sequence points these at it. Unset, nothing is fetched.
+    static std::function<void(const std::string& url, const std::string& name, engine::HttpClient::Completion)>
+        downloadPicture;
+    // Saves a finished picture download; the saved file's path, or empty when nothing was saved.
+    static std::function<std::string(engine::HttpResponse*)> savePicture;
+    static std::function<void(const std::string& link)> fetchPackLink;
+
+    // Reads a pack document and appends its playable questions to the run, numbering their
+    // pictures after those already there, and starts the picture downloads. Text that is no JSON
+    // changes nothing.
+    void loadQuestionFromJSON(const std::string& text);
+    // A finished picture download: saved and put into its question, or dropped when that question
+    // is no longer waiting for it.
+    void callbackDownloadLevelImage(engine::HttpClient* client, engine::HttpResponse* response);
+    // Pictures of the run saved so far.
+    int countLoadedImage() const;
+    // Empties the run (questions, pictures, counts) and starts a new run number, so that anything
+    // still arriving for the old one is dropped. The link is kept.
+    void resetDataTheme();
+    // Fetches the document at the link of the opened pack, when there is one.
+    void loadQuestionFromLink();
+
+    std::string getQuestionLink() const { return questionLink; }
+    void setQuestionLink(const std::string& link) { questionLink = link; }
+    int getPackSize() const { return packSize; }
+    void setPackSize(int size) { packSize = size; }
+    // Questions in the run, played or not.
+    int getThemeSize() const { return static_cast<int>(themeLevels.size()); }
+    // The run's number; it changes with every resetDataTheme.
+    int getThemeRun() const { return themeRun; }
+    // Hands question `index` to the screen that plays it (its record is the screen's from now
+    // on); null when it is out of range or was handed out before. A picture of that question
+    // saved while it is on the screen goes to `themePictureSaved`.
+    std::unique_ptr<Level> takeThemeLevel(int index);
+    // The question on the screen is done: its pictures are no longer wanted.
+    void releaseThemeLevel();
+    // Told (question, picture 1 or 2, saved path) about a picture of the question on the screen.
+    std::function<void(int question, int which, const std::string& path)> themePictureSaved;
 
     // Coin-count text of the coin labels: grouped digits below 100,000, then K, M and B forms.
     static std::string formatCoins(int count);
@@ -139,12 +181,18 @@ private:
     void loadGiftCodes();
 
     bool isPlaying = false;
-    // Quiz-pack data, filled by the quiz packs.
+    // Asks for picture `number` of the run from `url`.
+    void requestPicture(int number, const std::string& url);
+
+    // Quiz-pack data. A question's record leaves themeLevels (its slot stays, empty) when the
+    // theme screen takes it; imageLoaded has one entry per picture: -1 waiting, 1 saved.
     std::string questionLink;
     std::vector<int> imageLoaded;
     std::vector<std::unique_ptr<Level>> themeLevels;
     int questionCount = 0;
     int packSize = 0;
+    int themeRun = 0;
+    int themeOnStage = -1;
     std::unique_ptr<GiftDocument> giftDoc;
     std::vector<std::string> giftCodes;
     // Identity as loaded.

@@ -49,7 +49,7 @@ TEST_F(Launch, startsThePluginsInTheirFixedOrder) {
     const std::vector<std::string> expected = {
         "share.init",    "share.setListener", "share.setFileProviderAuthorities",
         "push.init",     "analytics.init",    "push.init",
-        "facebook.init", "facebook.setListener", "ads.init",
+        "push.setListener", "facebook.init", "facebook.setListener", "ads.init",
         "ads.setListener", "ads.cache",   "ads.cache",
         "ads.cache",
     };
@@ -60,12 +60,14 @@ TEST_F(Launch, startsThePluginsInTheirFixedOrder) {
     const auto& calls = plugins.all->calls();
     EXPECT_EQ(calls[1].args.at(0), "listener");
     EXPECT_EQ(calls[2].args.at(0), "morvane.studio.glimzo.fileprovider");
-    EXPECT_EQ(calls[10].args.at(0), "banner");
-    EXPECT_EQ(calls[11].args.at(0), "interestial");
-    EXPECT_EQ(calls[12].args.at(0), "adreward");
+    EXPECT_EQ(calls[6].args.at(0), "listener");
+    EXPECT_EQ(calls[11].args.at(0), "banner");
+    EXPECT_EQ(calls[12].args.at(0), "interestial");
+    EXPECT_EQ(calls[13].args.at(0), "adreward");
     EXPECT_EQ(plugins.ads->listener(), app());
     EXPECT_NE(plugins.share->listener(), nullptr);
     EXPECT_NE(plugins.facebook->listener(), nullptr);
+    EXPECT_NE(plugins.push->listener(), nullptr);
 }
 
 TEST_F(Launch, setsUpTheStretchedDesignViewAndLoadsTheState) {

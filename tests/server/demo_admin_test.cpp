@@ -270,7 +270,7 @@ TEST(Admin, packsAreCheckedAndQueuedAsNotifications) {
     EXPECT_STREQ("https://cdn.example.org/b.png", donePack["arr"][0][1].GetString());
     EXPECT_STREQ("SUNFLOWER", donePack["arr"][0][2].GetString());
     EXPECT_EQ("not json", glimzo::server::completePackAddresses("not json", "http://h:1"));
-    ASSERT_TRUE(store->markPushDelivered(pending[0].id, 100));
+    ASSERT_TRUE(store->markPushDelivered(pending[0].id, "dev-1", 100));
     EXPECT_TRUE(store->pendingPushes("dev-1").empty());
 }
 
@@ -283,7 +283,7 @@ TEST_P(Migrations, runOnceAndANewerSchemaIsLeftAlone) {
     {
         auto store = glimzo::server::Store::open(s.db, &error);
         ASSERT_TRUE(store) << error;
-        EXPECT_EQ(2, store->schemaVersion());
+        EXPECT_EQ(3, store->schemaVersion());
         glimzo::server::ConfigChange c;
         c.package = "a.b";
         c.showAd = 4;
@@ -293,7 +293,7 @@ TEST_P(Migrations, runOnceAndANewerSchemaIsLeftAlone) {
         // Opening again keeps the data and applies nothing twice.
         auto store = glimzo::server::Store::open(s.db, &error);
         ASSERT_TRUE(store) << error;
-        EXPECT_EQ(2, store->schemaVersion());
+        EXPECT_EQ(3, store->schemaVersion());
         ASSERT_TRUE(store->config("a.b"));
         EXPECT_EQ(4, store->config("a.b")->showAd);
         ASSERT_TRUE(store->transaction([](glimzo::server::SqlConnection& c) {

@@ -40,7 +40,7 @@ bool InProcessServer::start() {
     options.media = media;
     options.host = "127.0.0.1";
     options.port = 0;
-    options.threads = 32;
+    options.threads = threads;
     options.dbConnections = 8;  // the PostgreSQL cluster is shared by every test running at once
     options.rules = rules_;
     std::string error;

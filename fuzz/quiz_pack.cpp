@@ -1,0 +1,17 @@
+// An opened push notification and the quiz-pack document inside it, as the push listener and the
+// state store read them. Nothing is fetched: the fuzz run installs no picture downloader.
+#include "fuzz/FuzzSupport.h"
+#include "game/social/ZorvOneSignalListner.h"
+#include "game/state/DataGameManager.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::fuzzSetUp();
+    const std::string input = fuzz::text(data, size);
+    static ZorvOneSignalListner listener;
+    listener.onNotificationOpened(input);
+    DataGameManager* store = DataGameManager::getInstance();
+    store->loadQuestionFromJSON(input);
+    for (int i = 0; i < store->getThemeSize(); ++i) store->takeThemeLevel(i);
+    store->resetDataTheme();
+    return 0;
+}

@@ -1,0 +1,155 @@
+#include "game/play/GameTheme.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/Director.h"
+#include "engine/FileUtils.h"
+#include "engine/Log.h"
+#include "engine/Renderer.h"
+#include "game/backend/Trelmo.h"
+#include "game/play/ResultLayer.h"
+#include "game/state/DataGameManager.h"
+#include "game/ui/AdChances.h"
+#include "game/ui/Assets.h"
+#include "game/ui/Navigation.h"
+
+namespace {
+const engine::Color4B kOutline(0, 0, 0, 255);
+const float kTopBarBelowTop = 60;
+const engine::Vec2 kLevelInBadge(90, 36);
+const int kBadgeFontSize = 50;
+// A chapter picture (140 units) at the frame's scale 2.2 fills 308 units of the 320 frame; a
+// downloaded picture of any size is fitted to the same square.
+const float kPictureBox = 308;
+
+std::string questionLabel(int number, int size) {
+    char text[48];
+    std::snprintf(text, sizeof text, "Q-%d/%d", number, size);
+    return text;
+}
+}  // namespace
+
+engine::RefPtr<GameTheme> GameTheme::create() {
+    engine::RefPtr<GameTheme> scene(new GameTheme());
+    if (!scene->init()) return nullptr;
+    return scene;
+}
+
+bool GameTheme::init() {
+    DataGameManager* data = DataGameManager::getInstance();
+    if (data->getThemeSize() == 0) {
+        engine::log("quiz pack: no question to play");
+        return false;
+    }
+    run_ = data->getThemeRun();
+    // From now on: the loading scene moved on with half of the pictures, the rest come in while
+    // the first questions are up.
+    data->themePictureSaved = [this](int question, int which, const std::string& path) {
+        pictureArrived(question, which, path);
+    };
+    const engine::Director& d = engine::Director::getInstance();
+    const engine::Vec2 o = d.visibleOrigin();
+    const engine::Size vs = d.visibleSize();
+    setContentSize(vs);
+
+    initUI(50);
+    questionIndex = 0;
+
+    // The badge of the ordinary screen, without its way to the level selection.
+    engine::RefPtr<engine::Sprite> badge = engine::Sprite::create(Assets::kBar);
+    badge->setName("levelBadge");
+    badge->setPosition(o.x + vs.width / 3, o.y + vs.height - kTopBarBelowTop);
+    addChild(badge);
+    engine::RefPtr<engine::Label> badgeText = engine::Label::createTrueType("", Assets::kFont, kBadgeFontSize);
+    badgeText->setOutline(kOutline, 2);
+    badgeText->setPosition(kLevelInBadge);
+    badgeText->setName("lbLevel");
+    badge->addChild(badgeText);
+    lbLevel = badgeText.get();
+
+    initLevel(0);
+    installKeyboard();
+    return true;
+}
+
+void GameTheme::initLevel(int index) {
+    DataGameManager* data = DataGameManager::getInstance();
+
+    lbSecondPhoto->setString("");
+    lbFirstPhoto->setString("");
+    level = data->takeThemeLevel(index);
+    lbLevel->setString(questionLabel(index + 1, data->getPackSize()));
+    if (!level) {
+        // Every question is handed out once; nothing here can ask for one twice.
+        engine::log("quiz pack: question %d is not there", index);
+        return;
+    }
+    showPicture(picture1, level->getFileName1());
+    showPicture(picture2, level->getFileName2());
+    engine::TextureCache::getInstance().removeUnusedTextures();
+
+    layOutAnswerAndLetters();
+}
+
+void GameTheme::showPicture(engine::Sprite* sprite, const std::string& file) {
+    // Until its download is saved a picture's file name is its address, which is no file.
+    const bool saved = !file.empty() && engine::FileUtils::getInstance().fileExists(file);
+    if (!saved || !sprite->setTexture(file)) {
+        if (!saved) engine::log("quiz pack: picture %s is not here; its frame stays empty", file.c_str());
+        sprite->setTexture(engine::RefPtr<engine::Texture>());
+        return;
+    }
+    const engine::Size size = sprite->contentSize();
+    const float side = std::max(size.width, size.height);
+    if (side > 0) sprite->setScale(kPictureBox / side);
+}
+
+void GameTheme::onNext() {
+    DataGameManager* data = DataGameManager::getInstance();
+    clean();
+    data->releaseThemeLevel();
+    ++questionIndex;
+    if (questionIndex < data->getThemeSize()) {
+        initLevel(questionIndex);
+        guardLetterTouches();
+        Trelmo::GI()->showAdmob(AdChance::kNextPuzzle, false);
+        if (resultLayer) resultLayer->hide();
+        inputLocked = false;
+    } else {
+        if (resultLayer) resultLayer->showFinal();
+        // No question is left to hint at under the final score.
+        if (btnHelp) btnHelp->setVisible(false);
+        inputLocked = false;
+    }
+}
+
+int GameTheme::creditWin() {
+    DataGameManager::getInstance()->changeCoin(kNewLevelCoins);
+    return kNewLevelCoins;
+}
+
+void GameTheme::pictureArrived(int question, int which, const std::string& path) {
+    if (question != questionIndex || !level) return;
+    if (which == 1) {
+        level->setFileName1(path);
+        showPicture(picture1, path);
+    } else {
+        level->setFileName2(path);
+        showPicture(picture2, path);
+    }
+}
+
+GameTheme::~GameTheme() {
+    // Made but never on the stage (replaced during its fade in): the run still points here.
+    DataGameManager* data = DataGameManager::getInstance();
+    if (data->getThemeRun() == run_) data->themePictureSaved = nullptr;
+}
+
+void GameTheme::onExit() {
+    DataGameManager* data = DataGameManager::getInstance();
+    data->themePictureSaved = nullptr;
+    // A pack opened while this screen faded out has a run of its own; it is not this screen's to empty.
+    if (data->getThemeRun() == run_) data->resetDataTheme();
+    GameScene::onExit();
+}

@@ -1,0 +1,126 @@
+#include "game/play/LoadingScene.h"
+
+#include <cstdio>
+
+#include "engine/Director.h"
+#include "engine/Log.h"
+#include "engine/widgets/Button.h"
+#include "game/state/DataGameManager.h"
+#include "game/ui/Assets.h"
+#include "game/ui/KeepAspect.h"
+#include "game/ui/Navigation.h"
+#include "game/ui/PlaySound.h"
+
+namespace {
+const char* const kTickKey = "loadingTick";
+const char* const kLeaveKey = "loadingLeave";
+const int kLabelFontSize = 50;
+const int kMessageFontSize = 36;
+const float kMessageWidth = 660;
+const float kMessageBelowMiddle = 120;
+const float kTopBarBelowTop = 60;
+const float kTopBarSide = 50;
+const char* const kGiveUpText = "The quiz pack could not be loaded.\nBack to the menu...";
+
+std::string progressText(int percent) {
+    char text[40];
+    std::snprintf(text, sizeof text, "Loading...%d %%", percent);
+    return text;
+}
+}  // namespace
+
+engine::RefPtr<LoadingScene> LoadingScene::create() {
+    engine::RefPtr<LoadingScene> scene(new LoadingScene());
+    if (!scene->init()) return nullptr;
+    return scene;
+}
+
+bool LoadingScene::init() {
+    const engine::Director& d = engine::Director::getInstance();
+    const engine::Vec2 o = d.visibleOrigin();
+    const engine::Size vs = d.visibleSize();
+    setContentSize(vs);
+    const engine::Vec2 middle(o.x + vs.width / 2, o.y + vs.height / 2);
+
+    engine::RefPtr<engine::Label> label = engine::Label::createTrueType("Loading...", Assets::kFont, kLabelFontSize);
+    label->setOutline(engine::Color4B(255, 255, 255, 255), 2);
+    label->setPosition(middle);
+    label->setName("progressLabel");
+    addChild(label, 1);
+    progressLabel = label.get();
+
+    engine::RefPtr<engine::Label> message = engine::Label::createTrueType(
+        kGiveUpText, Assets::kFont, kMessageFontSize, engine::Size(kMessageWidth, 0), engine::TextAlignment::Center);
+    message->setOutline(engine::Color4B(0, 0, 0, 255), 2);
+    message->setPosition(middle.x, middle.y - kMessageBelowMiddle);
+    message->setVisible(false);
+    message->setName("loadingMessage");
+    addChild(message, 1);
+    message_ = message.get();
+
+    engine::RefPtr<engine::Button> back = engine::Button::create(Assets::kBackButton);
+    onTapWithSound(back.get(), [this] { leave(); });
+    keepAspect(back.get());
+    back->setPosition(o.x + kTopBarSide, o.y + vs.height - kTopBarBelowTop);
+    back->setName("btnBack");
+    addChild(back, 1);
+
+    keyboard_ = engine::KeyboardListener::create();
+    keyboard_->onKeyPressed = [this](const std::string& key) {
+        if (key == "Escape" || key == "AC Back") leave();
+    };
+    engine::Director::getInstance().eventDispatcher().addListener(keyboard_, this);
+
+    DataGameManager* data = DataGameManager::getInstance();
+    expectedCount = data->getQuestionCount();
+    run_ = data->getThemeRun();
+    schedule([this](float dt) { update(dt); }, kTickSeconds, kTickKey);
+    return true;
+}
+
+void LoadingScene::update(float dt) {
+    (void)dt;
+    if (finished_) return;
+    DataGameManager* data = DataGameManager::getInstance();
+    const int loaded = data->countLoadedImage();
+    const int percent = expectedCount > 0 ? loaded * 100 / expectedCount : 0;
+    progressLabel->setString(progressText(percent));
+    if (percent >= 100) {
+        finished_ = true;
+        unschedule(kTickKey);
+        data->loadQuestionFromLink();
+        movingOn_ = true;
+        if (!Navigation::goToTheme()) {
+            movingOn_ = false;
+            giveUp();
+        }
+        return;
+    }
+    ++ticks_;
+    // A pack without a question has nothing to wait for.
+    if (expectedCount == 0 || ticks_ * kTickSeconds >= kGiveUpSeconds) giveUp();
+}
+
+void LoadingScene::giveUp() {
+    finished_ = true;
+    unschedule(kTickKey);
+    engine::log("quiz pack: %d of %d pictures after %d ticks; the pack is given up",
+                DataGameManager::getInstance()->countLoadedImage(), expectedCount, ticks_);
+    message_->setVisible(true);
+    runLater([this](float) { leave(); }, kMessageSeconds, kLeaveKey);
+}
+
+void LoadingScene::leave() {
+    if (left_ || movingOn_) return;
+    left_ = true;
+    finished_ = true;
+    unschedule(kTickKey);
+    unschedule(kLeaveKey);
+    Navigation::goToMainMenu();
+}
+
+void LoadingScene::onExit() {
+    DataGameManager* data = DataGameManager::getInstance();
+    if (!movingOn_ && data->getThemeRun() == run_) data->resetDataTheme();
+    engine::Scene::onExit();
+}
