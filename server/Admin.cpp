@@ -15,6 +15,7 @@
 
 #include "server/Backups.h"
 #include "server/Media.h"
+#include "server/PackBuild.h"
 #include "server/Packs.h"
 #include "server/Store.h"
 
@@ -595,6 +596,97 @@ int packQueue(Store& store, Args& a, std::ostream& out, std::ostream& err) {
     return kAdminOk;
 }
 
+int packBuild(Store& store, Args& a, std::ostream& out, std::ostream& err) {
+    Checker c(a, err);
+    std::string media = c.text("media", true, 4096);
+    if (a.words.size() != 3) c.fail("usage: pack build DIR --media MEDIA");
+    if (!c.good()) return kAdminUsage;
+    std::string problem;
+    int64_t id = buildPack(store, a.words[2], media, &problem);
+    if (id == 0) {
+        err << "error: " << problem << "\n";
+        return store.ping() ? kAdminUsage : kAdminFailed;
+    }
+    out << id << "\n";
+    return kAdminOk;
+}
+
+int packsList(Store& store, Args& a, std::ostream& out, std::ostream& err) {
+    Checker c(a, err);
+    if (!c.good()) return kAdminUsage;
+    out << "id\tquestions\ttitle\tdocument\tbuilt\tfolder\n";
+    for (const PackRecord& p : store.packs())
+        out << p.id << "\t" << p.questions << "\t" << p.title << "\t" << p.document << "\t" << formatTime(p.createdAt)
+            << "\t" << p.name << "\n";
+    return kAdminOk;
+}
+
+std::optional<PackRecord> builtPack(Store& store, const std::string& word, std::ostream& err, int* code) {
+    if (!Checker::wholeNumber(word, 1, INT64_MAX / 2)) {
+        err << "error: " << word.substr(0, 64) << " is not a pack id (see: packs list)\n";
+        *code = kAdminUsage;
+        return std::nullopt;
+    }
+    std::optional<PackRecord> pack = store.pack(std::stoll(word));
+    if (!pack) {
+        if (!store.ping()) {
+            *code = dbFailure(err, "cannot read the pack");
+            return std::nullopt;
+        }
+        err << "error: no pack " << word << " (see: packs list)\n";
+        *code = kAdminNotFound;
+    }
+    return pack;
+}
+
+int pushPack(Store& store, Args& a, std::ostream& out, std::ostream& err) {
+    Checker c(a, err);
+    std::string to = c.text("to", true, 256);
+    std::string title = c.text("title", false, 200);
+    std::string linkWord = c.text("link", false, 64);
+    if (a.words.size() != 3) c.fail("usage: push pack ID --to all|DEVICE_ID [--title TEXT] [--link PACK_ID]");
+    if (a.has("to") && to != "all" && !isDeviceId(to))
+        c.fail("--to must be all or a device id (1 to 64 of A-Z a-z 0-9 . _ -; see: push list)");
+    if (a.has("title") && title.empty()) c.fail("--title must not be empty");
+    if (!c.good()) return kAdminUsage;
+    int code = kAdminOk;
+    std::optional<PackRecord> pack = builtPack(store, a.words[2], err, &code);
+    if (!pack) return code;
+    std::optional<PackRecord> linked;
+    if (a.has("link")) {
+        linked = builtPack(store, linkWord, err, &code);
+        if (!linked) return code;
+        if (linked->id == pack->id) {
+            err << "error: --link names the pack itself\n";
+            return kAdminUsage;
+        }
+    }
+    // The player plays the linked pack's questions behind this one's, numbered on.
+    int questions = pack->questions + (linked ? linked->questions : 0);
+    QueuedPush push;
+    push.pushId = to == "all" ? "" : to;
+    push.title = title.empty() ? pack->title : title;
+    push.message = packMessage(questions);
+    int counted = 0;
+    std::string problem;
+    if (!buildPackNotification(pack->content, push.title, linked ? linked->document : "", &push.payload, &counted,
+                               &problem, push.message, questions)) {
+        err << "error: pack " << pack->id << " is damaged: " << problem << "\n";
+        return kAdminFailed;
+    }
+    if (!push.pushId.empty()) {
+        bool known = false;
+        for (const PushDevice& d : store.pushDevices()) known = known || d.pushId == push.pushId;
+        if (!known)
+            err << "warning: device " << push.pushId
+                << " has not reported itself yet (see: push list); queued for it all the same\n";
+    }
+    int64_t id = store.queuePush(push);
+    if (id == 0) return dbFailure(err, "cannot queue the pack");
+    out << id << "\n";
+    return kAdminOk;
+}
+
 int packList(Store& store, Args& a, std::ostream& out, std::ostream& err) {
     Checker c(a, err);
     bool all = a.has("all");
@@ -690,6 +782,8 @@ std::string adminUsage() {
            "  giftcode show CODE | giftcode list\n"
            "  backup show CODE | backup purge\n"
            "  players list | push list | push withdraw ID\n"
+           "  pack build DIR --media DIR | packs list\n"
+           "  push pack ID --to all|DEVICE_ID [--title TEXT] [--link PACK_ID]\n"
            "  pack queue --pack FILE [--title T] [--link URL] [--push-id ID] | pack list [--all]\n"
            "  demo --media DIR [--demo-dir DIR]\n"
            "DB is sqlite:PATH or a postgresql:// address. DATE is YYYY-MM-DD (good through that day, UTC)\n"
@@ -722,6 +816,9 @@ int runAdmin(const std::vector<std::string>& raw, std::ostream& out, std::ostrea
         {"push withdraw", pushWithdraw},
         {"pack queue", packQueue},
         {"pack list", packList},
+        {"pack build", packBuild},
+        {"packs list", packsList},
+        {"push pack", pushPack},
     };
     Command command = nullptr;
     if (group == "demo" && a.words.size() == 1) {

@@ -3,13 +3,11 @@
 // pictures made by tools/demo_media. Seeding twice changes nothing: every item is looked for
 // first and left alone when present.
 #include <filesystem>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 
 #include "server/Admin.h"
-#include "server/Packs.h"
 #include "server/Media.h"
+#include "server/PackBuild.h"
 #include "server/Store.h"
 
 namespace fs = std::filesystem;
@@ -19,7 +17,7 @@ namespace glimzo::server {
 namespace {
 
 const char* kGamePackage = "morvane.studio.glimzo";
-const char* kSamplePackTitle = "Sample quiz pack";
+const char* kSamplePackFolder = "sample";
 
 struct DemoAd {
     const char* package;
@@ -147,29 +145,21 @@ int seedDemo(Store& store, const std::string& media, const std::string& demoDir,
         else if (!exists) return err << "error: " << Store::lastError() << "\n", kAdminFailed;
     }
 
-    bool packQueued = false;
-    for (const QueuedPush& p : store.pushQueue(true)) packQueued = packQueued || p.title == kSamplePackTitle;
-    if (!packQueued) {
-        std::ifstream in(fs::path(demoDir) / "packs/sample.json", std::ios::binary);
-        std::ostringstream doc;
-        doc << in.rdbuf();
-        for (const char* picture : {"packs/sample.json", "packs/sample/sun.png", "packs/sample/flower.png",
-                                    "packs/sample/rain.png", "packs/sample/bow.png", "packs/sample/star.png",
-                                    "packs/sample/fish.png"})
-            if (!placeFile(demoDir, media, picture, err)) return kAdminFailed;
-        QueuedPush push;
-        push.title = kSamplePackTitle;
-        int questions = 0;
+    // The sample quiz pack is built, not queued: `push pack ID --to DEVICE_ID` sends it.
+    int64_t packId = 0;
+    for (const PackRecord& p : store.packs())
+        if (p.name == kSamplePackFolder && packId == 0) packId = p.id;
+    if (packId == 0) {
         std::string problem;
-        if (!buildPackNotification(doc.str(), push.title, "", &push.payload, &questions, &problem)) {
+        packId = buildPack(store, (fs::path(demoDir) / "packs" / kSamplePackFolder).string(), media, &problem);
+        if (packId == 0) {
             err << "error: the demo pack: " << problem << "\n";
             return kAdminFailed;
         }
-        if (store.queuePush(push) == 0) return err << "error: " << Store::lastError() << "\n", kAdminFailed;
         ++added;
     }
 
-    out << "demo: " << added << " items added\n";
+    out << "demo: " << added << " items added; quiz pack " << packId << "\n";
     return kAdminOk;
 }
 

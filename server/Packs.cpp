@@ -46,7 +46,8 @@ constexpr int kMaxPackDepth = 8;
 }  // namespace
 
 bool buildPackNotification(const std::string& document, const std::string& title, const std::string& link,
-                           std::string* payload, int* questions, std::string* problem, const std::string& body) {
+                           std::string* payload, int* questions, std::string* problem, const std::string& body,
+                           int declaredSize) {
     if (nestingDepth(document) > kMaxPackDepth) {
         *problem = "nested deeper than a pack ever is";
         return false;
@@ -102,7 +103,7 @@ bool buildPackNotification(const std::string& document, const std::string& title
     w.Key("link");
     w.String(link.c_str());
     w.Key("size");
-    w.String(std::to_string(index).c_str());
+    w.String(std::to_string(declaredSize > 0 ? declaredSize : index).c_str());
     w.EndObject();
     w.EndObject();
     w.EndObject();

@@ -11,10 +11,12 @@ namespace glimzo::server {
 // two picture addresses, the answer, the letters, then optional picture words and hint) and
 // wraps it in a notification {"notification": {"payload": {"title", "additionalData":
 // {"quesArray": document text, "link", "size"}}}}, with "body" = `body`, or packMessage() of its
-// question count when `body` is empty. False with `problem` set for a bad document.
+// question count when `body` is empty; "size" is the document's question count unless
+// `declaredSize` is above 0 (a linked pack's questions are counted in). False with `problem`
+// set for a bad document.
 bool buildPackNotification(const std::string& document, const std::string& title, const std::string& link,
                            std::string* payload, int* questions, std::string* problem,
-                           const std::string& body = std::string());
+                           const std::string& body = std::string(), int declaredSize = 0);
 
 // The line under a pack's title: "3 new puzzles to play".
 std::string packMessage(int questions);

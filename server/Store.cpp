@@ -133,6 +133,11 @@ ALTER TABLE push_queue ADD COLUMN withdrawn_at BIGINT;
 INSERT INTO push_deliveries (queue_id, device_id, delivered_at)
     SELECT id, push_id, delivered_at FROM push_queue WHERE delivered_at IS NOT NULL AND push_id <> '';
 )SQL"},
+    // The pack document's text beside its media path: queuing a pack's notification needs the
+    // text, and the admin tool may run where the media folder is not.
+    {4, R"SQL(
+ALTER TABLE packs ADD COLUMN content TEXT NOT NULL DEFAULT '';
+)SQL"},
 };
 
 std::string dialectSql(const std::string& sql, Dialect dialect) {
@@ -154,7 +159,7 @@ const char* kCodeColumns = "code, coins, kind, uses, used, expires_at, created_a
 const char* kPushColumns =
     "id, push_id, title, message, payload, created_at, delivered_at, withdrawn_at, "
     "(SELECT COUNT(*) FROM push_deliveries d WHERE d.queue_id = push_queue.id)";
-const char* kPackColumns = "id, name, title, questions, document, created_at";
+const char* kPackColumns = "id, name, title, questions, document, created_at, content";
 
 HouseAd adFromRow(const SqlRow& r) {
     HouseAd ad;
@@ -221,6 +226,7 @@ PackRecord packFromRow(const SqlRow& r) {
     p.questions = static_cast<int>(cellInt(r[3]));
     p.document = cellText(r[4]);
     p.createdAt = cellInt(r[5]);
+    p.content = cellText(r[6]);
     return p;
 }
 
@@ -855,7 +861,7 @@ bool Store::withdrawPush(int64_t id, int64_t now, bool* found) {
 
 // ---- quiz packs ----
 
-int64_t Store::addPack(const PackRecord& pack, const std::function<bool(int64_t id, std::string* document)>& publish) {
+int64_t Store::addPack(const PackRecord& pack, const std::function<bool(int64_t id, PackRecord* published)>& publish) {
     int64_t id = 0;
     bool ok = transaction([&](SqlConnection& c) {
         SqlResult r = c.run(
@@ -863,9 +869,11 @@ int64_t Store::addPack(const PackRecord& pack, const std::function<bool(int64_t 
             {pack.name, pack.title, pack.questions, nowSeconds()});
         if (!r.ok || r.rows.empty()) return tlsLastError = r.error, false;
         id = cellInt(r.rows[0][0]);
-        std::string document;
-        if (!publish(id, &document)) return false;
-        SqlResult u = c.run("UPDATE packs SET document = ? WHERE id = ?", {document, id});
+        PackRecord published = pack;
+        published.id = id;
+        if (!publish(id, &published)) return false;
+        SqlResult u = c.run("UPDATE packs SET document = ?, content = ? WHERE id = ?",
+                            {published.document, published.content, id});
         if (!u.ok) return tlsLastError = u.error, false;
         return true;
     });

@@ -114,6 +114,7 @@ struct PackRecord {
     std::string title;  // the default title of its notification
     int questions = 0;
     std::string document;
+    std::string content;  // the document's text
     int64_t createdAt = 0;
 };
 
@@ -213,9 +214,9 @@ public:
     bool withdrawPush(int64_t id, int64_t now, bool* found);
 
     // Records a pack and runs `publish` with its new id in the same transaction; `publish` puts
-    // the files in place and hands back the document's media path. Nothing is recorded when it
-    // returns false. The new id, or 0.
-    int64_t addPack(const PackRecord& pack, const std::function<bool(int64_t id, std::string* document)>& publish);
+    // the files in place and sets the record's `document` path and `content`. Nothing is
+    // recorded when it returns false. The new id, or 0.
+    int64_t addPack(const PackRecord& pack, const std::function<bool(int64_t id, PackRecord* published)>& publish);
     std::optional<PackRecord> pack(int64_t id);
     std::vector<PackRecord> packs();
 

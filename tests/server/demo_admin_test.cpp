@@ -54,7 +54,7 @@ TEST_P(Demo, theReadmesDemoCodesWorkAndSeedingTwiceChangesNothing) {
         std::string all, part;
         for (std::vector<std::string> cmd : {std::vector<std::string>{"ad", "list", "--all"},
                                              {"event", "list", "--all"}, {"config", "show"}, {"giftcode", "list"},
-                                             {"pack", "list", "--all"}}) {
+                                             {"pack", "list", "--all"}, {"packs", "list"}}) {
             EXPECT_EQ(0, s.admin(cmd, &part));
             all += part;
         }
@@ -62,7 +62,7 @@ TEST_P(Demo, theReadmesDemoCodesWorkAndSeedingTwiceChangesNothing) {
     };
     first = snapshot();
     ASSERT_EQ(0, s.admin({"demo", "--media", s.media}, &out));
-    EXPECT_EQ("demo: 0 items added\n", out);
+    EXPECT_EQ("demo: 0 items added; quiz pack 1\n", out);
     second = snapshot();
     EXPECT_EQ(first, second);
 
@@ -93,17 +93,23 @@ TEST_P(Demo, theReadmesDemoCodesWorkAndSeedingTwiceChangesNothing) {
     }
     EXPECT_EQ(4u, pictures.size());  // the banner and three ads
     std::string prefix = "http://127.0.0.1:" + std::to_string(s.port);
-    // The sample pack, completed with this server's address, names pictures it serves.
+    // The sample pack is built, not queued; its document and pictures are served, and every
+    // question fits the game's twelve letter buttons.
     std::string error;
     auto store = glimzo::server::Store::open(s.db, &error);
     ASSERT_TRUE(store) << error;
-    auto queued = store->pendingPushes("any-device");
-    ASSERT_EQ(1u, queued.size());
-    rapidjson::Document note = parseJson(glimzo::server::completePackAddresses(queued[0].payload, prefix));
-    rapidjson::Document pack = parseJson(note["notification"]["payload"]["additionalData"]["quesArray"].GetString());
+    EXPECT_TRUE(store->pendingPushes("any-device").empty());
+    auto packs = store->packs();
+    ASSERT_EQ(1u, packs.size());
+    EXPECT_EQ("Sample quiz pack", packs[0].title);
+    std::string document;
+    ASSERT_EQ(200, s.get("/media/" + packs[0].document, &document));
+    rapidjson::Document pack = parseJson(document);
     ASSERT_EQ(3u, pack["arr"].Size());
-    for (const auto& q : pack["arr"].GetArray())
-        for (int i = 0; i < 2; ++i) pictures.insert(q[i].GetString());
+    for (const auto& q : pack["arr"].GetArray()) {
+        EXPECT_EQ(12u, q[3].Size()) << q[2].GetString();
+        for (int i = 0; i < 2; ++i) pictures.insert(prefix + "/media/" + q[i].GetString());
+    }
     EXPECT_EQ(10u, pictures.size());
     for (const std::string& url : pictures) {
         std::string png;
@@ -283,7 +289,7 @@ TEST_P(Migrations, runOnceAndANewerSchemaIsLeftAlone) {
     {
         auto store = glimzo::server::Store::open(s.db, &error);
         ASSERT_TRUE(store) << error;
-        EXPECT_EQ(3, store->schemaVersion());
+        EXPECT_EQ(4, store->schemaVersion());
         glimzo::server::ConfigChange c;
         c.package = "a.b";
         c.showAd = 4;
@@ -293,7 +299,7 @@ TEST_P(Migrations, runOnceAndANewerSchemaIsLeftAlone) {
         // Opening again keeps the data and applies nothing twice.
         auto store = glimzo::server::Store::open(s.db, &error);
         ASSERT_TRUE(store) << error;
-        EXPECT_EQ(3, store->schemaVersion());
+        EXPECT_EQ(4, store->schemaVersion());
         ASSERT_TRUE(store->config("a.b"));
         EXPECT_EQ(4, store->config("a.b")->showAd);
         ASSERT_TRUE(store->transaction([](glimzo::server::SqlConnection& c) {

@@ -107,7 +107,7 @@ TEST_P(PushQueue, migrationKeepsTheDeliveriesOfAnOlderDatabase) {
             for (const char* sql : {"DROP TABLE push_deliveries", "DROP TABLE packs",
                                     "ALTER TABLE push_queue DROP COLUMN message",
                                     "ALTER TABLE push_queue DROP COLUMN withdrawn_at",
-                                    "DELETE FROM schema_migrations WHERE version = 3",
+                                    "DELETE FROM schema_migrations WHERE version >= 3",
                                     "INSERT INTO push_queue (push_id, title, payload, created_at, delivered_at) "
                                     "VALUES ('dev-1', 'old', '{}', 1, 50)",
                                     "INSERT INTO push_queue (push_id, title, payload, created_at) "
@@ -118,7 +118,7 @@ TEST_P(PushQueue, migrationKeepsTheDeliveriesOfAnOlderDatabase) {
     }
     auto store = Store::open(s.db, &error);
     ASSERT_TRUE(store) << error;
-    EXPECT_EQ(3, store->schemaVersion());
+    EXPECT_EQ(4, store->schemaVersion());
     auto pending = store->pendingPushes("dev-1");
     ASSERT_EQ(1u, pending.size());
     EXPECT_EQ("old to all", pending[0].title);

@@ -5,7 +5,6 @@ document of the sample quiz pack. Drawn with the game's own drawing kit (tools/a
 so that the promotions share the game's look. Run: /usr/bin/python3 tools/demo_media/make_demo_media.py
 (tools/art/setup.sh installs what it needs). The output is committed."""
 
-import json
 import math
 import os
 import random
@@ -255,38 +254,28 @@ def pic_fish(ctx):
 
 
 PACK = [
-    ("SUNFLOWER", "SUN", "FLOWER", "A tall plant with a big yellow flower head that turns toward the sun.",
+    ("SUNFLOWER", "SUN", "FLOWER", "A tall plant whose big yellow head turns to follow the daylight.",
      (pic_sun, (150, 210, 255)), (pic_flower, (200, 240, 190))),
-    ("RAINBOW", "RAIN", "BOW", "An arc of colours in the sky, seen when sunlight shines through rain.",
+    ("RAINBOW", "RAIN", "BOW", "An arc of colours across the sky after a shower on a sunny day.",
      (pic_rain, (210, 225, 240)), (pic_bow, (255, 230, 210))),
-    ("STARFISH", "STAR", "FISH", "A sea animal shaped like a star, with five arms.",
+    ("STARFISH", "STAR", "FISH", "A sea animal with five arms that clings to rocks on the shore.",
      (pic_star, (60, 70, 140)), (pic_fish, (120, 200, 240))),
 ]
 
 
-def letters_for(answer, seed):
-    rnd = random.Random(seed)
-    pool = list(answer)
-    alphabet = "ABCDEFGHIJKLMNOPRSTUVWY"
-    while len(pool) < 14:
-        pool.append(rnd.choice(alphabet))
-    rnd.shuffle(pool)
-    return pool
-
-
 def sample_pack():
-    questions = []
-    for i, (answer, w1, w2, hint, (f1, c1), (f2, c2)) in enumerate(PACK):
+    """The pictures and the questions file of the sample pack; `glimzo-server admin demo`
+    builds the pack from them (letter buttons, checks, the pack document)."""
+    lines = ["# The demo quiz pack, built by `glimzo-server admin demo` (format: README, \"Quiz packs\").",
+             "# ANSWER | PICTURE WORD 1 | PICTURE WORD 2 | MEANING; the pictures are sun.png, flower.png, ...",
+             "title: Sample quiz pack"]
+    for answer, w1, w2, hint, (f1, c1), (f2, c2) in PACK:
         n1, n2 = w1.lower(), w2.lower()
         save(draw_on(card(c1), f1), "packs/sample/%s.png" % n1)
         save(draw_on(card(c2), f2), "packs/sample/%s.png" % n2)
-        # Addresses inside the media folder; the server completes them with its own address.
-        questions.append(["packs/sample/%s.png" % n1, "packs/sample/%s.png" % n2, answer,
-                          letters_for(answer, i), w1, w2, hint])
-    path = os.path.join(OUT, "packs", "sample.json")
-    with open(path, "w") as f:
-        json.dump({"arr": questions}, f, indent=1)
-        f.write("\n")
+        lines.append("%s | %s | %s | %s" % (answer, n1, n2, hint))
+    with open(os.path.join(OUT, "packs", "sample", "questions.txt"), "w") as f:
+        f.write("\n".join(lines) + "\n")
 
 
 def main():
