@@ -29,9 +29,6 @@ class PromotionRoad : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.seedDemo());
-        // The demo queues its sample quiz pack for every device. These roads are not about it,
-        // and its alert and banner would lie over the buttons they tap.
-        ASSERT_EQ(server.admin({"push", "withdraw", "1"}), 0);
         shots = fs::current_path() / "scenario-shots" / "promotion";
         fs::create_directories(shots);
         data = fs::path(server.dir()) / "player";
