@@ -20,6 +20,7 @@
 #include "engine/HttpClient.h"
 #include "engine/Log.h"
 #include "engine/MainThread.h"
+#include "engine/NotificationCenter.h"
 #include "engine/Random.h"
 #include "engine/Renderer.h"
 #include "engine/SdlBackend.h"
@@ -305,12 +306,14 @@ void AppHost::enterBackground() {
     if (!booted_ || background_ || !app_) return;
     background_ = true;
     app_->onEnterBackground();
+    NotificationCenter::getInstance().post(kEnteredBackgroundNotification);
 }
 
 void AppHost::enterForeground() {
     if (!booted_ || !background_ || !app_) return;
     background_ = false;
     app_->onEnterForeground();
+    NotificationCenter::getInstance().post(kEnteredForegroundNotification);
 }
 
 bool AppHost::readFramePixels(std::vector<uint8_t>& rgba, int* width, int* height) {

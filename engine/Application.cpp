@@ -1,6 +1,10 @@
 #include "engine/Application.h"
 
 namespace engine {
+
+const char* const kEnteredBackgroundNotification = "engine.enteredBackground";
+const char* const kEnteredForegroundNotification = "engine.enteredForeground";
+
 namespace {
 Application* gInstance = nullptr;
 }

@@ -12,6 +12,12 @@ struct ContextAttributes {
     int red = 8, green = 8, blue = 8, alpha = 8, depth = 24, stencil = 8;
 };
 
+// Named notifications (NotificationCenter) the host posts right after the application's own
+// lifecycle step. Parts below the game that follow the lifecycle by themselves, as a phone SDK
+// does (the desktop push channel stops polling in the background), observe these.
+extern const char* const kEnteredBackgroundNotification;
+extern const char* const kEnteredForegroundNotification;
+
 class Application {
 public:
     Application();

@@ -73,7 +73,11 @@ void Director::setViewTitle(const std::string& title) { viewTitle_ = title; }
 
 void Director::addOverlay(RefPtr<Node> node) {
     if (!node || isInOverlay(node.get())) return;
-    overlays_.push_back(node);
+    // After every overlay of the same or a lower z-order: drawn above them, heard before them.
+    int z = node->localZOrder();
+    auto at = std::find_if(overlays_.begin(), overlays_.end(),
+                           [z](const RefPtr<Node>& o) { return o->localZOrder() > z; });
+    overlays_.insert(at, node);
     redraw_ = true;
     if (!node->isRunning()) node->onEnter();
 }

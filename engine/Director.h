@@ -65,7 +65,9 @@ public:
     bool isPaused() const { return paused_; }
 
     // Overlays are drawn above everything and hear touches first (the platform layer puts
-    // simulated ads and alert boxes here). Removal is safe from callbacks.
+    // simulated ads, alert boxes and notification banners here). They stack by the node's
+    // z-order when added (higher on top; equal ones in the order added), so a full-screen ad
+    // stays above a banner that arrives after it. Removal is safe from callbacks.
     void addOverlay(RefPtr<Node> node);
     void removeOverlay(Node* node);
     const std::vector<RefPtr<Node>>& overlays() const { return overlays_; }

@@ -132,6 +132,7 @@ engine::Node* AlertBox::show(const std::string& message, const std::string& titl
                   },
                   aliveFlag());
     openAlerts().push_back(OpenAlert{root, link, closeOnOpen});
+    root->setLocalZOrder(kOverlayLayerAlerts);
     engine::Director::getInstance().addOverlay(root);
     return rootPtr;
 }

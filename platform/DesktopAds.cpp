@@ -213,6 +213,7 @@ void DesktopAds::showFullScreen(const std::string& name, Kind kind) {
     countdownLabel_ = rewarded ? countdown.get() : nullptr;
     rewardEndsAt_ = now() + timing_.rewardSeconds;
     panel_ = root.get();
+    root->setLocalZOrder(kOverlayLayerFullScreenAds);
     engine::Director::getInstance().addOverlay(root);
     notify([name](AdsListener& l) { l.adViewWillPresentScreen(name); });
     if (rewarded) scheduleTick();

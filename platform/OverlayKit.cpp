@@ -4,6 +4,8 @@
 
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
+#include "engine/FileUtils.h"
+#include "engine/widgets/TextRasterizer.h"
 
 namespace platform {
 namespace {
@@ -23,7 +25,74 @@ const std::string& overlayFont() {
     return font;
 }
 
+// The game's font as its resources name it. The platform layer knows no other game file: the
+// banner stands in for the phone's own notification, drawn in the game's look.
+const char kGameFont[] = "fonts/arial.ttf";
+
+// Byte offsets where UTF-8 characters of `text` start, and its size at the end.
+std::vector<size_t> characterStarts(const std::string& text) {
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+    starts.push_back(text.size());
+    return starts;
+}
+
 }  // namespace
+
+std::string gameFont() {
+    engine::FileUtils& files = engine::FileUtils::getInstance();
+    std::string path = files.fullPath(kGameFont);
+    if (!path.empty() && files.fileExists(path)) return path;
+    return overlayFont();
+}
+
+std::string ellipsize(const std::string& text, const engine::TextStyle& style, float maxWidth) {
+    static const char kEllipsis[] = "\xE2\x80\xA6";
+    std::string line = text;
+    for (char& c : line)
+        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    engine::TextRasterizer& raster = engine::TextRasterizer::getInstance();
+    auto fits = [&](const std::string& candidate) {
+        engine::Size box;
+        return raster.measure(candidate, style, &box) && box.width <= maxWidth;
+    };
+    // No line of this width holds more than a few hundred characters: measuring stays cheap
+    // however long the outside text is.
+    const size_t kMaxBytes = 600;
+    bool cut = line.size() > kMaxBytes;
+    if (cut) {
+        size_t end = kMaxBytes;
+        while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) --end;
+        line.resize(end);
+    }
+    if (!cut && fits(line)) return line;
+    // The longest prefix that still fits with the ellipsis after it.
+    std::vector<size_t> starts = characterStarts(line);
+    size_t lo = 0, hi = starts.size() - 1;  // prefix of `lo` characters fits; `hi`+1 would not
+    while (lo < hi) {
+        size_t mid = (lo + hi + 1) / 2;
+        if (fits(line.substr(0, starts[mid]) + kEllipsis))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    std::string prefix = line.substr(0, starts[lo]);
+    while (!prefix.empty() && prefix.back() == ' ') prefix.pop_back();
+    return prefix + kEllipsis;
+}
+
+engine::RefPtr<engine::Label> makeLineText(const std::string& text, const std::string& font, float fontSize,
+                                           const engine::Color4B& color, const engine::Vec2& leftMiddle,
+                                           float maxWidth) {
+    auto label = engine::Label::createTrueType(
+        "", font, fontSize, engine::Size(), engine::TextAlignment::Left, engine::VerticalAlignment::Center);
+    label->setString(ellipsize(text, label->style(), maxWidth));
+    label->setTextColor(color);
+    label->setAnchorPoint(engine::Vec2(0, 0.5f));
+    label->setPosition(leftMiddle);
+    return label;
+}
 
 engine::RefPtr<engine::ColorLayer> makeBox(const engine::Color4B& fill, const engine::Rect& frame,
                                            const std::string& name) {

@@ -42,7 +42,10 @@ FacebookPlugin& facebook() {
 
 PushPlugin& push() {
     auto& p = registry().push;
-    if (!p) p = std::make_shared<DesktopPush>(Config::current().notificationFile);
+    if (!p) {
+        const Config& c = Config::current();
+        p = std::make_shared<DesktopPush>(c.notificationFile, c.backendUrl);
+    }
     return *p;
 }
 

@@ -179,6 +179,30 @@ TEST_F(SceneTest, overlaysHearTouchesFirstAndStayLiveWhileTheLoopIsPaused) {
     EXPECT_FALSE(ad->isRunning());
 }
 
+TEST_F(SceneTest, overlaysStackByTheirZOrderWhenAddedAndTheTopOneHearsTouchesFirst) {
+    Director& d = Director::getInstance();
+    std::vector<std::string> heard;
+    auto overlay = [&](const std::string& name, int z) {
+        auto node = Layer::create();
+        node->setName(name);
+        node->setLocalZOrder(z);
+        auto l = TouchListener::create();
+        l->onTouchBegan = [&heard, name](const Touch&) { return heard.push_back(name), false; };
+        input().addListener(l, node.get());
+        d.addOverlay(node);
+    };
+    overlay("full-screen ad", 20);
+    overlay("alert", 0);
+    overlay("banner", 10);
+    overlay("second alert", 0);
+    std::vector<std::string> order;
+    for (const auto& o : d.overlays()) order.push_back(o->name());
+    EXPECT_EQ(order, (std::vector<std::string>{"alert", "second alert", "banner", "full-screen ad"}));
+    tap(100, 100);
+    EXPECT_EQ(heard, (std::vector<std::string>{"full-screen ad", "banner", "second alert", "alert"}));
+    while (!d.overlays().empty()) d.removeOverlay(d.overlays().back().get());
+}
+
 TEST(NotificationCenter, postsReachObserversByNameUntilTheirOwnerRemovesThem) {
     auto& nc = NotificationCenter::getInstance();
     nc.removeAll();

@@ -17,6 +17,7 @@
 #include "engine/Action.h"
 #include "engine/Clock.h"
 #include "engine/Harness.h"
+#include "engine/NotificationCenter.h"
 #include "engine/MainThread.h"
 #include "engine/Random.h"
 
@@ -187,6 +188,13 @@ TEST(HeadlessHarness, backgroundStopsTheFramesAndQuittingRunsTheBackgroundStepFi
     {
         Harness h(factory);
         ASSERT_TRUE(h.booted());
+        // Parts below the application hear each step after the application did.
+        std::vector<std::string> heard;
+        int owner = 0;
+        NotificationCenter& centre = NotificationCenter::getInstance();
+        centre.addObserver(&owner, kEnteredBackgroundNotification,
+                           [&](void*) { heard.push_back("background " + std::to_string(backgrounds)); });
+        centre.addObserver(&owner, kEnteredForegroundNotification, [&](void*) { heard.push_back("foreground"); });
         auto n = Node::create();
         h.scene()->addChild(n);
         n->runAction(MoveBy::create(1.0f, Vec2(60, 0)));
@@ -198,6 +206,8 @@ TEST(HeadlessHarness, backgroundStopsTheFramesAndQuittingRunsTheBackgroundStepFi
         h.wait(0.5);
         EXPECT_NEAR(n->positionX(), 30, 1e-3);
         EXPECT_EQ(backgrounds, 1);
+        EXPECT_EQ(heard, (std::vector<std::string>{"background 1", "foreground"}));
+        centre.removeAllObservers(&owner);
     }
     EXPECT_EQ(backgrounds, 2);  // the quit ran the background step
 

@@ -46,12 +46,7 @@ protected:
         platform::HostBridge::instance().clear();
     }
     // The colour of design point (x, y), origin bottom-left.
-    engine::Color4B pixel(float x, float y) {
-        std::vector<uint8_t> rgba = harness_->framePixels();
-        int px = static_cast<int>(x), py = 1279 - static_cast<int>(y);
-        size_t i = (static_cast<size_t>(py) * 720 + px) * 4;
-        return engine::Color4B(rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]);
-    }
+    engine::Color4B pixel(float x, float y) { return platform_test::framePixel(*harness_, x, y); }
     static bool isSceneColour(const engine::Color4B& c) {
         return c.r == kSceneColour.r && c.g == kSceneColour.g && c.b == kSceneColour.b;
     }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/Harness.h"
 #include "platform/LinkOpener.h"
 
 namespace platform_test {
@@ -34,6 +35,13 @@ std::string readFile(const std::string& path) {
 void writeFile(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
+}
+
+engine::Color4B framePixel(engine::Harness& harness, float x, float y) {
+    std::vector<uint8_t> rgba = harness.framePixels();
+    int px = static_cast<int>(x), py = 1279 - static_cast<int>(y);
+    size_t i = (static_cast<size_t>(py) * 720 + px) * 4;
+    return engine::Color4B(rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]);
 }
 
 void PlatformTest::SetUp() {

@@ -20,12 +20,18 @@
 #include "platform/PushPlugin.h"
 #include "platform/SharePlugin.h"
 
+namespace engine {
+class Harness;
+}
+
 namespace platform_test {
 
 std::string makeTempDir();
 void removeTree(const std::string& path);
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& text);
+// The colour a headless run shows at design point (x, y), origin bottom-left.
+engine::Color4B framePixel(engine::Harness& harness, float x, float y);
 
 class PlatformTest : public ::testing::Test {
 protected:
