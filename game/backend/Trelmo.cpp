@@ -37,9 +37,10 @@ bool isWebAddress(const std::string& url) {
     return url.compare(0, 7, "http://") == 0 || url.compare(0, 8, "https://") == 0;
 }
 
-// Decodes a downloaded picture and saves it, without alpha, under the writable folder's `fileName`.
+// Decodes a downloaded picture and saves it under the writable folder's `fileName`, with its alpha
+// channel or without (house-ad and event banners are opaque and are kept without one).
 // The full path, or empty when the bytes are no picture or the file cannot be written.
-std::string savePicture(const engine::HttpResponse& response, const std::string& fileName) {
+std::string savePicture(const engine::HttpResponse& response, const std::string& fileName, bool keepAlpha) {
     std::string path = files().writablePath(fileName);
     if (path.empty()) return path;
     engine::ImageBuffer image;
@@ -47,7 +48,7 @@ std::string savePicture(const engine::HttpResponse& response, const std::string&
         engine::log("picture %s: the download is not a picture; nothing saved", fileName.c_str());
         return std::string();
     }
-    if (!image.save(path, false)) {
+    if (!image.save(path, keepAlpha)) {
         engine::log("picture %s: cannot be saved", fileName.c_str());
         return std::string();
     }
@@ -290,7 +291,7 @@ void Trelmo::onRequestDownloadImageTrelmo(engine::HttpClient* client, engine::Ht
         setIsLoadFinish(false);
         return;
     }
-    setIsLoadFinish(!savePicture(*response, response->request.tag).empty());
+    setIsLoadFinish(!savePicture(*response, response->request.tag, false).empty());
 }
 
 void Trelmo::onDownloadImage(const std::string& url, const std::string& name, engine::HttpClient::Completion callback) {
@@ -313,7 +314,9 @@ void Trelmo::onDownloadImage(const std::string& url, const std::string& name, en
 
 std::string Trelmo::onFinishDownloadImage(engine::HttpResponse* response) {
     std::string path;
-    if (response && response->succeeded) path = savePicture(*response, response->request.tag);
+    // Quiz-pack pictures are drawn like the chapters' pictures, over the light inside of the
+    // picture frame: their transparent parts must stay transparent, or they would turn black.
+    if (response && response->succeeded) path = savePicture(*response, response->request.tag, true);
     setIsLoadFinish(!path.empty());
     return path;
 }

@@ -69,7 +69,8 @@ public:
     // onFinishDownloadImage with it. An address that is not http or https, or an unsafe name, is
     // refused at once: `callback` then runs before this returns, with a failed response.
     void onDownloadImage(const std::string& url, const std::string& name, engine::HttpClient::Completion callback);
-    // Saves a downloaded picture under its tag; the full path, or empty when nothing was saved.
+    // Saves a downloaded picture under its tag, keeping its transparency (quiz-pack pictures are
+    // drawn over their frame); the full path, or empty when nothing was saved.
     std::string onFinishDownloadImage(engine::HttpResponse* response);
 
     // --- Quiz packs ---
