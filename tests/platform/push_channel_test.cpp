@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/Application.h"
+#include "engine/HttpClient.h"
 #include "engine/NotificationCenter.h"
 #include "engine/Scene.h"
 #include "platform/DesktopPush.h"
@@ -203,6 +204,20 @@ TEST_F(PushChannel, noPollIsSentInTheBackgroundAndOneAtOnceOnTheWayBack) {
     EXPECT_EQ(events.log.count("notification"), 1u);
     ASSERT_TRUE(waitForPolls(5));
     EXPECT_EQ(stub_.poll(4).at("ack"), "21");
+}
+
+TEST_F(PushChannel, aPollStillHeldWhenThePlugInGoesIsAnsweredIntoNothing) {
+    PushEvents events;
+    auto push = start(&events);
+    ASSERT_TRUE(until([&] { return push->isPollInFlight(); }));
+    ASSERT_TRUE(waitForPolls(1));
+    push.reset();  // a quit or a test's end: nothing waits for the held poll
+    stub_.answer(200, pushAnswer(44));
+    // Its answer comes in after the plug-in is gone and reaches nothing (ASan runs watch this).
+    ASSERT_TRUE(until([&] { return engine::HttpClient::getInstance().pendingCount() == 0; }));
+    frames(0.5);
+    EXPECT_EQ(events.log.count("notification"), 0u);
+    EXPECT_FALSE(::access(path("push-ack.txt").c_str(), F_OK) == 0);
 }
 
 TEST_F(PushChannel, aBuildWithoutABackendNeverPolls) {
