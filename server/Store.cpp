@@ -138,6 +138,14 @@ INSERT INTO push_deliveries (queue_id, device_id, delivered_at)
     {4, R"SQL(
 ALTER TABLE packs ADD COLUMN content TEXT NOT NULL DEFAULT '';
 )SQL"},
+    // Every held poll asks for its device's next push four times a second: an index over the
+    // pushes still waiting keeps that from reading the whole queue. A push to every device is
+    // never "delivered" as a whole (its devices' records say who has it), so a mark left on one
+    // by the single-delivery scheme of version 2 is cleared.
+    {5, R"SQL(
+UPDATE push_queue SET delivered_at = NULL WHERE push_id = '';
+CREATE INDEX push_queue_waiting ON push_queue (push_id, id) WHERE delivered_at IS NULL AND withdrawn_at IS NULL;
+)SQL"},
 };
 
 std::string dialectSql(const std::string& sql, Dialect dialect) {
@@ -815,7 +823,8 @@ std::vector<QueuedPush> Store::pushQueue(bool includeDelivered) {
 namespace {
 // Pushes meant for device ?1 (queued to it or to every device) that it has not received.
 const char* kPendingFor =
-    " FROM push_queue WHERE withdrawn_at IS NULL AND (push_id = ? OR push_id = '') AND NOT EXISTS "
+    " FROM push_queue WHERE delivered_at IS NULL AND withdrawn_at IS NULL AND (push_id = ? OR push_id = '') "
+    "AND NOT EXISTS "
     "(SELECT 1 FROM push_deliveries d WHERE d.queue_id = push_queue.id AND d.device_id = ?) ORDER BY id";
 }  // namespace
 
