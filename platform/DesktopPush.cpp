@@ -86,6 +86,13 @@ bool parseAck(const std::string& text, uint64_t* id) {
     return true;
 }
 
+// The wait after `failures` failed polls in a row: 2 s, doubled for each further one, at most 60 s.
+double retryDelayAfter(int failures) {
+    double delay = DesktopPush::kFirstRetrySeconds;
+    for (int i = 1; i < failures && delay < DesktopPush::kMaxRetrySeconds; ++i) delay *= 2;
+    return std::min(delay, DesktopPush::kMaxRetrySeconds);
+}
+
 }  // namespace
 
 DesktopPush::DesktopPush(std::string notificationFile, std::string backendUrl)
@@ -306,8 +313,9 @@ void DesktopPush::poll() {
             if (alive.expired() || !*alive.lock()) return;
             onPollAnswer(*response, ackSent);
         });
-    if (id != 0) ++pollsSent_;
-    if (id == 0) {
+    if (id != 0) {
+        ++pollsSent_;
+    } else {
         inFlight_ = false;
         engine::log("push: the HTTP client is shut down; the push channel stops");
     }
@@ -371,14 +379,12 @@ void DesktopPush::receive(const PushAnswer& answer) {
 
 void DesktopPush::pollFailed(const std::string& why) {
     ++failures_;
-    double delay = kFirstRetrySeconds;
-    for (int i = 1; i < failures_ && delay < kMaxRetrySeconds; ++i) delay *= 2;
-    delay = std::min(delay, kMaxRetrySeconds);
+    double delay = retryDelayAfter(failures_);
     // The first few failures in a row are worth a line each; after that one line says the
     // server stays away, so a game without its server does not fill its log.
     if (failures_ <= 3)
         engine::log("push: poll failed (%s); next poll in %.0f s", why.c_str(), delay);
-    else if (delay >= kMaxRetrySeconds && retryDelay_ < kMaxRetrySeconds)
+    else if (delay >= kMaxRetrySeconds && retryDelayAfter(failures_ - 1) < kMaxRetrySeconds)
         engine::log("push: the push channel is still away; polling every %.0f s", kMaxRetrySeconds);
     if (background_) {
         retryDelay_ = delay;

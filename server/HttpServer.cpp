@@ -251,7 +251,8 @@ std::string HttpServer::clientAddress(const httplib::Request& req) const {
 void HttpServer::installRoutes() {
     httplib::Server& s = *http_;
     unsigned threads = options_.threads > 0 ? static_cast<unsigned>(options_.threads) : kDefaultThreads;
-    maxHeldPolls_ = std::max(1, static_cast<int>(threads / 4));
+    // A quarter of the workers, and never the last one.
+    maxHeldPolls_ = threads >= 2 ? std::max(1, static_cast<int>(threads / 4)) : 0;
     s.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     // Without this every keep-alive answer waits for the peer's delayed acknowledgement.
     s.set_tcp_nodelay(true);

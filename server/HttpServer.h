@@ -88,7 +88,7 @@ private:
     std::function<void()> widenBacklog_;
     // A held poll keeps a worker busy; beyond this many the others are told to come back later,
     // so the other endpoints always find workers.
-    int maxHeldPolls_ = 1;
+    int maxHeldPolls_ = 0;
     std::atomic<int> heldPolls_{0};
     std::mutex stopMutex_;
     std::condition_variable stopping_;

@@ -9,6 +9,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -227,5 +228,5 @@ public:
     TestHttpServer server;
     std::mutex mutex;
     std::map<std::string, std::string> documents;
-    int documentRequests = 0;
+    std::atomic<int> documentRequests{0};
 };

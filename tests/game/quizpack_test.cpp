@@ -26,15 +26,17 @@ std::string settingsText() {
     return out;
 }
 
-// The server's request log, as "path?query" lines.
+// The server's request log, as "path?query" lines. A request is logged before it is answered
+// (the logger would run after the answer is sent, which the game may have read already).
 class RecordingServer : public PictureServer {
 public:
     RecordingServer() {
-        server.server().set_logger([this](const httplib::Request& req, const httplib::Response&) {
+        server.server().set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
             std::string query;
             for (const auto& [k, v] : req.params) query += (query.empty() ? "" : "&") + k + "=" + v;
             std::lock_guard<std::mutex> lock(mutex);
             seen.push_back(req.path + (query.empty() ? "" : "?" + query));
+            return httplib::Server::HandlerResponse::Unhandled;
         });
     }
     std::vector<std::string> requests(const std::string& prefix) {

@@ -4,15 +4,19 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <sstream>
 #include <thread>
 
 #include "engine/Application.h"
+#include "engine/HttpClient.h"
 #include "engine/NotificationCenter.h"
 #include "engine/Scene.h"
 #include "platform/DesktopPush.h"
 #include "platform/PushAnswer.h"
+#include "platform/TextUtil.h"
 #include "platform_fixture.h"
 #include "push_stub.h"
+#include "support/ServerProcess.h"
 
 namespace {
 
@@ -202,6 +206,20 @@ TEST_F(PushChannel, noPollIsSentInTheBackgroundAndOneAtOnceOnTheWayBack) {
     EXPECT_EQ(stub_.poll(4).at("ack"), "21");
 }
 
+TEST_F(PushChannel, aPollStillHeldWhenThePlugInGoesIsAnsweredIntoNothing) {
+    PushEvents events;
+    auto push = start(&events);
+    ASSERT_TRUE(until([&] { return push->isPollInFlight(); }));
+    ASSERT_TRUE(waitForPolls(1));
+    push.reset();  // a quit or a test's end: nothing waits for the held poll
+    stub_.answer(200, pushAnswer(44));
+    // Its answer comes in after the plug-in is gone and reaches nothing (ASan runs watch this).
+    ASSERT_TRUE(until([&] { return engine::HttpClient::getInstance().pendingCount() == 0; }));
+    frames(0.5);
+    EXPECT_EQ(events.log.count("notification"), 0u);
+    EXPECT_FALSE(::access(path("push-ack.txt").c_str(), F_OK) == 0);
+}
+
 TEST_F(PushChannel, aBuildWithoutABackendNeverPolls) {
     DesktopPush push("", "");
     push.init();
@@ -266,6 +284,54 @@ TEST_F(PushChannel, aStoredAckThatIsNotAnIdIsIgnored) {
     DesktopPush push("", "");
     push.init();
     EXPECT_EQ(push.pendingAck(), 18446744073709551615u);
+}
+
+// The real server's poll: a pack queued for every device arrives with its addresses completed,
+// the next poll acknowledges it, and one queued later for this device alone arrives next.
+TEST_F(PushChannel, aPackQueuedOnTheRealServerArrivesOnceAndIsAcknowledged) {
+    ServerProcess server;
+    ASSERT_TRUE(server.seedDemo());
+    ASSERT_TRUE(server.start());
+    std::string first;
+    ASSERT_EQ(server.admin({"push", "pack", "1", "--to", "all"}, &first), 0);
+    first = platform::trim(first);
+    // Waits (bounded) until the delivery column of push `id` in `pack list --all` starts with
+    // `mark` ("to 1 device" for a push to all, a time such as "2026-..." for one to a device).
+    auto delivered = [&](const std::string& id, const std::string& mark) {
+        for (int i = 0; i < 100; ++i) {
+            std::string list;
+            server.admin({"pack", "list", "--all"}, &list);
+            std::istringstream rows(list);
+            for (std::string row; std::getline(rows, row);) {
+                if (row.rfind(id + "\t", 0) != 0) continue;
+                std::string column = row.substr(row.rfind('\t') + 1);
+                if (column.rfind(mark, 0) == 0) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    };
+
+    PushEvents events;
+    DesktopPush push("", server.url());
+    push.init();
+    push.setListener(&events);
+    ASSERT_TRUE(until([&] { return events.log.count("notification") == 1; }));
+    const std::string& data = events.log.last("notification")->args[2];
+    EXPECT_NE(data.find("quesArray"), std::string::npos);
+    EXPECT_NE(data.find(server.url("/media/")), std::string::npos) << data.substr(0, 300);
+    EXPECT_EQ(ackFile(), first + "\n");
+    ASSERT_NE(push.banner().shown(), nullptr);
+    // The poll after it carries the ack: the server records the delivery and holds the poll.
+    EXPECT_TRUE(delivered(first, "to 1 device"));
+
+    std::string second;
+    ASSERT_EQ(server.admin({"push", "pack", "1", "--to", push.deviceId()}, &second), 0);
+    second = platform::trim(second);
+    ASSERT_TRUE(until([&] { return events.log.count("notification") == 2; }));
+    EXPECT_EQ(ackFile(), second + "\n");
+    EXPECT_EQ(push.banner().waitingCount(), 1u);  // behind the first one's banner
+    EXPECT_TRUE(delivered(second, "20"));         // a delivery time, no longer "no"
 }
 
 // The reader on its own: every way an answer can be wrong.
