@@ -22,10 +22,15 @@ OUT = os.path.join(ROOT, "server", "demo")
 AD_W, AD_H = 500, 840
 
 
-def save(img, rel):
+def save(img, rel, keep_alpha=False):
     path = os.path.join(OUT, rel)
     os.makedirs(os.path.dirname(path), exist_ok=True)
-    # The game stores downloaded pictures without alpha: flatten onto white here.
+    if keep_alpha:
+        # Quiz-pack pictures keep their transparency: the game draws them over its picture
+        # frame, as it does the chapters' pictures.
+        img.convert("RGBA").save(path, optimize=True)
+        return
+    # The game stores house-ad and event pictures without alpha: flatten onto white here.
     flat = k.stack(k.Image.new("RGBA", img.size, k.WHITE + (255,)), img.convert("RGBA"))
     flat.convert("RGB").save(path, optimize=True)
 
@@ -271,8 +276,8 @@ def sample_pack():
              "title: Sample quiz pack"]
     for answer, w1, w2, hint, (f1, c1), (f2, c2) in PACK:
         n1, n2 = w1.lower(), w2.lower()
-        save(draw_on(card(c1), f1), "packs/sample/%s.png" % n1)
-        save(draw_on(card(c2), f2), "packs/sample/%s.png" % n2)
+        save(draw_on(card(c1), f1), "packs/sample/%s.png" % n1, keep_alpha=True)
+        save(draw_on(card(c2), f2), "packs/sample/%s.png" % n2, keep_alpha=True)
         lines.append("%s | %s | %s | %s" % (answer, n1, n2, hint))
     with open(os.path.join(OUT, "packs", "sample", "questions.txt"), "w") as f:
         f.write("\n".join(lines) + "\n")
