@@ -113,6 +113,22 @@ inline std::string readFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Taps the shown letter buttons that spell the answer of the question on `theme`.
+inline void spellAnswer(engine::Harness& harness, const GameTheme* theme) {
+    ASSERT_NE(theme, nullptr);
+    ASSERT_NE(theme->currentLevel(), nullptr);
+    for (char c : Level::lettersOf(theme->currentLevel()->getAnswer())) {
+        ButtonText* hit = nullptr;
+        for (ButtonText* b : harness.findAllOf<ButtonText>())
+            if (b->isVisible() && b->text == std::string(1, c)) {
+                hit = b;
+                break;
+            }
+        ASSERT_NE(hit, nullptr) << "no letter " << c;
+        harness.tapNode(hit);
+    }
+}
+
 // A chapter picture from the resources, as a server would send it.
 inline std::string picture(const std::string& name) {
     return readFile(engine::FileUtils::getInstance().resourceDir() + "figures/" + name);
@@ -171,19 +187,8 @@ protected:
 
     // Solves the question on the theme screen by taps, waits for the overlay, and presses NEXT.
     void solveAndNext() {
-        GameTheme* t = theme();
-        ASSERT_NE(t, nullptr);
-        ASSERT_NE(t->currentLevel(), nullptr);
-        for (char c : Level::lettersOf(t->currentLevel()->getAnswer())) {
-            ButtonText* hit = nullptr;
-            for (ButtonText* b : harness->findAllOf<ButtonText>())
-                if (b->isVisible() && b->text == std::string(1, c)) {
-                    hit = b;
-                    break;
-                }
-            ASSERT_NE(hit, nullptr) << "no letter " << c;
-            harness->tapNode(hit);
-        }
+        quiz::spellAnswer(*harness, theme());
+        if (::testing::Test::HasFatalFailure()) return;
         harness->wait(2.6);
         ResultLayer* result = harness->find<ResultLayer>("resultLayer");
         ASSERT_TRUE(result && result->isVisible());

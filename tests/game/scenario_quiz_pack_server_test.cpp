@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +31,7 @@
 #include "platform/Plugins.h"
 #include "support/GameTestKit.h"
 #include "support/ServerProcess.h"
+#include "tests/game/quizpack_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -49,11 +49,6 @@ const PackQuestion kPack[] = {
     {"FOOTBALL", "foot", "ball", "A game of two teams kicking toward a goal."},
     {"MANHOLE", "man", "hole", "A round opening in the street with an iron lid."},
 };
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string trimmed(std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
@@ -127,23 +122,6 @@ protected:
     }
     GameTheme* theme() const { return dynamic_cast<GameTheme*>(harness->scene()); }
 
-    // Taps the shown letter buttons that spell the question's answer.
-    void spellAnswer() {
-        GameTheme* t = theme();
-        ASSERT_NE(t, nullptr);
-        ASSERT_NE(t->currentLevel(), nullptr);
-        for (char c : Level::lettersOf(t->currentLevel()->getAnswer())) {
-            ButtonText* hit = nullptr;
-            for (ButtonText* b : harness->findAllOf<ButtonText>())
-                if (b->isVisible() && b->text == std::string(1, c)) {
-                    hit = b;
-                    break;
-                }
-            ASSERT_NE(hit, nullptr) << "no letter " << c;
-            harness->tapNode(hit);
-        }
-    }
-
     ServerProcess server;
     std::unique_ptr<engine::Harness> harness;
 };
@@ -178,13 +156,13 @@ TEST_F(QuizPackRoad, aPackBuiltAndQueuedByTheAdminToolArrivesByPushAndIsPlayedTo
     for (const auto& k : progressKeys) progressBefore.push_back(std::to_string(settings.getInt(k, -1)));
 
     // The maker queues the pack for this device.
-    const std::string device = trimmed(readFile(harness->dataDir() + "push-device-id.txt"));
+    const std::string device = trimmed(quiz::readFile(harness->dataDir() + "push-device-id.txt"));
     ASSERT_EQ(device.size(), 36u);
     ASSERT_EQ(server.admin({"push", "pack", packId, "--to", device, "--title", "Kitchen and street"}), 0);
 
     // The push channel brings it: the listener's alert and the banner with the title.
     ASSERT_TRUE(until([&] { return harness->findByName("push_banner") != nullptr; }))
-        << "no banner; server log:\n" << readFile(server.logPath());
+        << "no banner; server log:\n" << quiz::readFile(server.logPath());
     EXPECT_EQ(text("push_banner_title"), "Kitchen and street");
     ASSERT_TRUE(until([&] { return harness->findByName("alert_title") != nullptr; }));
     EXPECT_EQ(text("alert_title").rfind("more: ", 0), 0u);
@@ -224,7 +202,8 @@ TEST_F(QuizPackRoad, aPackBuiltAndQueuedByTheAdminToolArrivesByPushAndIsPlayedTo
             EXPECT_EQ(saved.pixels()[3], 0);
             shot("3-question-1.png");
         }
-        spellAnswer();
+        quiz::spellAnswer(*harness, theme());
+        if (HasFatalFailure()) return;
         harness->wait(2.6);
         ResultLayer* result = harness->find<ResultLayer>("resultLayer");
         ASSERT_TRUE(result && result->isVisible());
