@@ -119,22 +119,10 @@ bool GameScene::init() {
 
     initUI(50);
 
-    engine::RefPtr<engine::Button> badge = makeButton(Assets::kBar, [this] { openLevelSelection(); });
-    badge->setName("levelBadge");
-    badge->setPosition(sc.x(1, 3), sc.belowTop(kTopBarBelowTop));
-    addChild(badge);
-
     // The chapter follows from the level number, so any stored mix of keys still finds a puzzle.
     const int levelNumber = Progress::currentLevel();
     const int chapter = Progress::chapterOf(levelNumber);
-
-    engine::RefPtr<engine::Label> badgeText =
-        engine::Label::createTrueType(formatLevel(levelNumber), Assets::kFont, kBadgeFontSize);
-    badgeText->setOutline(kOutline, 2);
-    badgeText->setPosition(kLevelInBadge);
-    badgeText->setName("lbLevel");
-    badge->addChild(badgeText);
-    lbLevel = badgeText.get();
+    addLevelBadge(makeButton(Assets::kBar, [this] { openLevelSelection(); }), formatLevel(levelNumber));
 
     initLevel(chapter, levelNumber);
     installKeyboard();
@@ -166,6 +154,19 @@ void GameScene::initUI(int fontSize) {
     addCoinBar(fontSize);
     addTopBarButtons();
     addNotice();
+}
+
+void GameScene::addLevelBadge(engine::RefPtr<engine::Node> badge, const std::string& text) {
+    const Screen sc = screen();
+    badge->setName("levelBadge");
+    badge->setPosition(sc.x(1, 3), sc.belowTop(kTopBarBelowTop));
+    addChild(badge);
+    engine::RefPtr<engine::Label> badgeText = engine::Label::createTrueType(text, Assets::kFont, kBadgeFontSize);
+    badgeText->setOutline(kOutline, 2);
+    badgeText->setPosition(kLevelInBadge);
+    badgeText->setName("lbLevel");
+    badge->addChild(badgeText);
+    lbLevel = badgeText.get();
 }
 
 void GameScene::addBackground() {

@@ -102,6 +102,9 @@ protected:
     void installKeyboard();
     // Whether a dialog on this scene is claiming touches, which also stops keyboard play.
     bool isDialogUp() const;
+    // The level badge of the top bar (`badge`: a button on the puzzle screen, a plain picture on
+    // the quiz-pack screen) with `lbLevel` showing `text` inside it.
+    void addLevelBadge(engine::RefPtr<engine::Node> badge, const std::string& text);
     // The answer row for `level`'s word on the word bar and its letter buttons in two rows of six.
     void layOutAnswerAndLetters();
     // The notice in place of the puzzle when `initLevel` gets no record.

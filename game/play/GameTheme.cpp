@@ -15,10 +15,6 @@
 #include "game/ui/Navigation.h"
 
 namespace {
-const engine::Color4B kOutline(0, 0, 0, 255);
-const float kTopBarBelowTop = 60;
-const engine::Vec2 kLevelInBadge(90, 36);
-const int kBadgeFontSize = 50;
 // A chapter picture (140 units) at the frame's scale 2.2 fills 308 units of the 320 frame; a
 // downloaded picture of any size is fitted to the same square.
 const float kPictureBox = 308;
@@ -48,25 +44,12 @@ bool GameTheme::init() {
     data->themePictureSaved = [this](int question, int which, const std::string& path) {
         pictureArrived(question, which, path);
     };
-    const engine::Director& d = engine::Director::getInstance();
-    const engine::Vec2 o = d.visibleOrigin();
-    const engine::Size vs = d.visibleSize();
-    setContentSize(vs);
+    setContentSize(engine::Director::getInstance().visibleSize());
 
     initUI(50);
     questionIndex = 0;
-
     // The badge of the ordinary screen, without its way to the level selection.
-    engine::RefPtr<engine::Sprite> badge = engine::Sprite::create(Assets::kBar);
-    badge->setName("levelBadge");
-    badge->setPosition(o.x + vs.width / 3, o.y + vs.height - kTopBarBelowTop);
-    addChild(badge);
-    engine::RefPtr<engine::Label> badgeText = engine::Label::createTrueType("", Assets::kFont, kBadgeFontSize);
-    badgeText->setOutline(kOutline, 2);
-    badgeText->setPosition(kLevelInBadge);
-    badgeText->setName("lbLevel");
-    badge->addChild(badgeText);
-    lbLevel = badgeText.get();
+    addLevelBadge(engine::Sprite::create(Assets::kBar), "");
 
     initLevel(0);
     installKeyboard();

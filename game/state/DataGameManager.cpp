@@ -65,13 +65,8 @@ DataGameManager::~DataGameManager() = default;
 
 void DataGameManager::reset() {
     isPlaying = false;
+    resetDataTheme();
     questionLink.clear();
-    imageLoaded.clear();
-    themeLevels.clear();
-    questionCount = 0;
-    packSize = 0;
-    ++themeRun;
-    themeOnStage = -1;
     themePictureSaved = nullptr;
     giftDoc = std::make_unique<GiftDocument>();
     giftDoc->SetArray();
