@@ -15,6 +15,7 @@
 
 #include "server/Media.h"
 #include "server/Packs.h"
+#include "protocol/Snapshot.h"
 
 namespace glimzo::server {
 namespace {
@@ -23,7 +24,7 @@ namespace {
 constexpr size_t kMaxValue = 256;
 constexpr size_t kMaxGiftCode = 64;
 // A backup body: a snapshot with 200 gift codes of 15 characters is about 4 KiB.
-constexpr size_t kMaxBackupBody = 16 * 1024;
+constexpr size_t kMaxBackupBody = protocol::kMaxBackupBody;
 constexpr int64_t kMaxPollWait = 10;
 constexpr int kPollCheckMillis = 250;
 
