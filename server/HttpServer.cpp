@@ -17,6 +17,7 @@
 #include "server/Media.h"
 #include "server/Packs.h"
 #include "server/PushPoll.h"
+#include "protocol/Snapshot.h"
 
 namespace glimzo::server {
 namespace {
@@ -25,7 +26,7 @@ namespace {
 constexpr size_t kMaxValue = 256;
 constexpr size_t kMaxGiftCode = 64;
 // A backup body: a snapshot with 200 gift codes of 15 characters is about 4 KiB.
-constexpr size_t kMaxBackupBody = 16 * 1024;
+constexpr size_t kMaxBackupBody = protocol::kMaxBackupBody;
 
 // Reads the query of one request; the first problem found is kept for the 400 answer. Messages
 // name the key, never the value (which may be an e-mail or a push id).
