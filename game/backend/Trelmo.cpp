@@ -344,7 +344,8 @@ void Trelmo::loadQuesFromLink(const std::string& link) {
 
 void Trelmo::onLoadQuestionFromLink(engine::HttpClient* client, engine::HttpResponse* response) {
     if (!answered(client, response)) return;
-    DataGameManager::getInstance()->loadQuestionFromJSON(response->bodyText());
+    // Its picture references may be relative to the document itself.
+    DataGameManager::getInstance()->loadQuestionFromJSON(response->bodyText(), response->request.url);
 }
 
 // --- Promotion events ---

@@ -208,9 +208,9 @@ std::string DataGameManager::formatCoins(int count) {
 
 // --- Quiz packs ---
 
-void DataGameManager::loadQuestionFromJSON(const std::string& text) {
+void DataGameManager::loadQuestionFromJSON(const std::string& text, const std::string& documentUrl) {
     const size_t room = QuizPack::kMaxQuestions > themeLevels.size() ? QuizPack::kMaxQuestions - themeLevels.size() : 0;
-    QuizPack::Document doc = QuizPack::readDocument(text, room);
+    QuizPack::Document doc = QuizPack::readDocument(text, room, documentUrl);
     if (!doc.parsed) {
         engine::log("quiz pack: the document cannot be read: %s", doc.problem.c_str());
         return;
@@ -297,6 +297,10 @@ int DataGameManager::countLoadedImage() const {
     int loaded = 0;
     for (int state : imageLoaded) loaded += state == 1 ? 1 : 0;
     return loaded;
+}
+
+bool DataGameManager::isPictureSaved(int number) const {
+    return number >= 0 && number < static_cast<int>(imageLoaded.size()) && imageLoaded[number] == 1;
 }
 
 void DataGameManager::resetDataTheme() {

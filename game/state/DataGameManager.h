@@ -122,13 +122,17 @@ public:
 
     // Reads a pack document and appends its playable questions to the run, numbering their
     // pictures after those already there, and starts the picture downloads. Text that is no JSON
-    // changes nothing.
-    void loadQuestionFromJSON(const std::string& text);
+    // changes nothing. A document fetched from an address names it as `base`, against which its
+    // relative picture references are taken.
+    void loadQuestionFromJSON(const std::string& text, const std::string& base = std::string());
     // A finished picture download: saved and put into its question, or dropped when that question
     // is no longer waiting for it.
     void callbackDownloadLevelImage(engine::HttpClient* client, engine::HttpResponse* response);
     // Pictures of the run saved so far.
     int countLoadedImage() const;
+    // Whether picture `number` of the run (question number / 2, picture 1 when even) was
+    // downloaded and saved.
+    bool isPictureSaved(int number) const;
     // Empties the run (questions, pictures, counts) and starts a new run number, so that anything
     // still arriving for the old one is dropped. The link is kept.
     void resetDataTheme();
