@@ -40,7 +40,7 @@ bool isWebAddress(const std::string& url) {
 // Decodes a downloaded picture and saves it under the writable folder's `fileName`, with its alpha
 // channel or without (house-ad and event banners are opaque and are kept without one).
 // The full path, or empty when the bytes are no picture or the file cannot be written.
-std::string savePicture(const engine::HttpResponse& response, const std::string& fileName, bool keepAlpha) {
+std::string savePictureFile(const engine::HttpResponse& response, const std::string& fileName, bool keepAlpha) {
     std::string path = files().writablePath(fileName);
     if (path.empty()) return path;
     engine::ImageBuffer image;
@@ -291,7 +291,7 @@ void Trelmo::onRequestDownloadImageTrelmo(engine::HttpClient* client, engine::Ht
         setIsLoadFinish(false);
         return;
     }
-    setIsLoadFinish(!savePicture(*response, response->request.tag, false).empty());
+    setIsLoadFinish(!savePictureFile(*response, response->request.tag, false).empty());
 }
 
 void Trelmo::onDownloadImage(const std::string& url, const std::string& name, engine::HttpClient::Completion callback) {
@@ -316,7 +316,7 @@ std::string Trelmo::onFinishDownloadImage(engine::HttpResponse* response) {
     std::string path;
     // Quiz-pack pictures are drawn like the chapters' pictures, over the light inside of the
     // picture frame: their transparent parts must stay transparent, or they would turn black.
-    if (response && response->succeeded) path = savePicture(*response, response->request.tag, true);
+    if (response && response->succeeded) path = savePictureFile(*response, response->request.tag, true);
     setIsLoadFinish(!path.empty());
     return path;
 }
@@ -344,7 +344,8 @@ void Trelmo::loadQuesFromLink(const std::string& link) {
 
 void Trelmo::onLoadQuestionFromLink(engine::HttpClient* client, engine::HttpResponse* response) {
     if (!answered(client, response)) return;
-    DataGameManager::getInstance()->loadQuestionFromJSON(response->bodyText());
+    // Its picture references may be relative to the document itself.
+    DataGameManager::getInstance()->loadQuestionFromJSON(response->bodyText(), response->request.url);
 }
 
 // --- Promotion events ---
