@@ -20,7 +20,8 @@ const char* kUsage =
     "usage: glimzo-server serve --db DB --media DIR --listen HOST:PORT [--tls-cert FILE --tls-key FILE]\n"
     "                           [--public-url URL] [--gift-fail-limit N] [--restore-fail-limit N]\n"
     "                           [--backup-limit N] [--trusted-proxy ADDR]...\n"
-    "                           [--cache-ms N] [--threads N] [--db-connections N] [--access-log]\n"
+    "                           [--cache-ms N] [--threads N] [--db-connections N] [--max-held-polls N]\n"
+    "                           [--push-sweep-ms N] [--access-log]\n"
     "       glimzo-server admin --db DB COMMAND ...   (glimzo-server admin help)\n";
 
 int serve(const std::vector<std::string>& args) {
@@ -49,7 +50,8 @@ int serve(const std::vector<std::string>& args) {
             if (ok) options.trustedProxies.push_back(proxy);
         }
         else if (a == "--gift-fail-limit" || a == "--threads" || a == "--db-connections" || a == "--cache-ms" ||
-                 a == "--restore-fail-limit" || a == "--backup-limit") {
+                 a == "--restore-fail-limit" || a == "--backup-limit" || a == "--max-held-polls" ||
+                 a == "--push-sweep-ms") {
             ok = value(&number) && !number.empty() && number.size() < 7 &&
                  number.find_first_not_of("0123456789") == std::string::npos;
             int* into = a == "--threads"              ? &options.threads
@@ -57,6 +59,8 @@ int serve(const std::vector<std::string>& args) {
                         : a == "--cache-ms"           ? &options.rules.cacheMillis
                         : a == "--restore-fail-limit" ? &options.rules.restoreFailureLimit
                         : a == "--backup-limit"       ? &options.rules.backupLimit
+                        : a == "--max-held-polls"     ? &options.maxHeldPolls
+                        : a == "--push-sweep-ms"      ? &options.pushSweepMillis
                                                       : &options.rules.giftFailureLimit;
             if (ok) *into = std::stoi(number);
             if (ok && (a == "--threads" || a == "--db-connections") && *into < 1) ok = false;

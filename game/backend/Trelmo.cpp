@@ -54,10 +54,16 @@ std::string savePictureFile(const engine::HttpResponse& response, const std::str
     }
     return path;
 }
+
+// A request address as the log shows it: the player's e-mail, name, gender and country (the
+// query values user, gmail, name, male, country) masked.
+std::string forLog(const std::string& url) {
+    return engine::maskQueryValues(url, {"user", "gmail", "name", "male", "country"});
+}
 }  // namespace
 
 Trelmo* Trelmo::GI() {
-    engine::log("Trelmo GI start");
+    engine::logDebug("Trelmo GI start");
     static Trelmo* instance = [] {
         Trelmo* made = new Trelmo();
         made->retain();  // never released: the client lives as long as the process
@@ -159,7 +165,7 @@ void Trelmo::onPostRequestInfoMyApp() {
     DataGameManager* data = DataGameManager::getInstance();
     std::string url = backendUrl(backend::appInfoPath(getTypeOs(), kVersion, getPackage(), getTypeAdmob(),
                                                       data->getEmail(), data->getCountry()));
-    engine::log("urlinfo %s", url.c_str());
+    engine::log("urlinfo %s", forLog(url).c_str());
     sendTo(url, "appinfo", &Trelmo::onGetRequestInfoMyApp);
 }
 
@@ -206,7 +212,7 @@ void Trelmo::onPostInfoPlayer() {
     DataGameManager* data = DataGameManager::getInstance();
     std::string url =
         backendUrl(backend::playerPath(data->getName(), data->getEmail(), data->getCountry(), data->getGender()));
-    engine::log("%s", url.c_str());
+    engine::log("%s", forLog(url).c_str());
     engine::HttpClient::getInstance().get(url, "player", nullptr);
     engine::SettingsStore::getInstance().setBool(StoreKeys::kIsSendInfo, true);
 }
@@ -214,7 +220,7 @@ void Trelmo::onPostInfoPlayer() {
 void Trelmo::updateOneSignal() {
     DataGameManager* data = DataGameManager::getInstance();
     std::string url = backendUrl(backend::oneSignalPath(data->getEmail(), data->getIdOnesignal()));
-    engine::log("urlinfo updateOneSignal %s", url.c_str());
+    engine::log("urlinfo updateOneSignal %s", forLog(url).c_str());
     engine::HttpClient::getInstance().get(url, "onesignal", nullptr);
 }
 
@@ -237,7 +243,7 @@ void Trelmo::onPostRequestTrelmo(int local) {
     std::string url = backendUrl(backend::houseAdPath(getTypeOs(), local, getIdMyApp(),
                                                       DataGameManager::getInstance()->getCountry(),
                                                       getOrientation()));
-    engine::log("%s", url.c_str());
+    engine::log("%s", forLog(url).c_str());
     sendTo(url, "housead", &Trelmo::onGetRequestTrelmo);
 }
 

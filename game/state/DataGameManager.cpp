@@ -186,7 +186,7 @@ std::string DataGameManager::generateName() const {
     if (u > 999999) u = 999999;
     if (u < 0) u = 0;
     int r = engine::randomInt(1, 1000);
-    engine::log("email time %d and %d", u, r);
+    engine::logDebug("email time %d and %d", u, r);
     return kGeneratedPrefix + std::to_string(u) + std::to_string(r);
 }
 
