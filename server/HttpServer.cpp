@@ -323,7 +323,7 @@ void HttpServer::installRoutes() {
         p.gender = q.text("male", false);
         if (q.failed()) return send(res, errorAnswer(400, q.problem()));
         if (p.email.empty()) return send(res, errorAnswer(400, "empty gmail"));
-        send(res, rules_->addPlayer(p));
+        send(res, rules_->addPlayer(p, clientAddress(req)));
     });
 
     s.Get("/numbra/updateIdOneSignal.php", [this](const httplib::Request& req, httplib::Response& res) {
@@ -332,7 +332,7 @@ void HttpServer::installRoutes() {
         std::string pushId = q.text("idOnesignal", true);
         if (q.failed()) return send(res, errorAnswer(400, q.problem()));
         if (pushId.empty()) return send(res, errorAnswer(400, "empty idOnesignal"));
-        send(res, rules_->updatePushId(email, pushId));
+        send(res, rules_->updatePushId(email, pushId, clientAddress(req)));
     });
 
     // Progress backups, under our own path: the game's fixed paths above belong to its protocol.
@@ -378,8 +378,10 @@ void HttpServer::installPushPoll() {
         wait = std::min(wait, kMaxPollWait);
 
         // The device hands back the last push it received; from now on that one is not offered.
-        if (ack > 0 && !store_->markPushDelivered(ack, device, nowSeconds()))
-            return send(res, errorAnswer(503, "storage unavailable"));
+        if (ack > 0) {
+            if (std::optional<Answer> refused = rules_->acknowledgePush(ack, device, clientAddress(req)))
+                return send(res, *refused);
+        }
 
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(wait);
         std::optional<HeldPoll> slot;
