@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -15,6 +16,8 @@
 
 #include "server/Media.h"
 #include "server/Packs.h"
+#include "server/PushPoll.h"
+#include "protocol/Snapshot.h"
 
 namespace glimzo::server {
 namespace {
@@ -23,9 +26,7 @@ namespace {
 constexpr size_t kMaxValue = 256;
 constexpr size_t kMaxGiftCode = 64;
 // A backup body: a snapshot with 200 gift codes of 15 characters is about 4 KiB.
-constexpr size_t kMaxBackupBody = 16 * 1024;
-constexpr int64_t kMaxPollWait = 10;
-constexpr int kPollCheckMillis = 250;
+constexpr size_t kMaxBackupBody = protocol::kMaxBackupBody;
 
 // Reads the query of one request; the first problem found is kept for the 400 answer. Messages
 // name the key, never the value (which may be an e-mail or a push id).
@@ -103,25 +104,6 @@ bool hostHeaderIsPlain(const std::string& host) {
     return true;
 }
 
-// Counts a held poll for as long as it lives.
-class HeldPoll {
-public:
-    HeldPoll(std::atomic<int>& count, int max) : count_(count) {
-        int now = count_.load();
-        while (now < max && !count_.compare_exchange_weak(now, now + 1)) {
-        }
-        held_ = now < max;
-    }
-    ~HeldPoll() {
-        if (held_) --count_;
-    }
-    bool held() const { return held_; }
-
-private:
-    std::atomic<int>& count_;
-    bool held_ = false;
-};
-
 }  // namespace
 
 std::function<void()> widenListenBacklog(httplib::Server& server) {
@@ -177,6 +159,19 @@ std::unique_ptr<HttpServer> HttpServer::create(const ServeOptions& options, std:
     server->store_ = Store::open(options.db, error, connections);
     if (!server->store_) return nullptr;
     server->rules_ = std::make_unique<Rules>(*server->store_, options.rules);
+    PushWakeups::Settings wake;
+    if (server->store_->dialect() == Dialect::Postgres) wake.listenAddress = options.db;
+    wake.sweepInterval = std::chrono::milliseconds(std::max(50, options.pushSweepMillis));
+    // cpp-httplib gives each held poll a worker of its own: a quarter of the workers at most,
+    // and never the last one, so the other endpoints always find workers.
+    unsigned threads = options.threads > 0 ? static_cast<unsigned>(options.threads) : kDefaultThreads;
+    int workerShare = threads >= 2 ? std::max(1, static_cast<int>(threads / 4)) : 0;
+    server->maxHeldPolls_ = std::max(0, std::min(options.maxHeldPolls, workerShare));
+    wake.maxHeld = static_cast<size_t>(server->maxHeldPolls_);
+    server->wakeups_ = std::make_unique<PushWakeups>(*server->store_, wake);
+    PushWakeups* wakeups = server->wakeups_.get();
+    server->store_->setPushObserver([wakeups](int64_t id, const std::string& device) { wakeups->pushQueued(id, device); });
+    server->wakeups_->start();
     if (!options.tlsCert.empty()) {
         auto tls = std::make_unique<httplib::SSLServer>(options.tlsCert.c_str(), options.tlsKey.c_str());
         if (!tls->is_valid()) {
@@ -191,7 +186,10 @@ std::unique_ptr<HttpServer> HttpServer::create(const ServeOptions& options, std:
     return server;
 }
 
-HttpServer::~HttpServer() = default;
+HttpServer::~HttpServer() {
+    if (store_) store_->setPushObserver(nullptr);
+    wakeups_.reset();
+}
 
 int HttpServer::bind(std::string* error) {
     boundPort_ = options_.port == 0 ? http_->bind_to_any_port(options_.host.c_str())
@@ -212,17 +210,8 @@ std::string HttpServer::listenAddress() const {
 bool HttpServer::run() { return http_->listen_after_bind(); }
 
 void HttpServer::stop() {
-    {
-        std::lock_guard<std::mutex> lock(stopMutex_);
-        stopped_ = true;
-    }
-    stopping_.notify_all();
+    wakeups_->stop();
     http_->stop();
-}
-
-bool HttpServer::pause(int ms) {
-    std::unique_lock<std::mutex> lock(stopMutex_);
-    return !stopping_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopped_; });
 }
 
 std::string HttpServer::mediaBase(const std::string& hostHeader) const {
@@ -251,8 +240,6 @@ std::string HttpServer::clientAddress(const httplib::Request& req) const {
 void HttpServer::installRoutes() {
     httplib::Server& s = *http_;
     unsigned threads = options_.threads > 0 ? static_cast<unsigned>(options_.threads) : kDefaultThreads;
-    // A quarter of the workers, and never the last one.
-    maxHeldPolls_ = threads >= 2 ? std::max(1, static_cast<int>(threads / 4)) : 0;
     s.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     // Without this every keep-alive answer waits for the peer's delayed acknowledgement.
     s.set_tcp_nodelay(true);
@@ -364,61 +351,53 @@ void HttpServer::installRoutes() {
     });
 }
 
-// The desktop push channel: a long poll per device. The store is asked again every 250 ms while a
-// poll is held, because the push may be queued by an admin run against a database that several
-// server processes share; nothing in this process would hear of it.
+// The desktop push channel: a long poll per device, held on the wake-up hub (PushWakeups) until
+// a push that concerns the device is queued anywhere on the database, its wait runs out or the
+// server stops. cpp-httplib answers on the worker that read the request, so that worker runs
+// the poll's store steps and waits for its answer.
 void HttpServer::installPushPoll() {
     http_->Get("/glimzo/push/poll", [this](const httplib::Request& req, httplib::Response& res) {
         Query q(req);
-        std::string device = q.text("device", true, kMaxDeviceIdLength);
-        int64_t ack = q.integer("ack", false, 0, INT64_MAX);
-        int64_t wait = req.has_param("wait") ? q.integer("wait", false, 0, INT64_MAX) : kMaxPollWait;
+        PushPoll::Request poll;
+        poll.device = q.text("device", true, kMaxDeviceIdLength);
+        poll.ack = q.integer("ack", false, 0, INT64_MAX);
+        poll.waitSeconds = req.has_param("wait") ? q.integer("wait", false, 0, INT64_MAX) : kMaxPollWait;
         if (q.failed()) return send(res, errorAnswer(400, q.problem()));
-        if (!isDeviceId(device)) return send(res, errorAnswer(400, "device must be 1 to 64 of A-Z a-z 0-9 . _ -"));
-        wait = std::min(wait, kMaxPollWait);
+        if (!isDeviceId(poll.device)) return send(res, errorAnswer(400, "device must be 1 to 64 of A-Z a-z 0-9 . _ -"));
+        poll.mediaBase = mediaBase(req.get_header_value("Host"));
+        poll.address = clientAddress(req);
 
-        // The device hands back the last push it received; from now on that one is not offered.
-        if (ack > 0) {
-            if (std::optional<Answer> refused = rules_->acknowledgePush(ack, device, clientAddress(req)))
-                return send(res, *refused);
-        }
-
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(wait);
-        std::optional<HeldPoll> slot;
+        struct Mailbox {
+            std::mutex mutex;
+            std::condition_variable changed;
+            std::deque<std::function<void()>> tasks;
+            std::optional<Answer> answer;
+        };
+        auto box = std::make_shared<Mailbox>();
+        PushPoll::start(
+            *store_, *rules_, *wakeups_, poll,
+            [box](std::function<void()> task) {
+                std::lock_guard<std::mutex> lock(box->mutex);
+                box->tasks.push_back(std::move(task));
+                box->changed.notify_one();
+            },
+            [box](Answer answer) {
+                std::lock_guard<std::mutex> lock(box->mutex);
+                box->answer = std::move(answer);
+                box->changed.notify_one();
+            });
+        std::unique_lock<std::mutex> lock(box->mutex);
         for (;;) {
-            std::optional<QueuedPush> push;
-            if (!store_->nextPush(device, &push)) return send(res, errorAnswer(503, "storage unavailable"));
-            if (push) {
-                rapidjson::StringBuffer buffer;
-                rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
-                std::string notification = completePackAddresses(push->payload, mediaBase(req.get_header_value("Host")));
-                w.StartObject();
-                w.Key("id");
-                w.Int64(push->id);
-                w.Key("title");
-                w.String(push->title.c_str(), static_cast<rapidjson::SizeType>(push->title.size()));
-                w.Key("message");
-                w.String(push->message.c_str(), static_cast<rapidjson::SizeType>(push->message.size()));
-                w.Key("notification");
-                w.String(notification.c_str(), static_cast<rapidjson::SizeType>(notification.size()));
-                w.EndObject();
-                return send(res, Answer{200, std::string(buffer.GetString(), buffer.GetSize())});
-            }
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) break;
-            if (!slot) {
-                slot.emplace(heldPolls_, maxHeldPolls_);
-                // Every worker the polls take is one the game's other requests lack. An answer
-                // at once with nothing in it would bring the device straight back; an error
-                // makes it back off.
-                if (!slot->held()) {
-                    res.set_header("Retry-After", "5");
-                    return send(res, errorAnswer(503, "too many devices waiting; try again later"));
-                }
-            }
-            if (!pause(static_cast<int>(std::min<int64_t>(left.count(), kPollCheckMillis)))) break;
+            box->changed.wait(lock, [&] { return box->answer || !box->tasks.empty(); });
+            if (box->answer) break;
+            std::function<void()> task = std::move(box->tasks.front());
+            box->tasks.pop_front();
+            lock.unlock();
+            task();
+            lock.lock();
         }
-        send(res, Answer{200, "{\"id\":0}"});
+        if (box->answer->status == 503) res.set_header("Retry-After", "5");
+        send(res, *box->answer);
     });
 }
 

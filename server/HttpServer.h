@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "server/PushWakeups.h"
 #include "server/Rules.h"
 #include "server/Store.h"
 
@@ -38,6 +39,11 @@ struct ServeOptions {
     // last address of that header is the one the gift-code brake counts.
     std::vector<std::string> trustedProxies;
     bool accessLog = false;
+    // Push polls held open at once; past it a poll is told to come back later (503).
+    int maxHeldPolls = 20000;
+    // How often the queue is looked at for pushes whose wake-up went missing, or that came from
+    // another process on SQLite (no notifications there).
+    int pushSweepMillis = 2000;
     RuleSettings rules;
 };
 
@@ -67,32 +73,26 @@ public:
     // Answers the polls held open at once ({"id": 0}), then stops serving.
     void stop();
     Store& store() { return *store_; }
+    PushWakeups& wakeups() { return *wakeups_; }
     // Push polls being held open right now, and how many may be at once.
-    int heldPolls() const { return heldPolls_.load(); }
+    int heldPolls() const { return static_cast<int>(wakeups_->held()); }
     int maxHeldPolls() const { return maxHeldPolls_; }
 
 private:
     HttpServer() = default;
     void installRoutes();
     void installPushPoll();
-    // Waits up to `ms` milliseconds or until stop(); false once the server is stopping.
-    bool pause(int ms);
     std::string mediaBase(const std::string& hostHeader) const;
     std::string clientAddress(const httplib::Request& req) const;
 
     ServeOptions options_;
     std::unique_ptr<Store> store_;
     std::unique_ptr<Rules> rules_;
+    std::unique_ptr<PushWakeups> wakeups_;
     std::unique_ptr<httplib::Server> http_;
     int boundPort_ = -1;
     std::function<void()> widenBacklog_;
-    // A held poll keeps a worker busy; beyond this many the others are told to come back later,
-    // so the other endpoints always find workers.
     int maxHeldPolls_ = 0;
-    std::atomic<int> heldPolls_{0};
-    std::mutex stopMutex_;
-    std::condition_variable stopping_;
-    bool stopped_ = false;
 };
 
 }  // namespace glimzo::server

@@ -21,7 +21,8 @@ const char* kUsage =
     "                           [--public-url URL] [--gift-fail-limit N] [--restore-fail-limit N]\n"
     "                           [--backup-limit N] [--new-rows-limit N] [--push-lifetime-days N]\n"
     "                           [--trusted-proxy ADDR]...\n"
-    "                           [--cache-ms N] [--threads N] [--db-connections N] [--access-log]\n"
+    "                           [--cache-ms N] [--threads N] [--db-connections N] [--max-held-polls N]\n"
+    "                           [--push-sweep-ms N] [--access-log]\n"
     "       glimzo-server admin --db DB COMMAND ...   (glimzo-server admin help)\n";
 
 int serve(const std::vector<std::string>& args) {
@@ -55,7 +56,8 @@ int serve(const std::vector<std::string>& args) {
             if (ok) options.rules.pushLifetime = int64_t(std::stoi(number)) * 24 * 3600;
         }
         else if (a == "--gift-fail-limit" || a == "--threads" || a == "--db-connections" || a == "--cache-ms" ||
-                 a == "--restore-fail-limit" || a == "--backup-limit" || a == "--new-rows-limit") {
+                 a == "--restore-fail-limit" || a == "--backup-limit" || a == "--max-held-polls" ||
+                 a == "--push-sweep-ms" || a == "--new-rows-limit") {
             ok = value(&number) && !number.empty() && number.size() < 7 &&
                  number.find_first_not_of("0123456789") == std::string::npos;
             int* into = a == "--threads"              ? &options.threads
@@ -64,6 +66,8 @@ int serve(const std::vector<std::string>& args) {
                         : a == "--restore-fail-limit" ? &options.rules.restoreFailureLimit
                         : a == "--backup-limit"       ? &options.rules.backupLimit
                         : a == "--new-rows-limit"     ? &options.rules.growthLimit
+                        : a == "--max-held-polls"     ? &options.maxHeldPolls
+                        : a == "--push-sweep-ms"      ? &options.pushSweepMillis
                                                       : &options.rules.giftFailureLimit;
             if (ok) *into = std::stoi(number);
             if (ok && (a == "--threads" || a == "--db-connections") && *into < 1) ok = false;
