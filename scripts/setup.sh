@@ -7,6 +7,8 @@ PACKAGES=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libcurl4-openssl-dev libsqlite3-dev sqlite3 rapidjson-dev libpugixml-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev libpq-dev postgresql wrk openssl
+  # The server's network layer (Boost.Beast and Boost.Asio, header-only).
+  libboost1.81-dev
   fonts-liberation fonts-dejavu-core
   # The fuzz targets (scripts/fuzz.sh): clang, its libFuzzer and sanitizer runtimes, and the
   # symbolizer that puts names on their stack traces.
