@@ -3,7 +3,7 @@
 # gift-code endpoints at 8, 64 and 256 connections, on SQLite and on PostgreSQL (a throwaway
 # cluster, skipped when PostgreSQL cannot start), each beside a cpp-httplib hello-world server
 # with the same settings measured in the same run. Prints requests per second, p99 latency and
-# the ratio server/hello. Needs a build (./test.sh or cmake --build build) and wrk (setup.sh).
+# the ratio server/hello. Needs a build (./test.sh or cmake --build build) and wrk (scripts/setup.sh test).
 #   bench/server_bench.sh [SECONDS_PER_RUN]
 # SERVER_OPTIONS adds serve options, e.g. SERVER_OPTIONS="--cache-ms 0" for app info straight
 # from the database on every request.
@@ -13,7 +13,7 @@ BUILD_DIR=${BUILD_DIR:-build}
 SECS=${1:-5}
 SERVER=$BUILD_DIR/glimzo-server
 HELLO=$BUILD_DIR/bench/hello_server
-command -v wrk >/dev/null || { echo "wrk is missing: run scripts/setup.sh"; exit 1; }
+command -v wrk >/dev/null || { echo "wrk is missing: run scripts/setup.sh test"; exit 1; }
 [ -x "$SERVER" ] && [ -x "$HELLO" ] || { echo "build first: cmake --build $BUILD_DIR --target glimzo-server hello_server"; exit 1; }
 
 WORK=$(mktemp -d /tmp/glimzo-bench-XXXXXX)

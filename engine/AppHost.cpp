@@ -66,8 +66,14 @@ void AppHost::setupServices() {
     if (options_.has("data-dir")) files.setWritableDir(withSlash(options_.get("data-dir")));
     std::string data = files.writableDir();
     bool folderMade = files.createDirectories(data);
-    setLogFile(data + FileUtils::appName() + ".log");
-    if (!folderMade) log("host: cannot create the writable folder \"%s\"", data.c_str());
+    setLogLevel(options_.has("verbose") ? LogLevel::Debug : LogLevel::Info);
+    // The log is state, not data: $XDG_STATE_HOME/<app>/ by default. A run given its own data
+    // folder (tests, scripts, a second player) keeps its log there, beside what it describes.
+    std::string logDir = options_.has("data-dir") ? data : FileUtils::stateDir();
+    bool logFolderMade = logDir == data ? folderMade : files.createDirectories(logDir);
+    setLogFile(logDir + FileUtils::appName() + ".log");
+    if (!folderMade) logError("host: cannot create the writable folder \"%s\"", data.c_str());
+    if (!logFolderMade) logError("host: cannot create the log folder \"%s\"", logDir.c_str());
 
     Clock& clock = Clock::getInstance();
     clock.reset();
@@ -130,8 +136,9 @@ bool AppHost::setupVideo() {
         SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, attrs.alpha);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, attrs.depth);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, attrs.stencil);
-        SDL_Window* window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, fw, fh,
-                                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (options_.has("fullscreen")) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_Window* window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, fw, fh, flags);
         if (!window) {
             log("host: cannot open a window: %s", SDL_GetError());
             return false;
@@ -574,14 +581,8 @@ int AppHost::runWindowLoop() {
     return 0;
 }
 
-int runApplication(int argc, char** argv, const AppFactory& factory) {
-    if (argc > 0 && argv[0] && argv[0][0]) {
-        std::string program = argv[0];
-        size_t slash = program.rfind('/');
-        FileUtils::setAppName(slash == std::string::npos ? program : program.substr(slash + 1));
-    }
+int runApplication(const LaunchOptions& options, const AppFactory& factory) {
     const char* app = FileUtils::appName().c_str();
-    LaunchOptions options(argc, argv);
     bool headless = options.has("headless");
     if (headless) {
         if (options.get("data-dir").empty()) {

@@ -102,9 +102,10 @@ private:
     bool textInputOn_ = false;
 };
 
-// The entry point of the game executable: parses the command line, then either plays the
-// `--script` headlessly or opens the window and runs the loop. Returns the process exit code.
-int runApplication(int argc, char** argv, const AppFactory& factory);
+// The entry point of the game executable, with its checked command line (engine/CommandLine.h):
+// either plays the `--script` headlessly or opens the window and runs the loop. The program's
+// name (FileUtils::setAppName) is set before. Returns the process exit code.
+int runApplication(const LaunchOptions& options, const AppFactory& factory);
 
 // Plays a headless script file on a booted host. Returns 0 at its end or on `quit`; on a bad
 // line prints a message naming the line and returns non-zero.

@@ -60,6 +60,15 @@ std::string defaultWritableDir() {
     return app + "-data/";
 }
 
+std::string defaultStateDir() {
+    const std::string& app = appNameStorage();
+    const char* xdg = getenv("XDG_STATE_HOME");
+    if (xdg && xdg[0] == '/') return withSlash(xdg) + app + "/";
+    const char* home = getenv("HOME");
+    if (home && home[0]) return withSlash(home) + ".local/state/" + app + "/";
+    return defaultWritableDir();
+}
+
 bool hasParentComponent(const std::string& name) {
     size_t start = 0;
     while (start <= name.size()) {
@@ -96,6 +105,8 @@ std::string FileUtils::resourcesVariable() {
 }
 
 FileUtils::FileUtils() = default;
+
+std::string FileUtils::stateDir() { return absoluteFolder(defaultStateDir()); }
 
 std::vector<std::string> FileUtils::installedResourceCandidates(const std::string& exeDir) {
     const std::string& app = appNameStorage();

@@ -12,8 +12,9 @@ class FileUtils {
 public:
     static FileUtils& getInstance();
 
-    // The program's name ("app" until set): it names the default writable folder and the log
-    // file. The host sets it from the executable's name at launch.
+    // The application's fixed id ("app" until set): it names the default writable folder, the
+    // log folder and the installed resource folder. The program's main sets it; the executable's
+    // own name (a symlink, a renamed copy) plays no part.
     static void setAppName(const std::string& name);
     static const std::string& appName();
     // The environment variable that names the resource folder: the program's name in capitals,
@@ -40,6 +41,9 @@ public:
     // working folder), created on demand. Default: $XDG_DATA_HOME/<app name> or ~/.local/share/<app name>;
     // `--data-dir` sets it.
     const std::string& writableDir() const;
+    // Where the log file goes when no data folder is given: $XDG_STATE_HOME/<app name>/ or
+    // ~/.local/state/<app name>/ (absolute, ending in '/'; not created here).
+    static std::string stateDir();
     void setWritableDir(const std::string& dir);
 
     // A resource name made into a path: absolute paths stay, others are looked up in the resource

@@ -316,6 +316,23 @@ HttpClient::HttpClient() : impl_(std::make_shared<Impl>()) {
 
 HttpClient::~HttpClient() { shutdown(); }
 
+std::string resolveReference(const std::string& base, const std::string& reference) {
+    if (reference.empty()) return std::string();
+    if (base.compare(0, 7, "http://") != 0 && base.compare(0, 8, "https://") != 0) return std::string();
+    std::string resolved;
+    CURLU* u = curl_url();
+    if (!u) return resolved;
+    // With an address already in the handle, libcurl takes a relative one against it.
+    char* out = nullptr;
+    if (curl_url_set(u, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
+        curl_url_set(u, CURLUPART_URL, reference.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_URL, &out, 0) == CURLUE_OK && out)
+        resolved = out;
+    curl_free(out);
+    curl_url_cleanup(u);
+    return resolved;
+}
+
 unsigned long long HttpClient::get(const std::string& url, const std::string& tag, Completion completion) {
     HttpRequest request;
     request.url = url;

@@ -44,6 +44,12 @@ struct HttpResponse {
     std::string bodyText() const { return std::string(body.begin(), body.end()); }
 };
 
+// Resolves `reference` against the absolute http or https address `base` (RFC 3986: a
+// relative reference such as "sun.png" or "../b/sun.png" is taken from base's folder, an
+// absolute one stays as it is). The resolved address; empty when `base` is no http or https
+// address or either does not parse.
+std::string resolveReference(const std::string& base, const std::string& reference);
+
 class HttpClient {
 public:
     // Runs on the main thread with the client and the response (never null; it lives for the call).

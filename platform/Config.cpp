@@ -142,6 +142,29 @@ Config Config::fromArgs(const std::vector<std::string>& args,
     return c;
 }
 
+const std::vector<engine::OptionSpec>& Config::optionSpecs() {
+    static const std::vector<engine::OptionSpec> specs = [] {
+        std::vector<engine::OptionSpec> v = {
+            {"backend", true, "--backend URL           backend base address"},
+            {"no-ads", false, "--no-ads                the simulated ad network never has an ad"},
+            {"ads", true, "--ads on|off            the simulated ad network on or off"},
+            {"fb-name", true, "--fb-name NAME, --fb-email EMAIL\n"
+                              "                          the profile the desktop Facebook login answers with"},
+            {"fb-email", true, ""},
+            {"notification", true, "--notification FILE     a push notification (JSON) delivered as opened at start"},
+            {"link-opener", true, "--link-opener PROGRAM   program that opens web links (default xdg-open)"},
+        };
+        // The build's settings, each with its own option (listed in glimzo(6)).
+        for (const TextSetting& s : kTextSettings) {
+            bool listed = false;
+            for (const auto& o : v) listed = listed || std::string("--") + o.name == s.option;
+            if (!listed) v.push_back({s.option + 2, true, ""});
+        }
+        return v;
+    }();
+    return specs;
+}
+
 const Config& Config::current() {
     std::lock_guard<std::mutex> lock(currentMutex());
     return currentStorage();

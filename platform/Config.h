@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/CommandLine.h"
+
 namespace platform {
 
 // Values compiled in from the CMake cache (generated unit BuildConfig.cpp).
@@ -60,6 +62,9 @@ struct Config {
     // for others) and the environment, read through `getEnv`.
     static Config fromArgs(const std::vector<std::string>& args,
                            const std::function<const char*(const char*)>& getEnv);
+
+    // The options fromArgs reads, for the program's command-line check and its usage text.
+    static const std::vector<engine::OptionSpec>& optionSpecs();
 
     // The process-wide settings; the build's values until `setCurrent` is called.
     static const Config& current();

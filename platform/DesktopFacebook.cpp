@@ -132,8 +132,9 @@ void DesktopFacebook::requestReadPermissions(const std::vector<std::string>& per
     session_.name = profileName_;
     session_.email = profileEmail_;
     saveSession();
-    engine::log("facebook: logged in as \"%s\" <%s>", session_.name.c_str(), session_.email.c_str());
-    reportLogin(true, "logged in as " + session_.name, list);
+    // The profile's name and e-mail are the player's own: not written to the log.
+    engine::log("facebook: logged in");
+    reportLogin(true, "logged in", list);
 }
 
 void DesktopFacebook::reportLogin(bool ok, const std::string& message, const std::string& permissions) {

@@ -15,6 +15,7 @@
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
 #include "platform/TextUtil.h"
+#include "protocol/Codes.h"
 #include "rapidjson/document.h"
 #include "rapidjson/stringbuffer.h"
 #include "rapidjson/writer.h"
@@ -28,17 +29,6 @@ const char kPollPath[] = "/glimzo/push/poll";
 const char kRetryKey[] = "push_retry";
 // How many delivered ids the plug-in remembers to drop a notification that comes again.
 const size_t kRecentIds = 64;
-
-// A stored id is 8-4-4-4-12 lower-case hex digits.
-bool isDeviceId(const std::string& s) {
-    if (s.size() != 36) return false;
-    for (size_t i = 0; i < s.size(); ++i) {
-        bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        char c = s[i];
-        if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    }
-    return true;
-}
 
 // A random (version 4) UUID.
 std::string makeDeviceId() {
@@ -138,7 +128,7 @@ void DesktopPush::loadOrMakeDeviceId() {
     if (files.fileExists(path)) {
         bool ok = false;
         std::string stored = trim(files.readText(path, &ok));
-        if (ok && isDeviceId(stored)) {
+        if (ok && protocol::isDeviceId(stored)) {
             deviceId_ = stored;
             return;
         }

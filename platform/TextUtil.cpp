@@ -6,6 +6,7 @@
 #include "engine/Clock.h"
 #include "engine/FileUtils.h"
 #include "engine/Utf8.h"
+#include "protocol/UrlEncode.h"
 
 namespace platform {
 
@@ -18,21 +19,7 @@ std::string trim(const std::string& s) {
 
 std::string toValidUtf8(const std::string& text) { return engine::validUtf8(text); }
 
-std::string percentEncode(const std::string& text) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-            c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
+std::string percentEncode(const std::string& text) { return protocol::urlEncode(text, protocol::HexCase::Upper); }
 
 std::string writablePath(const std::string& name) { return engine::FileUtils::getInstance().writableDir() + name; }
 

@@ -9,7 +9,7 @@
 #   scripts/fuzz.sh 3600                           the bar before a release: an hour each
 #   FUZZ_JOBS=4 scripts/fuzz.sh 600 chapter_file   four fuzzing processes for one target
 #
-# Without clang++ it says so and exits 0 (scripts/setup.sh installs clang).
+# Without clang++ it says so and exits 0 (scripts/setup.sh test installs clang).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_EACH=${1:-60}
@@ -18,7 +18,7 @@ BUILD=${FUZZ_BUILD_DIR:-build-fuzz}
 JOBS=${FUZZ_JOBS:-1}
 
 if ! command -v clang++ >/dev/null || ! command -v clang >/dev/null; then
-  echo "fuzz: clang++ is not installed; the fuzz targets are not built (scripts/setup.sh installs it)"
+  echo "fuzz: clang++ is not installed; the fuzz targets are not built (scripts/setup.sh test installs it)"
   exit 0
 fi
 

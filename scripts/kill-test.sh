@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROUNDS=${1:-2000}
 BUILD_DIR=${BUILD_DIR:-build}
-./scripts/setup.sh
+./scripts/setup.sh test
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIMZO_TESTS=ON >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)" --target glimzo game_tests
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy

@@ -146,17 +146,8 @@ std::string formatTime(std::optional<int64_t> t) {
 }
 
 // Gift codes are compared exactly as typed, so only characters that survive every keyboard and
-// the game's URL encoding unchanged are accepted; the game's field takes 15 characters.
-constexpr size_t kMaxCodeLength = 15;
-
-bool validCode(const std::string& code) {
-    if (code.empty() || code.size() > kMaxCodeLength) return false;
-    for (char c : code) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-        if (!ok) return false;
-    }
-    return true;
-}
+// the game's URL encoding unchanged are accepted (the protocol unit's alphabet).
+bool validCode(const std::string& code) { return protocol::isGiftCode(code); }
 
 bool validPackage(const std::string& p) {
     if (p.empty() || p.size() > 200) return false;
@@ -395,7 +386,7 @@ int giftBatch(Store& store, Args& a, std::ostream& out, std::ostream& err) {
     int64_t count = c.integer("count", true, 1, 100000).value_or(0);
     std::string outFile = c.text("out", true, 4096);
     std::string prefix = c.text("prefix", false, 10);
-    int64_t length = c.integer("length", false, 6, static_cast<int64_t>(kMaxCodeLength)).value_or(10);
+    int64_t length = c.integer("length", false, 6, static_cast<int64_t>(protocol::kMaxGiftCodeLength)).value_or(10);
     readCodeTerms(c, a, &terms);
     if (!prefix.empty() && !validCode(prefix)) c.fail("--prefix may hold letters, digits, '-' and '_' only");
     if (prefix.size() + 4 > static_cast<size_t>(length)) c.fail("--prefix leaves fewer than 4 random characters");

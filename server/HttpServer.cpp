@@ -13,8 +13,10 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "protocol/Snapshot.h"
 #include "server/Media.h"
 #include "server/Packs.h"
+#include "server/PushPoll.h"
 
 namespace glimzo::server {
 namespace {
@@ -23,9 +25,7 @@ namespace {
 constexpr size_t kMaxValue = 256;
 constexpr size_t kMaxGiftCode = 64;
 // A backup body: a snapshot with 200 gift codes of 15 characters is about 4 KiB.
-constexpr size_t kMaxBackupBody = 16 * 1024;
-constexpr int64_t kMaxPollWait = 10;
-constexpr std::chrono::milliseconds kPollCheck{250};
+constexpr size_t kMaxBackupBody = protocol::kMaxBackupBody;
 
 // Reads the query of one request; the first problem found is kept for the 400 answer. Messages
 // name the key, never the value (which may be an e-mail or a push id).
@@ -105,43 +105,6 @@ bool hostHeaderIsPlain(const std::string& host) {
     return true;
 }
 
-// Counts a held poll for as long as it lives.
-class PollSlot {
-public:
-    PollSlot(std::atomic<int>& count, int max) : count_(count) {
-        int now = count_.load();
-        while (now < max && !count_.compare_exchange_weak(now, now + 1)) {
-        }
-        held_ = now < max;
-    }
-    ~PollSlot() {
-        if (held_) --count_;
-    }
-    bool held() const { return held_; }
-
-private:
-    std::atomic<int>& count_;
-    bool held_ = false;
-};
-
-// A push for the device: {"id", "title", "message", "notification"}.
-Answer pushAnswer(const QueuedPush& push, const std::string& mediaBase) {
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
-    std::string notification = completePackAddresses(push.payload, mediaBase);
-    w.StartObject();
-    w.Key("id");
-    w.Int64(push.id);
-    w.Key("title");
-    w.String(push.title.c_str(), static_cast<rapidjson::SizeType>(push.title.size()));
-    w.Key("message");
-    w.String(push.message.c_str(), static_cast<rapidjson::SizeType>(push.message.size()));
-    w.Key("notification");
-    w.String(notification.c_str(), static_cast<rapidjson::SizeType>(notification.size()));
-    w.EndObject();
-    return Answer{200, std::string(buffer.GetString(), buffer.GetSize())};
-}
-
 }  // namespace
 
 bool parseListen(const std::string& text, std::string* host, int* port) {
@@ -216,8 +179,16 @@ std::unique_ptr<HttpServer> HttpServer::create(const ServeOptions& options, std:
     server->store_ = Store::open(options.db, error, connections);
     if (!server->store_) return nullptr;
     server->rules_ = std::make_unique<Rules>(*server->store_, options.rules);
-    // A quarter of the workers, and never the last one.
-    server->maxHeldPolls_ = threads >= 2 ? std::max(1, static_cast<int>(threads / 4)) : 0;
+    PushWakeups::Settings wake;
+    if (server->store_->dialect() == Dialect::Postgres) wake.listenAddress = options.db;
+    wake.sweepInterval = std::chrono::milliseconds(std::max(50, options.pushSweepMillis));
+    // A held poll takes no worker: only the hub's own cap bounds them.
+    server->maxHeldPolls_ = std::max(0, options.maxHeldPolls);
+    wake.maxHeld = static_cast<size_t>(server->maxHeldPolls_);
+    server->wakeups_ = std::make_unique<PushWakeups>(*server->store_, wake);
+    PushWakeups* wakeups = server->wakeups_.get();
+    server->store_->setPushObserver([wakeups](int64_t id, const std::string& device) { wakeups->pushQueued(id, device); });
+    server->wakeups_->start();
 
     NetworkOptions net;
     net.host = options.host;
@@ -238,9 +209,11 @@ std::unique_ptr<HttpServer> HttpServer::create(const ServeOptions& options, std:
 }
 
 HttpServer::~HttpServer() {
-    stopped_ = true;
+    if (wakeups_) wakeups_->stop();
     // The network goes first: it finishes the answers under way, which may still use the rules.
     network_.reset();
+    if (store_) store_->setPushObserver(nullptr);
+    wakeups_.reset();
 }
 
 int HttpServer::bind(std::string* error) {
@@ -256,8 +229,8 @@ std::string HttpServer::listenAddress() const {
 bool HttpServer::run() { return network_->run(); }
 
 void HttpServer::stop() {
-    stopped_ = true;
-    // Fires the held polls' timers at once; they see stopped_ and answer.
+    // The held polls are answered first; the network then lets their answers go out.
+    wakeups_->stop();
     network_->stop();
 }
 
@@ -407,61 +380,30 @@ void HttpServer::installRoutes() {
     }});
 }
 
-// The desktop push channel: a long poll per device. A held poll takes no worker while it waits:
-// it looks at the store again every 250 ms, because the push may be queued by an admin run
-// against a database that several server processes share; nothing in this process would hear of
-// it.
-struct HttpServer::HeldPoll {
-    HeldPoll(std::atomic<int>& count, int max) : slot(count, max) {}
-    PollSlot slot;
-    std::string device, mediaBase;
-    std::chrono::steady_clock::time_point deadline;
-    Responder responder{[](Reply&&) {}};
-};
-
+// The desktop push channel: a long poll per device, held on the wake-up hub (PushWakeups) until
+// a push that concerns the device is queued anywhere on the database, its wait runs out or the
+// server stops. The poll's store steps run on the worker pool; while it is held it takes no
+// thread at all, and its answer goes out from whichever thread ends it.
 void HttpServer::pushPoll(const Request& req, Responder res) {
     Query q(req);
-    std::string device = q.text("device", true, kMaxDeviceIdLength);
-    int64_t ack = q.integer("ack", false, 0, INT64_MAX);
-    int64_t wait = req.has("wait") ? q.integer("wait", false, 0, INT64_MAX) : kMaxPollWait;
+    PushPoll::Request poll;
+    poll.device = q.text("device", true, kMaxDeviceIdLength);
+    poll.ack = q.integer("ack", false, 0, INT64_MAX);
+    poll.waitSeconds = req.has("wait") ? q.integer("wait", false, 0, INT64_MAX) : kMaxPollWait;
     if (q.failed()) return send(res, errorAnswer(400, q.problem()));
-    if (!isDeviceId(device)) return send(res, errorAnswer(400, "device must be 1 to 64 of A-Z a-z 0-9 . _ -"));
-    wait = std::min(wait, kMaxPollWait);
-
-    // The device hands back the last push it received; from now on that one is not offered.
-    if (ack > 0 && !store_->markPushDelivered(ack, device, nowSeconds()))
-        return send(res, errorAnswer(503, "storage unavailable"));
-
-    std::optional<QueuedPush> push;
-    if (!store_->nextPush(device, &push)) return send(res, errorAnswer(503, "storage unavailable"));
-    std::string base = mediaBase(req.header("Host"));
-    if (!push && wait > 0 && !stopped_) {
-        auto poll = std::make_shared<HeldPoll>(heldPolls_, maxHeldPolls_);
-        // An answer at once with nothing in it would bring the device straight back; an error
-        // makes it back off.
-        if (!poll->slot.held()) {
-            Reply reply = jsonError(503, "too many devices waiting; try again later");
-            reply.headers.emplace_back("Retry-After", "5");
-            return res.send(std::move(reply));
-        }
-        poll->device = device;
-        poll->mediaBase = base;
-        poll->deadline = std::chrono::steady_clock::now() + std::chrono::seconds(wait);
-        poll->responder = std::move(res);
-        network_->after(kPollCheck, [this, poll] { checkPoll(poll); });
-        return;
-    }
-    if (!push) return send(res, Answer{200, "{\"id\":0}"});
-    send(res, pushAnswer(*push, base));
-}
-
-void HttpServer::checkPoll(std::shared_ptr<HeldPoll> poll) {
-    std::optional<QueuedPush> push;
-    if (!store_->nextPush(poll->device, &push)) return send(poll->responder, errorAnswer(503, "storage unavailable"));
-    if (push) return send(poll->responder, pushAnswer(*push, poll->mediaBase));
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(poll->deadline - std::chrono::steady_clock::now());
-    if (stopped_ || left.count() <= 0) return send(poll->responder, Answer{200, "{\"id\":0}"});
-    network_->after(std::min(left, kPollCheck), [this, poll] { checkPoll(poll); });
+    if (!isDeviceId(poll.device)) return send(res, errorAnswer(400, "device must be 1 to 64 of A-Z a-z 0-9 . _ -"));
+    poll.mediaBase = mediaBase(req.header("Host"));
+    HttpNetwork* network = network_.get();
+    PushPoll::start(
+        *store_, *wakeups_, poll, [network](std::function<void()> task) { network->post(std::move(task)); },
+        [res](Answer answer) {
+            Reply reply;
+            reply.status = answer.status;
+            reply.body = std::move(answer.body);
+            reply.headers.emplace_back("Cache-Control", "no-store");
+            if (answer.status == 503) reply.headers.emplace_back("Retry-After", "5");
+            res.send(std::move(reply));
+        });
 }
 
 }  // namespace glimzo::server

@@ -12,6 +12,7 @@
 
 #include "server/HttpNetwork.h"
 #include "server/HttpTypes.h"
+#include "server/PushWakeups.h"
 #include "server/Rules.h"
 #include "server/Store.h"
 
@@ -36,6 +37,12 @@ struct ServeOptions {
     // last address of that header is the one the gift-code brake counts.
     std::vector<std::string> trustedProxies;
     bool accessLog = false;
+    // Push polls held open at once; past it a poll is told to come back later (503). A held poll
+    // costs a connection's few kilobytes and an entry on the wake-up hub, no thread.
+    int maxHeldPolls = 20000;
+    // How often the queue is looked at for pushes whose wake-up went missing, or that came from
+    // another process on SQLite (no notifications there).
+    int pushSweepMillis = 2000;
     RuleSettings rules;
 };
 
@@ -61,8 +68,9 @@ public:
     // Answers the polls held open at once ({"id": 0}), then stops serving.
     void stop();
     Store& store() { return *store_; }
+    PushWakeups& wakeups() { return *wakeups_; }
     // Push polls being held open right now, and how many may be at once.
-    int heldPolls() const { return heldPolls_.load(); }
+    int heldPolls() const { return static_cast<int>(wakeups_->held()); }
     int maxHeldPolls() const { return maxHeldPolls_; }
 
     // Connections open right now (all, and from one peer address).
@@ -76,26 +84,21 @@ private:
         bool prefix;  // `path` is a prefix ("/media/")
         Handler handler;
     };
-    struct HeldPoll;
 
     HttpServer() = default;
     void installRoutes();
     void handle(const Request& req, Responder responder);
-    // The desktop push channel, all of it: the long poll, its wait and its wake-ups.
+    // The desktop push channel: one PushPoll per request, held on the wake-up hub.
     void pushPoll(const Request& req, Responder responder);
-    void checkPoll(std::shared_ptr<HeldPoll> poll);
     std::string mediaBase(const std::string& hostHeader) const;
 
     ServeOptions options_;
     std::unique_ptr<Store> store_;
     std::unique_ptr<Rules> rules_;
     std::vector<Route> routes_;
+    std::unique_ptr<PushWakeups> wakeups_;
     int boundPort_ = -1;
-    // A held poll looks at the store on a timer; beyond this many the others are told to come
-    // back later.
     int maxHeldPolls_ = 0;
-    std::atomic<int> heldPolls_{0};
-    std::atomic<bool> stopped_{false};
     // Last: it goes first, after answering what it still holds.
     std::unique_ptr<HttpNetwork> network_;
 };

@@ -9,11 +9,6 @@ namespace fs = std::filesystem;
 
 namespace glimzo::server {
 
-bool isPlainNameChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-           c == '-';
-}
-
 bool isPlainFileName(const std::string& name) {
     if (name.empty() || name.size() > 128 || name[0] == '.') return false;
     return std::all_of(name.begin(), name.end(), isPlainNameChar);

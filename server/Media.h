@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "protocol/Codes.h"
+
 namespace glimzo::server {
 
 // The file for a request path below "/media/" ("ads/1.jpg"), or nothing when the path is not a
@@ -16,7 +18,7 @@ std::optional<std::string> resolveMediaPath(const std::string& root, const std::
 std::string mediaContentType(const std::string& path);
 
 // Letters, digits, '.', '_' and '-': the characters of names that reach the disk or a query.
-bool isPlainNameChar(char c);
+using protocol::isPlainNameChar;
 
 // True for a name made only of letters, digits, '.', '_' and '-', not starting with '.'.
 bool isPlainFileName(const std::string& name);

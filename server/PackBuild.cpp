@@ -430,28 +430,37 @@ int64_t buildPack(Store& store, const std::string& dir, const std::string& media
     int64_t id = store.addPack(record, [&](int64_t newId, PackRecord* published) {
         std::string folderName = std::to_string(newId);
         std::string base = "packs/" + folderName + "/";
-        rapidjson::StringBuffer buffer;
-        rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
-        w.StartObject();
-        w.Key("arr");
-        w.StartArray();
-        for (size_t n = 0; n < file.questions.size(); ++n) {
-            const PackQuestion& q = file.questions[n];
+        // The pack as a document whose picture references start with `folder`.
+        auto documentText = [&](const std::string& folder) {
+            rapidjson::StringBuffer buffer;
+            rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+            w.StartObject();
+            w.Key("arr");
             w.StartArray();
-            w.String((base + pictures[shownBy[n].first].name).c_str());
-            w.String((base + pictures[shownBy[n].second].name).c_str());
-            w.String(q.answer.c_str());
-            w.StartArray();
-            for (const std::string& l : q.letters) w.String(l.c_str());
+            for (size_t n = 0; n < file.questions.size(); ++n) {
+                const PackQuestion& q = file.questions[n];
+                w.StartArray();
+                w.String((folder + pictures[shownBy[n].first].name).c_str());
+                w.String((folder + pictures[shownBy[n].second].name).c_str());
+                w.String(q.answer.c_str());
+                w.StartArray();
+                for (const std::string& l : q.letters) w.String(l.c_str());
+                w.EndArray();
+                w.String(q.word1.c_str());
+                w.String(q.word2.c_str());
+                w.String(q.meaning.c_str());
+                w.EndArray();
+            }
             w.EndArray();
-            w.String(q.word1.c_str());
-            w.String(q.word2.c_str());
-            w.String(q.meaning.c_str());
-            w.EndArray();
-        }
-        w.EndArray();
-        w.EndObject();
-        published->content.assign(buffer.GetString(), buffer.GetSize());
+            w.EndObject();
+            return std::string(buffer.GetString(), buffer.GetSize());
+        };
+        // The recorded copy, queued inside notifications, names its pictures from the media root
+        // (the server completes them with its media address as it hands a push out). The file
+        // beside the pictures names them relative to itself, so that a game fetching it as a
+        // linked pack from wherever the media are served finds them next to it.
+        published->content = documentText(base);
+        const std::string fileContent = documentText("");
         published->document = base + "pack.json";
         // The same check a queued pack passes, so that a built pack always queues.
         std::string payload, why;
@@ -477,7 +486,7 @@ int64_t buildPack(Store& store, const std::string& dir, const std::string& media
         };
         bool written = !fe;
         for (const Picture& p : pictures) written = written && put(p.name, p.bytes);
-        written = written && put("pack.json", published->content);
+        written = written && put("pack.json", fileContent);
         if (written && fs::exists(target, fe)) {
             // Left by a database that was thrown away: this id is new to the database in use.
             fs::path old = packs / ("." + folderName + "-" + tag + ".old");

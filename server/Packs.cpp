@@ -116,10 +116,6 @@ std::string packMessage(int questions) {
     return std::to_string(questions) + (questions == 1 ? " new puzzle to play" : " new puzzles to play");
 }
 
-bool isDeviceId(const std::string& id) {
-    return !id.empty() && id.size() <= kMaxDeviceIdLength && std::all_of(id.begin(), id.end(), isPlainNameChar);
-}
-
 std::string completePackAddresses(const std::string& payload, const std::string& mediaBase) {
     if (nestingDepth(payload) > kMaxPackDepth) return payload;
     rapidjson::Document n;

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "protocol/Codes.h"
+
 namespace glimzo::server {
 
 // Checks a pack document ({"arr": [question, ...]}, each question an array of at least 4 items:
@@ -27,9 +29,8 @@ std::string packMessage(int questions);
 // addresses stay as they are. The text is returned unchanged when it is not a notification.
 std::string completePackAddresses(const std::string& payload, const std::string& mediaBase);
 
-// A device id of the push channel: 1 to 64 of A-Z, a-z, 0-9, '.', '_', '-' (the desktop's UUID,
-// a phone's push id).
-constexpr size_t kMaxDeviceIdLength = 64;
-bool isDeviceId(const std::string& id);
+// A device id of the push channel (the protocol unit's alphabet).
+using protocol::isDeviceId;
+using protocol::kMaxDeviceIdLength;
 
 }  // namespace glimzo::server

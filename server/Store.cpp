@@ -1,5 +1,7 @@
 #include "server/Store.h"
 
+#include "server/PushWakeups.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -806,10 +808,51 @@ std::vector<PushDevice> Store::pushDevices() {
 // ---- push queue ----
 
 int64_t Store::queuePush(const QueuedPush& push) {
+    int64_t id = 0;
+    const char* insert =
+        "INSERT INTO push_queue (push_id, title, message, payload, created_at) VALUES (?, ?, ?, ?, ?) RETURNING id";
+    std::vector<SqlValue> values = {push.pushId, push.title, push.message, push.payload, nowSeconds()};
+    if (dialect_ == Dialect::Postgres) {
+        // Every server process on this database listens on the channel and wakes the polls the
+        // push concerns; the notice goes out with the commit, so a woken poll finds the row.
+        bool ok = transaction([&](SqlConnection& c) {
+            SqlResult r = c.run(insert, values);
+            if (!r.ok || r.rows.empty()) return tlsLastError = r.error, false;
+            id = cellInt(r.rows[0][0]);
+            SqlResult n = c.run("SELECT pg_notify(?, ?)", {std::string(kPushChannel), std::to_string(id) + " " + push.pushId});
+            if (!n.ok) return tlsLastError = n.error, false;
+            return true;
+        });
+        if (!ok) id = 0;
+    } else {
+        SqlResult r = run(insert, values);
+        id = (r.ok && !r.rows.empty()) ? cellInt(r.rows[0][0]) : 0;
+    }
+    if (id > 0) {
+        std::function<void(int64_t, const std::string&)> observer;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            observer = pushObserver_;
+        }
+        if (observer) observer(id, push.pushId);
+    }
+    return id;
+}
+
+void Store::setPushObserver(std::function<void(int64_t id, const std::string& device)> observer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pushObserver_ = std::move(observer);
+}
+
+bool Store::waitingPushesSince(int64_t createdSince, std::vector<std::pair<int64_t, std::string>>* out) {
+    out->clear();
     SqlResult r = run(
-        "INSERT INTO push_queue (push_id, title, message, payload, created_at) VALUES (?, ?, ?, ?, ?) RETURNING id",
-        {push.pushId, push.title, push.message, push.payload, nowSeconds()});
-    return (r.ok && !r.rows.empty()) ? cellInt(r.rows[0][0]) : 0;
+        "SELECT id, push_id FROM push_queue WHERE delivered_at IS NULL AND withdrawn_at IS NULL AND created_at >= ? "
+        "ORDER BY id",
+        {createdSince});
+    if (!r.ok) return false;
+    for (const SqlRow& row : r.rows) out->emplace_back(cellInt(row[0]), cellText(row[1]));
+    return true;
 }
 
 std::vector<QueuedPush> Store::pushQueue(bool includeDelivered) {

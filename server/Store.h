@@ -199,7 +199,14 @@ public:
     bool upsertPushId(const std::string& pushId, const std::string& email, int64_t now);
     std::vector<PushDevice> pushDevices();
 
+    // Queues a push; its id, or 0. On PostgreSQL the commit notifies every process listening on
+    // the database (PushWakeups); in this process the observer hears of it too.
     int64_t queuePush(const QueuedPush& push);
+    // Called after each push this store queued, with its id and device ("" for every device).
+    void setPushObserver(std::function<void(int64_t id, const std::string& device)> observer);
+    // The pushes still waiting for someone that were queued at `createdSince` or later: (id,
+    // device) pairs, device "" for every device. False on a storage failure.
+    bool waitingPushesSince(int64_t createdSince, std::vector<std::pair<int64_t, std::string>>* out);
     // All queued pushes; without `includeDelivered` only those still waiting for someone.
     std::vector<QueuedPush> pushQueue(bool includeDelivered);
     // Pushes meant for `deviceId` (queued to it or to every device) that it has not received,
@@ -252,6 +259,7 @@ private:
     std::condition_variable groupDone_;
     std::vector<PendingRedemption*> groupQueue_;
     bool groupLeader_ = false;
+    std::function<void(int64_t, const std::string&)> pushObserver_;
 };
 
 // Epoch seconds now.

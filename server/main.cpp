@@ -47,6 +47,8 @@ const char* kHelp =
     "  --max-body-bytes N             a request body, sized or chunked (65536; 413 past it)\n"
     "  --max-connections-per-address N  open connections from one peer address (256; more are closed)\n"
     "  --max-requests-per-connection N  requests on one kept-alive connection (1000)\n"
+    "  --max-held-polls N             push polls held open at once (20000; more get 503)\n"
+    "  --push-sweep-ms N              how often the push queue is looked at for missed wake-ups (2000)\n"
     "  --access-log                   one line per request on standard error: method, path, status\n"
     "  --help, --version\n";
 
@@ -69,7 +71,7 @@ enum ServeOption {
     kDb = 1000, kMedia, kListen, kTlsCert, kTlsKey, kPublicUrl, kAccessLog, kTrustedProxy, kGiftFailLimit,
     kRestoreFailLimit, kBackupLimit, kCacheMs, kThreads, kIoThreads, kDbConnections, kHeadTimeout, kBodyTimeout,
     kIdleTimeout, kMaxHeadBytes, kMaxHeaders, kMaxBodyBytes, kMaxConnectionsPerAddress, kMaxRequestsPerConnection,
-    kHelpOption,
+    kMaxHeldPolls, kPushSweepMs, kHelpOption,
 };
 
 const option kServeOptions[] = {
@@ -96,6 +98,8 @@ const option kServeOptions[] = {
     {"max-body-bytes", required_argument, nullptr, kMaxBodyBytes},
     {"max-connections-per-address", required_argument, nullptr, kMaxConnectionsPerAddress},
     {"max-requests-per-connection", required_argument, nullptr, kMaxRequestsPerConnection},
+    {"max-held-polls", required_argument, nullptr, kMaxHeldPolls},
+    {"push-sweep-ms", required_argument, nullptr, kPushSweepMs},
     {"help", no_argument, nullptr, kHelpOption},
     {nullptr, 0, nullptr, 0},
 };
@@ -153,6 +157,8 @@ int serve(std::vector<std::string> args) {
         case kMaxBodyBytes: ok = readCount(optarg, 1024, &sizes[2]); break;
         case kMaxConnectionsPerAddress: ok = readCount(optarg, 1, &limits.maxConnectionsPerAddress); break;
         case kMaxRequestsPerConnection: ok = readCount(optarg, 1, &limits.maxRequestsPerConnection); break;
+        case kMaxHeldPolls: ok = readCount(optarg, 0, &options.maxHeldPolls); break;
+        case kPushSweepMs: ok = readCount(optarg, 0, &options.pushSweepMillis); break;
         case kHelpOption:
             std::fputs(kUsage, stdout);
             std::fputs(kHelp, stdout);

@@ -20,6 +20,7 @@
 #include "game/social/ZorvFacebookListener.h"
 #include "game/social/ZorvOneSignalListner.h"
 #include "game/social/ZorvShareListener.h"
+#include "game/state/BackendPort.h"
 #include "game/state/DataGameManager.h"
 #include "game/ui/Navigation.h"
 #include "platform/Plugins.h"
@@ -131,31 +132,16 @@ void GameApplication::onEnterForeground() {
 
 void GameApplication::connectBackend() {
     Trelmo::GI()->resetForLaunch();
-    // The store and the Facebook listener sit below the backend client (or beside it); they
-    // reach it through these, set once per launch.
-    DataGameManager::appInfoRequest = [] { Trelmo::GI()->onPostRequestInfoMyApp(); };
-    ZorvFacebookListener::reportPlayerInfo = [] { Trelmo::GI()->onPostInfoPlayer(); };
-    ZorvOneSignalListner::reportPushId = [] { Trelmo::GI()->updateOneSignal(); };
-    DataGameManager::downloadPicture = [](const std::string& url, const std::string& name,
-                                          engine::HttpClient::Completion done) {
-        Trelmo::GI()->onDownloadImage(url, name, std::move(done));
-    };
-    DataGameManager::savePicture = [](engine::HttpResponse* response) {
-        return Trelmo::GI()->onFinishDownloadImage(response);
-    };
-    DataGameManager::fetchPackLink = [](const std::string& link) { Trelmo::GI()->loadQuesFromLink(link); };
+    // The state layer and the plug-in listeners sit below the backend client; they reach it
+    // through the port.
+    BackendPort::install(Trelmo::GI());
 }
 
 void GameApplication::resetSingletons() {
     DataGameManager::getInstance()->reset();
     Trelmo::GI()->resetForLaunch();
     ZorvFacebookListener::typeShare = ZorvFacebookListener::PendingNone;
-    ZorvFacebookListener::reportPlayerInfo = nullptr;
-    DataGameManager::appInfoRequest = nullptr;
-    ZorvOneSignalListner::reportPushId = nullptr;
-    DataGameManager::downloadPicture = nullptr;
-    DataGameManager::savePicture = nullptr;
-    DataGameManager::fetchPackLink = nullptr;
+    BackendPort::install(nullptr);
     Navigation::install(nullptr);
     engine::Clipboard::reset();
 }

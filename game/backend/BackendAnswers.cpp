@@ -9,6 +9,7 @@
 
 #include "engine/Json.h"
 #include "engine/Log.h"
+#include "protocol/UrlEncode.h"
 
 namespace backend {
 namespace {
@@ -61,23 +62,7 @@ void appendf(std::string& out, const char* format, ...) {
 
 }  // namespace
 
-std::string urlEncode(const std::string& text) {
-    static const char hex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (std::isalnum(c) && c < 128) {
-            out += static_cast<char>(c);
-        } else if (c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
+std::string urlEncode(const std::string& text) { return protocol::urlEncode(text); }
 
 std::string appInfoPath(int typeOs, double version, const std::string& package, int typeAdmob,
                         const std::string& user, const std::string& country) {

@@ -9,32 +9,21 @@
 #include <string>
 #include <vector>
 
-#include <rapidjson/document.h>
+#include "protocol/Codes.h"
+#include "protocol/Snapshot.h"
 
 namespace backup {
 
-struct Snapshot {
-    int level = 1;
-    int chapter = 1;
-    int maxLevel = 1;
-    int maxChapter = 1;
-    int coins = 0;
-    int dailyDay = 0;
-    double dailyLast = 0;  // epoch seconds of the last daily gift collected, 0 for never
-    double dailyStep = 0;  // the midnight the ladder last moved on, 0 for never
-    bool shared = false;
-    std::vector<std::string> giftCodes;
-};
-
-// The server's paths (ours, beside the backend's fixed ones).
-constexpr const char* kBackupPath = "/glimzo/backup";
-constexpr const char* kRestorePath = "/glimzo/restore";
+// The snapshot, its checks and the code alphabet are the protocol unit's, shared with the server.
+using protocol::Snapshot;
+using protocol::kBackupPath;
+using protocol::kRestorePath;
 // Where this device keeps its last backup code and when that code expires: shown again when the
 // dialog opens, and named as the code a new backup replaces.
 constexpr const char* kStoredCode = "backupCode";
 constexpr const char* kStoredExpiry = "backupExpires";
 // Codes: ten characters without 0/O and 1/I/L.
-constexpr size_t kCodeLength = 10;
+constexpr size_t kCodeLength = protocol::kBackupCodeLength;
 
 // This device's progress as the settings store and the state object hold it, every value in
 // the range a snapshot allows.
@@ -44,19 +33,17 @@ Snapshot takeSnapshot();
 // redeemed). A kill leaves all of it or none.
 void applySnapshot(const Snapshot& s);
 
-// The snapshot as the server's JSON object.
-std::string snapshotJson(const Snapshot& s);
-// Checks a snapshot object from the server, member by member; false with the reason in `why`.
-bool readSnapshot(const rapidjson::Value& value, Snapshot* out, std::string* why);
+using protocol::readSnapshot;
+using protocol::snapshotJson;
 
 std::string backupBody(const Snapshot& s, const std::string& replaces);
 std::string restoreBody(const std::string& code, bool claim);
 
 // The code as typed, made canonical (upper case, spaces and dashes dropped); empty when it is
 // not ten characters of the code alphabet.
-std::string canonicalCode(const std::string& typed);
+inline std::string canonicalCode(const std::string& typed) { return protocol::canonicalBackupCode(typed); }
 // "ABCDE-FGHJK": how a code is shown, in two halves that are easy to read out.
-std::string displayCode(const std::string& code);
+inline std::string displayCode(const std::string& code) { return protocol::displayBackupCode(code); }
 // The day `epoch` falls on in local time, as "23 Jan 2027".
 std::string formatDay(int64_t epoch);
 

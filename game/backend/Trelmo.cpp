@@ -40,7 +40,7 @@ bool isWebAddress(const std::string& url) {
 // Decodes a downloaded picture and saves it under the writable folder's `fileName`, with its alpha
 // channel or without (house-ad and event banners are opaque and are kept without one).
 // The full path, or empty when the bytes are no picture or the file cannot be written.
-std::string savePicture(const engine::HttpResponse& response, const std::string& fileName, bool keepAlpha) {
+std::string savePictureFile(const engine::HttpResponse& response, const std::string& fileName, bool keepAlpha) {
     std::string path = files().writablePath(fileName);
     if (path.empty()) return path;
     engine::ImageBuffer image;
@@ -54,10 +54,16 @@ std::string savePicture(const engine::HttpResponse& response, const std::string&
     }
     return path;
 }
+
+// A request address as the log shows it: the player's e-mail, name, gender and country (the
+// query values user, gmail, name, male, country) masked.
+std::string forLog(const std::string& url) {
+    return engine::maskQueryValues(url, {"user", "gmail", "name", "male", "country"});
+}
 }  // namespace
 
 Trelmo* Trelmo::GI() {
-    engine::log("Trelmo GI start");
+    engine::logDebug("Trelmo GI start");
     static Trelmo* instance = [] {
         Trelmo* made = new Trelmo();
         made->retain();  // never released: the client lives as long as the process
@@ -159,7 +165,7 @@ void Trelmo::onPostRequestInfoMyApp() {
     DataGameManager* data = DataGameManager::getInstance();
     std::string url = backendUrl(backend::appInfoPath(getTypeOs(), kVersion, getPackage(), getTypeAdmob(),
                                                       data->getEmail(), data->getCountry()));
-    engine::log("urlinfo %s", url.c_str());
+    engine::log("urlinfo %s", forLog(url).c_str());
     sendTo(url, "appinfo", &Trelmo::onGetRequestInfoMyApp);
 }
 
@@ -206,7 +212,7 @@ void Trelmo::onPostInfoPlayer() {
     DataGameManager* data = DataGameManager::getInstance();
     std::string url =
         backendUrl(backend::playerPath(data->getName(), data->getEmail(), data->getCountry(), data->getGender()));
-    engine::log("%s", url.c_str());
+    engine::log("%s", forLog(url).c_str());
     engine::HttpClient::getInstance().get(url, "player", nullptr);
     engine::SettingsStore::getInstance().setBool(StoreKeys::kIsSendInfo, true);
 }
@@ -214,7 +220,7 @@ void Trelmo::onPostInfoPlayer() {
 void Trelmo::updateOneSignal() {
     DataGameManager* data = DataGameManager::getInstance();
     std::string url = backendUrl(backend::oneSignalPath(data->getEmail(), data->getIdOnesignal()));
-    engine::log("urlinfo updateOneSignal %s", url.c_str());
+    engine::log("urlinfo updateOneSignal %s", forLog(url).c_str());
     engine::HttpClient::getInstance().get(url, "onesignal", nullptr);
 }
 
@@ -237,7 +243,7 @@ void Trelmo::onPostRequestTrelmo(int local) {
     std::string url = backendUrl(backend::houseAdPath(getTypeOs(), local, getIdMyApp(),
                                                       DataGameManager::getInstance()->getCountry(),
                                                       getOrientation()));
-    engine::log("%s", url.c_str());
+    engine::log("%s", forLog(url).c_str());
     sendTo(url, "housead", &Trelmo::onGetRequestTrelmo);
 }
 
@@ -291,7 +297,7 @@ void Trelmo::onRequestDownloadImageTrelmo(engine::HttpClient* client, engine::Ht
         setIsLoadFinish(false);
         return;
     }
-    setIsLoadFinish(!savePicture(*response, response->request.tag, false).empty());
+    setIsLoadFinish(!savePictureFile(*response, response->request.tag, false).empty());
 }
 
 void Trelmo::onDownloadImage(const std::string& url, const std::string& name, engine::HttpClient::Completion callback) {
@@ -316,7 +322,7 @@ std::string Trelmo::onFinishDownloadImage(engine::HttpResponse* response) {
     std::string path;
     // Quiz-pack pictures are drawn like the chapters' pictures, over the light inside of the
     // picture frame: their transparent parts must stay transparent, or they would turn black.
-    if (response && response->succeeded) path = savePicture(*response, response->request.tag, true);
+    if (response && response->succeeded) path = savePictureFile(*response, response->request.tag, true);
     setIsLoadFinish(!path.empty());
     return path;
 }
@@ -344,7 +350,8 @@ void Trelmo::loadQuesFromLink(const std::string& link) {
 
 void Trelmo::onLoadQuestionFromLink(engine::HttpClient* client, engine::HttpResponse* response) {
     if (!answered(client, response)) return;
-    DataGameManager::getInstance()->loadQuestionFromJSON(response->bodyText());
+    // Its picture references may be relative to the document itself.
+    DataGameManager::getInstance()->loadQuestionFromJSON(response->bodyText(), response->request.url);
 }
 
 // --- Promotion events ---

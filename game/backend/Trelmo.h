@@ -8,9 +8,11 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "engine/HttpClient.h"
 #include "engine/Node.h"
+#include "game/state/BackendPort.h"
 
 class DialogMessage;
 
@@ -19,7 +21,7 @@ extern const char* const kAdBanner;
 extern const char* const kAdInterstitial;
 extern const char* const kAdReward;
 
-class Trelmo : public engine::Node {
+class Trelmo : public engine::Node, public BackendPort {
 public:
     // The one client, made on first use and never destroyed.
     static Trelmo* GI();
@@ -91,6 +93,17 @@ public:
     static std::string eventPictureName(int id);
     // True for a house-ad id that can name a picture file: a plain file name, no folders.
     static bool isSafePictureId(const std::string& id);
+
+    // --- The state's backend port ---
+    void requestAppInfo() override { onPostRequestInfoMyApp(); }
+    void reportPlayer() override { onPostInfoPlayer(); }
+    void reportPushId() override { updateOneSignal(); }
+    void downloadPicture(const std::string& url, const std::string& name,
+                         engine::HttpClient::Completion done) override {
+        onDownloadImage(url, name, std::move(done));
+    }
+    std::string savePicture(engine::HttpResponse* response) override { return onFinishDownloadImage(response); }
+    void fetchPackLink(const std::string& link) override { loadQuesFromLink(link); }
 
     // --- Members (getters return copies, setters copy in) ---
     virtual bool getIsLoadFinish() const { return isLoadFinish; }

@@ -68,18 +68,27 @@ void GameTheme::initLevel(int index) {
         engine::log("quiz pack: question %d is not there", index);
         return;
     }
-    showPicture(picture1, level->getFileName1());
-    showPicture(picture2, level->getFileName2());
+    showPicture(picture1, 2 * index, level->getFileName1());
+    showPicture(picture2, 2 * index + 1, level->getFileName2());
     engine::TextureCache::getInstance().removeUnusedTextures();
 
     layOutAnswerAndLetters();
 }
 
-void GameTheme::showPicture(engine::Sprite* sprite, const std::string& file) {
-    // Until its download is saved a picture's file name is its address, which is no file.
-    const bool saved = !file.empty() && engine::FileUtils::getInstance().fileExists(file);
+void GameTheme::showPicture(engine::Sprite* sprite, int number, const std::string& file) {
+    // Until its download is saved a picture's file name is the address the pack named. Only a
+    // saved download is shown: an address naming a file of this machine (a path, a resource
+    // name) is never read, whatever it names.
+    const bool saved = DataGameManager::getInstance()->isPictureSaved(number) && !file.empty() &&
+                       engine::FileUtils::getInstance().fileExists(file);
     if (!saved || !sprite->setTexture(file)) {
-        if (!saved) engine::log("quiz pack: picture %s is not here; its frame stays empty", file.c_str());
+        if (saved)
+            engine::log("quiz pack: picture %d (%s) does not load; its frame stays empty", number, file.c_str());
+        else if (file.compare(0, 7, "http://") != 0 && file.compare(0, 8, "https://") != 0)
+            engine::log("quiz pack: picture %d \"%s\" cannot be shown: only http and https pictures are fetched",
+                        number, file.c_str());
+        else
+            engine::log("quiz pack: picture %d is not here yet; its frame stays empty", number);
         sprite->setTexture(engine::RefPtr<engine::Texture>());
         return;
     }
@@ -116,10 +125,10 @@ void GameTheme::pictureArrived(int question, int which, const std::string& path)
     if (question != questionIndex || !level) return;
     if (which == 1) {
         level->setFileName1(path);
-        showPicture(picture1, path);
+        showPicture(picture1, 2 * question, path);
     } else {
         level->setFileName2(path);
-        showPicture(picture2, path);
+        showPicture(picture2, 2 * question + 1, path);
     }
 }
 

@@ -33,9 +33,10 @@ protected:
     int creditWin() override;
 
 private:
-    // Shows a saved picture in `sprite`, fitted to the picture frame; clears it when the file
-    // name is not a saved picture (its download failed or is still running).
-    void showPicture(engine::Sprite* sprite, const std::string& file);
+    // Shows picture `number` of the run in `sprite`, fitted to the picture frame, when its
+    // download was saved as `file`; clears it otherwise (its download failed or is still
+    // running, or the pack named no http or https address: a local file is never shown).
+    void showPicture(engine::Sprite* sprite, int number, const std::string& file);
     // A picture of the question on the screen saved after the question was laid out.
     void pictureArrived(int question, int which, const std::string& path);
 

@@ -4,6 +4,7 @@
 
 #include "engine/Json.h"
 #include "engine/Log.h"
+#include "game/state/BackendPort.h"
 #include "game/state/DataGameManager.h"
 #include "platform/Plugins.h"
 
@@ -18,8 +19,6 @@ int ZorvFacebookListener::typeShare = ZorvFacebookListener::PendingNone;
 std::string ZorvFacebookListener::title;
 std::string ZorvFacebookListener::content;
 std::string ZorvFacebookListener::link;
-std::function<void()> ZorvFacebookListener::reportPlayerInfo;
-
 ZorvFacebookListener* ZorvFacebookListener::getInstance() {
     if (!s_instance) s_instance = new ZorvFacebookListener();
     return s_instance;
@@ -105,7 +104,7 @@ void ZorvFacebookListener::onAPI(const std::string& tag, const std::string& json
         if (name != doc.MemberEnd() && name->value.IsString()) data->setName(name->value.GetString());
     }
     // The report goes out with whatever identity the store now holds.
-    if (reportPlayerInfo) reportPlayerInfo();
+    if (BackendPort* backend = BackendPort::installed()) backend->reportPlayer();
 }
 
 void ZorvFacebookListener::onPermission(bool success, const std::string& message) {

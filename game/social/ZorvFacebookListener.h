@@ -4,7 +4,6 @@
 // request starts, and runs when the plug-in reports that the login succeeded.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,10 +36,6 @@ public:
     void onInviteFriendsWithInviteIdsResult(bool success, const std::string& message) override;
     void onInviteFriendsResult(bool success, const std::string& message) override;
     void onGetUserInfo(const platform::FacebookUser& user) override;
-
-    // Sends the player-data report to the backend after a profile answer. The launch sequence
-    // points it at the backend client (which sits above the plug-in listeners).
-    static std::function<void()> reportPlayerInfo;
 
     // The action waiting for a login.
     enum PendingAction : int { PendingNone = 0, PendingShare = 1, PendingInvite = 2 };

@@ -6,12 +6,11 @@
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
 #include "game/social/NativeAdapter.h"
+#include "game/state/BackendPort.h"
 #include "game/state/DataGameManager.h"
 #include "game/state/QuizPack.h"
 #include "game/ui/Navigation.h"
 #include "platform/Plugins.h"
-
-std::function<void()> ZorvOneSignalListner::reportPushId;
 
 ZorvOneSignalListner* ZorvOneSignalListner::createForLaunch() {
     static std::vector<std::unique_ptr<ZorvOneSignalListner>> made;
@@ -24,7 +23,7 @@ void ZorvOneSignalListner::onIdsAvailable(const std::string& userId, const std::
     platform::analytics().setUserId(userId);
     DataGameManager::getInstance()->setIdOnesignal(userId);
     engine::SettingsStore::getInstance().setString(StoreKeys::kIdOnesignal, userId);
-    if (reportPushId) reportPushId();
+    if (BackendPort* backend = BackendPort::installed()) backend->reportPushId();
 }
 
 void ZorvOneSignalListner::onNotification(bool isActive, const std::string& message,

@@ -3,7 +3,6 @@
 // notification carries when the player opens it. Registered once at launch by GameApplication.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "platform/PushPlugin.h"
@@ -26,9 +25,6 @@ public:
     // Does nothing: the game sends no notifications.
     void sendNotification(const std::string& text);
 
-    // Sends the push-id report to the backend. The launch sequence points it at the backend
-    // client, which sits above the plug-in listeners.
-    static std::function<void()> reportPushId;
 
     ZorvOneSignalListner() = default;
 };

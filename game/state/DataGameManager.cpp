@@ -15,6 +15,7 @@
 #include "engine/Random.h"
 #include "engine/Renderer.h"
 #include "engine/SettingsStore.h"
+#include "game/state/BackendPort.h"
 #include "game/state/LevelManager.h"
 #include "game/state/Progress.h"
 #include "game/state/QuizPack.h"
@@ -93,7 +94,8 @@ void DataGameManager::initData() {
     name.clear();
     gender.clear();
     initEvent();
-    requestAppInfo();
+    // Built before the identity is loaded, so the request's user is empty, as the backend expects.
+    if (BackendPort* backend = BackendPort::installed()) backend->requestAppInfo();
 
     email = store().getString(StoreKeys::kEmail, "");
     name = store().getString(StoreKeys::kName, "");
@@ -112,13 +114,6 @@ void DataGameManager::initEvent() {
     engine::log("strEvent %s", stored.c_str());
     currentEvent.reset();
     currentEvent = std::make_unique<Events>(Events::fromJSON(stored));
-}
-
-std::function<void()> DataGameManager::appInfoRequest;
-
-void DataGameManager::requestAppInfo() {
-    // Built before the identity is loaded, so the request's user is empty, as the backend expects.
-    if (appInfoRequest) appInfoRequest();
 }
 
 int DataGameManager::completeInstallEvent() {
@@ -191,7 +186,7 @@ std::string DataGameManager::generateName() const {
     if (u > 999999) u = 999999;
     if (u < 0) u = 0;
     int r = engine::randomInt(1, 1000);
-    engine::log("email time %d and %d", u, r);
+    engine::logDebug("email time %d and %d", u, r);
     return kGeneratedPrefix + std::to_string(u) + std::to_string(r);
 }
 
@@ -213,14 +208,9 @@ std::string DataGameManager::formatCoins(int count) {
 
 // --- Quiz packs ---
 
-std::function<void(const std::string&, const std::string&, engine::HttpClient::Completion)>
-    DataGameManager::downloadPicture;
-std::function<std::string(engine::HttpResponse*)> DataGameManager::savePicture;
-std::function<void(const std::string&)> DataGameManager::fetchPackLink;
-
-void DataGameManager::loadQuestionFromJSON(const std::string& text) {
+void DataGameManager::loadQuestionFromJSON(const std::string& text, const std::string& documentUrl) {
     const size_t room = QuizPack::kMaxQuestions > themeLevels.size() ? QuizPack::kMaxQuestions - themeLevels.size() : 0;
-    QuizPack::Document doc = QuizPack::readDocument(text, room);
+    QuizPack::Document doc = QuizPack::readDocument(text, room, documentUrl);
     if (!doc.parsed) {
         engine::log("quiz pack: the document cannot be read: %s", doc.problem.c_str());
         return;
@@ -245,12 +235,13 @@ void DataGameManager::loadQuestionFromJSON(const std::string& text) {
 }
 
 void DataGameManager::requestPicture(int number, const std::string& url) {
-    if (!downloadPicture) {
+    BackendPort* backend = BackendPort::installed();
+    if (!backend) {
         engine::log("quiz pack: picture %d not requested (no downloader)", number);
         return;
     }
     const int run = themeRun;
-    downloadPicture(url, std::to_string(number), [run](engine::HttpClient* client, engine::HttpResponse* response) {
+    backend->downloadPicture(url, std::to_string(number), [run](engine::HttpClient* client, engine::HttpResponse* response) {
         DataGameManager* data = getInstance();
         // Saved files are named by picture number alone: a picture of an earlier run must not
         // overwrite the one of this run.
@@ -283,7 +274,8 @@ void DataGameManager::callbackDownloadLevelImage(engine::HttpClient* client, eng
         engine::log("quiz pack: picture %d arrived after its question was played; dropped", n);
         return;
     }
-    const std::string path = savePicture ? savePicture(response) : std::string();
+    BackendPort* backend = BackendPort::installed();
+    const std::string path = backend ? backend->savePicture(response) : std::string();
     if (path.empty()) {
         engine::log("quiz pack: picture %d not saved; its question keeps the address", n);
         return;
@@ -307,6 +299,10 @@ int DataGameManager::countLoadedImage() const {
     return loaded;
 }
 
+bool DataGameManager::isPictureSaved(int number) const {
+    return number >= 0 && number < static_cast<int>(imageLoaded.size()) && imageLoaded[number] == 1;
+}
+
 void DataGameManager::resetDataTheme() {
     questionCount = 0;
     packSize = 0;
@@ -318,11 +314,12 @@ void DataGameManager::resetDataTheme() {
 
 void DataGameManager::loadQuestionFromLink() {
     if (questionLink.empty()) return;
-    if (!fetchPackLink) {
+    BackendPort* backend = BackendPort::installed();
+    if (!backend) {
         engine::log("quiz pack: the linked pack is not fetched (no backend client)");
         return;
     }
-    fetchPackLink(questionLink);
+    backend->fetchPackLink(questionLink);
 }
 
 std::unique_ptr<Level> DataGameManager::takeThemeLevel(int index) {

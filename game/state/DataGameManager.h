@@ -93,10 +93,6 @@ public:
     bool getIsReview() const { return isReview; }
     void setIsReview(bool value) { isReview = value; }
 
-    // Sends the backend's app-info request. The launch sequence points it at the backend client,
-    // which sits above the store; initData runs it before the identity is loaded.
-    static std::function<void()> appInfoRequest;
-
     // Backend switches and ids.
     virtual int getShowAd() const { return showAd; }
     virtual void setShowAd(int value) { showAd = value; }
@@ -121,23 +117,22 @@ public:
     int getQuestionCount() const { return questionCount; }
 
     // --- Quiz packs ---
-    // The backend client downloads and saves the pack pictures and fetches a linked pack; it sits
-    // above the store, so the launch sequence points these at it. Unset, nothing is fetched.
-    static std::function<void(const std::string& url, const std::string& name, engine::HttpClient::Completion)>
-        downloadPicture;
-    // Saves a finished picture download; the saved file's path, or empty when nothing was saved.
-    static std::function<std::string(engine::HttpResponse*)> savePicture;
-    static std::function<void(const std::string& link)> fetchPackLink;
+    // Pictures are downloaded and saved, and a linked pack fetched, through the installed
+    // BackendPort; without one nothing is fetched.
 
     // Reads a pack document and appends its playable questions to the run, numbering their
     // pictures after those already there, and starts the picture downloads. Text that is no JSON
-    // changes nothing.
-    void loadQuestionFromJSON(const std::string& text);
+    // changes nothing. A document fetched from an address names it as `base`, against which its
+    // relative picture references are taken.
+    void loadQuestionFromJSON(const std::string& text, const std::string& base = std::string());
     // A finished picture download: saved and put into its question, or dropped when that question
     // is no longer waiting for it.
     void callbackDownloadLevelImage(engine::HttpClient* client, engine::HttpResponse* response);
     // Pictures of the run saved so far.
     int countLoadedImage() const;
+    // Whether picture `number` of the run (question number / 2, picture 1 when even) was
+    // downloaded and saved.
+    bool isPictureSaved(int number) const;
     // Empties the run (questions, pictures, counts) and starts a new run number, so that anything
     // still arriving for the old one is dropped. The link is kept.
     void resetDataTheme();
@@ -176,8 +171,6 @@ private:
     // The parsed stored gift-code array (a JSON document, kept so new codes append to it).
     struct GiftDocument;
 
-    // The backend's app-info request, sent at this point of initData; the backend client fills it in.
-    void requestAppInfo();
     void loadGiftCodes();
 
     bool isPlaying = false;

@@ -59,7 +59,7 @@ std::string Events::toJSON() const {
 
 void Events::saveJSON() const {
     std::string json = toJSON();
-    engine::log("savejson %s", json.c_str());
+    engine::logDebug("savejson %s", json.c_str());
     engine::SettingsStore::getInstance().setString(kEventsKey, json);
 }
 

@@ -9,15 +9,17 @@
 #include <string>
 
 #include "game/state/Level.h"
+#include "protocol/Snapshot.h"
 
 class LevelManager {
 public:
     // The shipped chapters: fourteen of 25 levels and a last one of 17, 367 levels in all.
-    static constexpr int kLevelsPerChapter = 25;
-    static constexpr int kLastChapter = 15;
-    static constexpr int kLevelsInLastChapter = 17;
+    // The numbers are the protocol unit's, which the server's backup checks share.
+    static constexpr int kLevelsPerChapter = protocol::kLevelsPerChapter;
+    static constexpr int kLastChapter = protocol::chapterOf(protocol::kLastLevel);
+    static constexpr int kLevelsInLastChapter = protocol::kLastLevel - (kLastChapter - 1) * kLevelsPerChapter;
     // The number of the last level: the game ends when it is solved.
-    static constexpr int kLastLevel = (kLastChapter - 1) * kLevelsPerChapter + kLevelsInLastChapter;
+    static constexpr int kLastLevel = protocol::kLastLevel;
 
     // The process-wide reader, made on first use with nothing loaded.
     static LevelManager* getInstance();

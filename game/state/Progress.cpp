@@ -5,10 +5,7 @@
 
 namespace Progress {
 
-int chapterOf(int level) {
-    if (level < 1) level = 1;
-    return (level - 1) / LevelManager::kLevelsPerChapter + 1;
-}
+int chapterOf(int level) { return protocol::chapterOf(level); }
 
 int currentLevel() {
     return engine::SettingsStore::getInstance().getIntInRange(StoreKeys::kCurLevel, 1, 1, kMaxLevelNumber);

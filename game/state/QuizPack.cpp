@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "engine/HttpClient.h"
 #include "engine/Json.h"
 #include "engine/Log.h"
 
@@ -55,11 +56,19 @@ std::string problemOf(const rapidjson::Value& q) {
     return std::string();
 }
 
-std::unique_ptr<Level> levelOf(const rapidjson::Value& q) {
+// A picture reference of a fetched document as a full address; one that does not resolve stays
+// as written (and is not shown).
+std::string pictureAddress(const std::string& reference, const std::string& base) {
+    if (base.empty()) return reference;
+    std::string resolved = engine::resolveReference(base, reference);
+    return resolved.empty() ? reference : resolved;
+}
+
+std::unique_ptr<Level> levelOf(const rapidjson::Value& q, const std::string& base) {
     auto level = std::make_unique<Level>();
     for (const auto& letter : q[3].GetArray()) level->addToCandicate(str(letter));
-    level->setFileName1(str(q[0]));
-    level->setFileName2(str(q[1]));
+    level->setFileName1(pictureAddress(str(q[0]), base));
+    level->setFileName2(pictureAddress(str(q[1]), base));
     level->setAnswer(str(q[2]));
     if (q.Size() >= kItemsWithWords) {
         level->setFirstPhoto(str(q[4]));
@@ -124,7 +133,7 @@ Notification readNotification(const std::string& json) {
     return n;
 }
 
-Document readDocument(const std::string& text, size_t room) {
+Document readDocument(const std::string& text, size_t room, const std::string& base) {
     Document d;
     rapidjson::Document doc;
     std::string why;
@@ -148,7 +157,7 @@ Document readDocument(const std::string& text, size_t room) {
             engine::log("quiz pack: question %u skipped: %s", i, problem.c_str());
             continue;
         }
-        d.questions.push_back(levelOf((*arr)[i]));
+        d.questions.push_back(levelOf((*arr)[i], base));
     }
     return d;
 }

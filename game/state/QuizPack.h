@@ -41,7 +41,9 @@ struct Document {
     std::vector<std::unique_ptr<Level>> questions;
 };
 // Reads a document and keeps at most `room` questions. A question that cannot be played is
-// skipped with one log line naming it (its place in "arr", from 0) and why.
-Document readDocument(const std::string& text, size_t room);
+// skipped with one log line naming it (its place in "arr", from 0) and why. A document fetched
+// from an address passes it as `base`: its relative picture references ("sun.png") are taken
+// against it, as links in any web document are; a notification's own document has no base.
+Document readDocument(const std::string& text, size_t room, const std::string& base = std::string());
 
 }  // namespace QuizPack

@@ -338,3 +338,28 @@ TEST_F(HttpClientTest, theCompletionsTargetStaysAliveUntilItRan) {
 }
 
 }  // namespace
+
+namespace {
+
+// References in a fetched document, taken against its address as any web client takes them.
+TEST(ResolveReference, relativeReferencesResolveAgainstTheDocumentAndAbsoluteOnesStay) {
+    const std::string doc = "http://127.0.0.1:8080/media/packs/8/pack.json";
+    struct Case {
+        const char* reference;
+        const char* expected;
+    } cases[] = {
+        {"sun.png", "http://127.0.0.1:8080/media/packs/8/sun.png"},
+        {"./img/sun.png", "http://127.0.0.1:8080/media/packs/8/img/sun.png"},
+        {"../7/sun.png", "http://127.0.0.1:8080/media/packs/7/sun.png"},
+        {"/media/x.png", "http://127.0.0.1:8080/media/x.png"},
+        {"//127.0.0.2/y.png", "http://127.0.0.2/y.png"},
+        {"https://cdn.invalid/z.png", "https://cdn.invalid/z.png"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(engine::resolveReference(doc, c.reference), c.expected) << c.reference;
+    // Without a web address to resolve against, nothing is made up.
+    EXPECT_EQ(engine::resolveReference("", "sun.png"), "");
+    EXPECT_EQ(engine::resolveReference("file:///tmp/pack.json", "sun.png"), "");
+}
+
+}  // namespace

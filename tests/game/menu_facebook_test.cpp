@@ -2,6 +2,7 @@
 // that waits for a login, the profile fetched and stored after it, and the invitation by ids.
 #include "game/state/DataGameManager.h"
 #include "tests/game/menu_fixture.h"
+#include "tests/game/port_stand_in.h"
 
 class MenuFacebook : public MenuFixture {
 protected:
@@ -66,7 +67,9 @@ TEST_F(MenuFacebook, invitableFriendsAreInvitedAllAtOnceById) {
 
 TEST_F(MenuFacebook, aProfileAnswerStoresWhatItHasAndAlwaysReports) {
     int reports = 0;
-    ZorvFacebookListener::reportPlayerInfo = [&reports] { ++reports; };
+    PortStandIn port;
+    port.playerReported = [&reports] { ++reports; };
+    port.install();
     DataGameManager* data = DataGameManager::getInstance();
     const std::string email = data->getEmail();
     registered()->onAPI("me", R"({"name":"Ann Lee","picture":{"data":{}}})");

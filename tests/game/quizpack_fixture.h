@@ -26,6 +26,7 @@
 #include "game/social/ZorvOneSignalListner.h"
 #include "game/state/DataGameManager.h"
 #include "support/TestHttpServer.h"
+#include "tests/game/port_stand_in.h"
 #include "tests/game/menu_fixture.h"
 
 namespace quiz {
@@ -146,10 +147,11 @@ protected:
 
     // From now on the pictures of a pack wait for the test instead of the network.
     void holdPictures() {
-        DataGameManager::downloadPicture = [this](const std::string& url, const std::string& name,
-                                                  engine::HttpClient::Completion done) {
+        port.pictureAsked = [this](const std::string& url, const std::string& name,
+                                   engine::HttpClient::Completion done) {
             held.push_back({url, name, std::move(done)});
         };
+        port.install();
     }
     // Hands in held picture `i` as a saved download of a real picture (or a failed one).
     void arrive(size_t i, bool ok = true) {
@@ -197,6 +199,7 @@ protected:
     }
 
     std::vector<HeldPicture> held;
+    PortStandIn port;
 };
 
 // Serves pictures of the resources under /p/<name> and pack documents registered by path, and

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "engine/Renderer.h"
+#include "support/EngineTestKit.h"
 #include "game/play/GameScene.h"
 
 namespace {
@@ -503,6 +504,29 @@ TEST_F(QuizPack, aLinkedPackFollowsTheFirstWithItsPicturesNumberedAfterIt) {
         solveAndNext();
     }
     EXPECT_EQ(text("finalScore"), "YOU WIN 4 / 4 QUIZ");
+}
+
+TEST_F(QuizPack, aPictureAddressNamingALocalFileIsNeitherFetchedNorShown) {
+    RecordingServer server;
+    launchAgainst(server);
+    std::vector<quiz::Question> questions = quiz::threeQuestions(server.url());
+    // Files that exist on this machine: a resource name and an absolute path.
+    const std::string absolute = engine::FileUtils::getInstance().resourceDir() + "figures/apple.png";
+    ASSERT_TRUE(fileExists(absolute));
+    questions[1].picture1 = "res/bar.png";
+    questions[1].picture2 = absolute;
+    questions.resize(2);
+    testkit::LogCapture log;
+    open(quiz::notification(quiz::document(questions), "", "2"));
+    waitForTheme();
+    solveAndNext();
+    ASSERT_NE(theme(), nullptr);
+    ASSERT_EQ(theme()->questionIndex, 1);
+    EXPECT_FALSE(harness->find<engine::Sprite>("picture1")->texture());
+    EXPECT_FALSE(harness->find<engine::Sprite>("picture2")->texture());
+    EXPECT_EQ(log.countContaining("picture 2 \"res/bar.png\" cannot be shown"), 1);
+    EXPECT_EQ(log.countContaining("picture 3 \"" + absolute + "\" cannot be shown"), 1);
+    EXPECT_EQ(server.requests("/p/").size(), 2u) << "only the web pictures were asked for";
 }
 
 TEST_F(QuizPack, aLinkThatIsNoWebAddressIsNotFetched) {

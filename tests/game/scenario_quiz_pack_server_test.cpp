@@ -20,6 +20,7 @@
 #include "engine/ImageBuffer.h"
 #include "engine/Label.h"
 #include "engine/SettingsStore.h"
+#include "engine/Sprite.h"
 #include "game/app/HelloWorld.h"
 #include "game/dialogs/DialogDailyBonus.h"
 #include "game/play/ButtonText.h"
@@ -48,6 +49,10 @@ const PackQuestion kPack[] = {
     {"CUPCAKE", "cup", "cake", "A small sweet treat baked in a paper case."},
     {"FOOTBALL", "foot", "ball", "A game of two teams kicking toward a goal."},
     {"MANHOLE", "man", "hole", "A round opening in the street with an iron lid."},
+};
+// The pack linked behind it, built on its own: its document names its pictures relative to itself.
+const PackQuestion kLinkedPack[] = {
+    {"SUNFLOWER", "sun", "flower", "A tall plant whose big yellow head follows the daylight."},
 };
 
 std::string trimmed(std::string s) {
@@ -78,15 +83,16 @@ protected:
         platform::resetPlugins();
     }
 
-    // A pack folder: the chapter pictures of the three questions and their questions file.
-    std::string packFolder() {
-        fs::path dir = fs::path(server.dir()) / "garden-pack";
+    // A pack folder: the chapter pictures of its questions and their questions file.
+    template <size_t N>
+    std::string packFolder(const char* name, const PackQuestion (&questions)[N]) {
+        fs::path dir = fs::path(server.dir()) / name;
         fs::create_directories(dir);
         std::ofstream q(dir / "questions.txt");
         q << "# Built by the scenario test.\ntitle: Kitchen and street\n";
         const char* resources = std::getenv("GLIMZO_RESOURCES");
         EXPECT_NE(resources, nullptr);
-        for (const PackQuestion& p : kPack) {
+        for (const PackQuestion& p : questions) {
             q << p.answer << " | " << p.word1 << " | " << p.word2 << " | " << p.meaning << "\n";
             for (const char* w : {p.word1, p.word2})
                 fs::copy_file(fs::path(resources ? resources : ".") / "figures" / (std::string(w) + ".png"),
@@ -127,10 +133,14 @@ protected:
 };
 
 TEST_F(QuizPackRoad, aPackBuiltAndQueuedByTheAdminToolArrivesByPushAndIsPlayedToTheFinalScore) {
-    std::string packId;
-    ASSERT_EQ(server.admin({"pack", "build", packFolder(), "--media", server.media()}, &packId), 0);
+    std::string packId, linkedId;
+    ASSERT_EQ(server.admin({"pack", "build", packFolder("garden-pack", kPack), "--media", server.media()}, &packId), 0);
     packId = trimmed(packId);
     ASSERT_FALSE(packId.empty());
+    ASSERT_EQ(server.admin({"pack", "build", packFolder("sun-pack", kLinkedPack), "--media", server.media()},
+                           &linkedId),
+              0);
+    linkedId = trimmed(linkedId);
 
     // A new player starts the game on the server; the daily gift is taken first.
     // As the desktop program starts: the desktop plug-ins and host, then the game.
@@ -158,7 +168,9 @@ TEST_F(QuizPackRoad, aPackBuiltAndQueuedByTheAdminToolArrivesByPushAndIsPlayedTo
     // The maker queues the pack for this device.
     const std::string device = trimmed(quiz::readFile(harness->dataDir() + "push-device-id.txt"));
     ASSERT_EQ(device.size(), 36u);
-    ASSERT_EQ(server.admin({"push", "pack", packId, "--to", device, "--title", "Kitchen and street"}), 0);
+    ASSERT_EQ(server.admin({"push", "pack", packId, "--to", device, "--title", "Kitchen and street", "--link",
+                            linkedId}),
+              0);
 
     // The push channel brings it: the listener's alert and the banner with the title.
     ASSERT_TRUE(until([&] { return harness->findByName("push_banner") != nullptr; }))
@@ -166,7 +178,7 @@ TEST_F(QuizPackRoad, aPackBuiltAndQueuedByTheAdminToolArrivesByPushAndIsPlayedTo
     EXPECT_EQ(text("push_banner_title"), "Kitchen and street");
     ASSERT_TRUE(until([&] { return harness->findByName("alert_title") != nullptr; }));
     EXPECT_EQ(text("alert_title").rfind("more: ", 0), 0u);
-    EXPECT_EQ(text("alert_message"), "mes: 3 new puzzles to play");
+    EXPECT_EQ(text("alert_message"), "mes: 4 new puzzles to play");
     harness->wait(0.5);  // the banner has slid in
     shot("1-banner.png");
 
@@ -184,14 +196,29 @@ TEST_F(QuizPackRoad, aPackBuiltAndQueuedByTheAdminToolArrivesByPushAndIsPlayedTo
     harness->wait(0.6);
     ASSERT_NE(theme(), nullptr);
 
-    const int n = static_cast<int>(std::size(kPack));
+    // The pack's own questions, then the linked pack's, whose pictures come by the references its
+    // document makes relative to its own address.
+    std::vector<PackQuestion> played(std::begin(kPack), std::end(kPack));
+    played.insert(played.end(), std::begin(kLinkedPack), std::end(kLinkedPack));
+    const int n = static_cast<int>(played.size());
     for (int i = 0; i < n; ++i) {
         SCOPED_TRACE("question " + std::to_string(i + 1));
+        auto shown = [&] {
+            auto* p1 = harness->find<engine::Sprite>("picture1");
+            auto* p2 = harness->find<engine::Sprite>("picture2");
+            return p1 && p2 && p1->texture() && p2->texture();
+        };
+        // The linked pictures may still be on their way.
+        if (i == n - 1) {
+            ASSERT_TRUE(until(shown)) << "the linked question shows no pictures";
+        }
         EXPECT_EQ(text("lbLevel"), "Q-" + std::to_string(i + 1) + "/" + std::to_string(n));
-        EXPECT_EQ(Level::lettersOf(theme()->currentLevel()->getAnswer()), kPack[i].answer);
+        EXPECT_EQ(Level::lettersOf(theme()->currentLevel()->getAnswer()), played[i].answer);
         // Both pictures were saved in the writable folder before they were shown.
         for (const std::string& f : {theme()->currentLevel()->getFileName1(), theme()->currentLevel()->getFileName2()})
             EXPECT_EQ(f.rfind(harness->dataDir(), 0), 0u) << f;
+        EXPECT_TRUE(shown()) << "both frames show a picture";
+        if (i == n - 1) shot("4-linked-question.png");
         if (i == 0) {
             // Saved with its transparency, so that the frame shows through around the cup.
             engine::ImageBuffer saved, original;
@@ -209,7 +236,7 @@ TEST_F(QuizPackRoad, aPackBuiltAndQueuedByTheAdminToolArrivesByPushAndIsPlayedTo
         ASSERT_TRUE(result && result->isVisible());
         if (i == 0) {
             harness->wait(1);  // the solved word's letters have come in
-            shot("4-result-1.png");
+            shot("5-result-1.png");
         }
         harness->tapNode(result->btnNext);
         harness->wait(0.6);
@@ -219,13 +246,13 @@ TEST_F(QuizPackRoad, aPackBuiltAndQueuedByTheAdminToolArrivesByPushAndIsPlayedTo
     // The final screen, then FINISH back to the menu.
     ResultLayer* result = harness->find<ResultLayer>("resultLayer");
     ASSERT_TRUE(result && result->isVisible());
-    EXPECT_NE(harness->findByText("YOU WIN 3 / 3 QUIZ"), nullptr);
+    EXPECT_NE(harness->findByText("YOU WIN 4 / 4 QUIZ"), nullptr);
     EXPECT_EQ(result->btnNext->titleText(), "FINISH");
-    shot("5-final.png");
+    shot("6-final.png");
     harness->tapNode(result->btnNext);
     harness->wait(1.2);
     ASSERT_NE(dynamic_cast<HelloWorld*>(harness->scene()), nullptr);
-    shot("6-menu.png");
+    shot("7-menu.png");
 
     // Each question paid the new-level coins; the chapter progress is as it was.
     EXPECT_EQ(settings.getInt("gqv_coin", 200), coinsBefore + 20 * n);

@@ -1,5 +1,6 @@
-// The layers of the tree, kept by a test as well as by the include paths: the engine includes
-// nothing of the platform or the game, the platform nothing of the game, only the engine's backend
+// The layers of the tree, kept by a test as well as by the include paths: the protocol unit
+// includes nothing of the others and the engine nothing of it, the engine includes nothing of the
+// platform or the game, the platform nothing of the game, only the engine's backend
 // files include SDL, no engine header but the backend's own names an SDL type, and the folders of
 // game/ include each other one way only.
 #include <gtest/gtest.h>
@@ -27,7 +28,9 @@ const std::map<std::string, int> kGameFolders = {
     {"main.cpp", 7}, {"app", 6}, {"play", 5}, {"dialogs", 4}, {"backend", 3}, {"social", 2}, {"ui", 1}, {"state", 0},
 };
 
-const std::map<std::string, int> kLayers = {{"engine", 0}, {"platform", 1}, {"game", 2}};
+// The protocol unit (the rules the game and the server share) sits below the platform and the
+// game; the engine, which knows nothing of the game, does not include it either.
+const std::map<std::string, int> kLayers = {{"protocol", -1}, {"engine", 0}, {"platform", 1}, {"game", 2}};
 
 std::string firstPart(const std::string& path) { return path.substr(0, path.find('/')); }
 
@@ -53,6 +56,7 @@ std::string wrongWay(const std::string& file, const std::string& target, bool an
     const auto into = kLayers.find(top);
     if (into == kLayers.end()) return "";
     if (into->second > layer->second) return layer->first + " includes " + into->first + "/";
+    if (layer->first == "engine" && into->first == "protocol") return "engine includes protocol/";
     if (layer->first != "game" || into->first != "game") return "";
     const auto from = kGameFolders.find(gameFolder(file));
     const auto to = kGameFolders.find(gameFolder(target));
@@ -123,6 +127,11 @@ TEST(Layers, theCheckCatchesEveryWrongWayInclude) {
         {"game/quiz/Pack.cpp", "game/state/Level.h", false, false},
         {"game/state/Level.cpp", "tests/game/play_fixture.h", false, false},
         {"tests/game/play_fixture.h", "game/play/GameScene.h", false, true},
+        {"game/backend/ProgressBackup.h", "protocol/Snapshot.h", false, true},
+        {"platform/DesktopPush.cpp", "protocol/Codes.h", false, true},
+        {"engine/HttpClient.cpp", "protocol/UrlEncode.h", false, false},
+        {"protocol/Snapshot.cpp", "engine/Json.h", false, false},
+        {"protocol/Codes.cpp", "SDL.h", true, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(wrongWay(c.file, c.target, c.angled).empty(), c.allowed) << c.file << " -> " << c.target;
@@ -148,11 +157,11 @@ TEST(Layers, theCheckRefusesSdlTypesInEngineHeadersButTheBackends) {
         EXPECT_EQ(sdlNameInHeader(c.file, c.line).empty(), c.allowed) << c.file << ": " << c.line;
 }
 
-TEST(Layers, noFileOfTheEnginePlatformOrGameIncludesAcrossALayerTheWrongWay) {
+TEST(Layers, noFileOfTheProtocolEnginePlatformOrGameIncludesAcrossALayerTheWrongWay) {
     const char* root = std::getenv("GLIMZO_SOURCE_DIR");
     ASSERT_NE(root, nullptr) << "GLIMZO_SOURCE_DIR names the source tree";
     int files = 0;
-    for (const char* layer : {"engine", "platform", "game"}) {
+    for (const char* layer : {"protocol", "engine", "platform", "game"}) {
         const std::filesystem::path dir = std::filesystem::path(root) / layer;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
             const std::string ext = entry.path().extension().string();

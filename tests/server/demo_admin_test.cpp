@@ -108,7 +108,9 @@ TEST_P(Demo, theReadmesDemoCodesWorkAndSeedingTwiceChangesNothing) {
     ASSERT_EQ(3u, pack["arr"].Size());
     for (const auto& q : pack["arr"].GetArray()) {
         EXPECT_EQ(12u, q[3].Size()) << q[2].GetString();
-        for (int i = 0; i < 2; ++i) pictures.insert(prefix + "/media/" + q[i].GetString());
+        // Named relative to the document, as a game fetching it resolves them.
+        const std::string folder = packs[0].document.substr(0, packs[0].document.rfind('/') + 1);
+        for (int i = 0; i < 2; ++i) pictures.insert(prefix + "/media/" + folder + q[i].GetString());
     }
     EXPECT_EQ(10u, pictures.size());
     for (const std::string& url : pictures) {

@@ -94,15 +94,16 @@ TEST(PackBuild, aGoodFolderIsPublishedRecordedAndDeliveredWithFullAddresses) {
     const auto& q1 = pack["arr"][0];
     const auto& q2 = pack["arr"][1];
     ASSERT_EQ(7u, q1.Size());
-    EXPECT_STREQ("packs/1/sun.png", q1[0].GetString());
-    EXPECT_STREQ("packs/1/flower.jpg", q1[1].GetString());
+    // Picture references relative to the document itself, next to which the pictures lie.
+    EXPECT_STREQ("sun.png", q1[0].GetString());
+    EXPECT_STREQ("flower.jpg", q1[1].GetString());
     EXPECT_STREQ("SUNFLOWER", q1[2].GetString());
     EXPECT_STREQ("SUN", q1[4].GetString());
     EXPECT_STREQ("FLOWER", q1[5].GetString());
     EXPECT_STREQ("A tall plant whose big yellow head follows the daylight.", q1[6].GetString());
     // Lower-case answers are taken in upper case; a picture used twice is published once.
-    EXPECT_STREQ("packs/1/hat-picture.png", q2[0].GetString());
-    EXPECT_STREQ("packs/1/sun.png", q2[1].GetString());
+    EXPECT_STREQ("hat-picture.png", q2[0].GetString());
+    EXPECT_STREQ("sun.png", q2[1].GetString());
     EXPECT_STREQ("SUN HAT", q2[2].GetString());
     for (const auto* q : {&q1, &q2}) {
         std::vector<std::string> letters = lettersOf((*q)[3]);
@@ -119,7 +120,7 @@ TEST(PackBuild, aGoodFolderIsPublishedRecordedAndDeliveredWithFullAddresses) {
     EXPECT_EQ("2\n", out);
     rapidjson::Document again = parseJson(readAll(s.media + "/packs/2/pack.json"));
     EXPECT_EQ(lettersOf(q1[3]), lettersOf(again["arr"][0][3]));
-    EXPECT_STREQ("packs/2/sun.png", again["arr"][0][0].GetString());
+    EXPECT_STREQ("sun.png", again["arr"][0][0].GetString());
 
     // Queued to every device, with pack 2 linked behind it, and polled.
     ASSERT_EQ(0, s.admin({"push", "pack", "1", "--to", "all", "--link", "2"}, &out, &err)) << err;
@@ -137,6 +138,13 @@ TEST(PackBuild, aGoodFolderIsPublishedRecordedAndDeliveredWithFullAddresses) {
     std::string linked;
     ASSERT_EQ(200, s.get("/media/packs/2/pack.json", &linked));
     EXPECT_EQ(readAll(s.media + "/packs/2/pack.json"), linked);
+    // The linked document's references, taken against its own address, reach its pictures.
+    for (const auto& q : parseJson(linked)["arr"].GetArray())
+        for (int i = 0; i < 2; ++i) {
+            std::string picture;
+            EXPECT_EQ(200, s.get(std::string("/media/packs/2/") + q[i].GetString(), &picture)) << q[i].GetString();
+            EXPECT_EQ(readAll(s.media + "/packs/2/" + q[i].GetString()), picture);
+        }
     rapidjson::Document delivered = parseJson(data["quesArray"].GetString());
     for (const auto& q : delivered["arr"].GetArray())
         for (int i = 0; i < 2; ++i) {
@@ -270,5 +278,16 @@ TEST(PackBuild, pushPackQueuesTheNotificationOrSaysWhyNot) {
     EXPECT_STREQ("Flowers", payload["title"].GetString());
     EXPECT_STREQ("1", payload["additionalData"]["size"].GetString());
     EXPECT_STREQ("", payload["additionalData"]["link"].GetString());
-    EXPECT_EQ(readAll(s.media + "/packs/1/pack.json"), payload["additionalData"]["quesArray"].GetString());
+    // The queued copy names the pictures from the media root, the file beside them relative to itself.
+    rapidjson::Document queued = parseJson(payload["additionalData"]["quesArray"].GetString());
+    rapidjson::Document file = parseJson(readAll(s.media + "/packs/1/pack.json"));
+    ASSERT_EQ(file["arr"].Size(), queued["arr"].Size());
+    for (rapidjson::SizeType q = 0; q < file["arr"].Size(); ++q) {
+        ASSERT_EQ(file["arr"][q].Size(), queued["arr"][q].Size());
+        for (rapidjson::SizeType i = 0; i < file["arr"][q].Size(); ++i) {
+            if (i == 3) continue;
+            std::string expected = std::string(i < 2 ? "packs/1/" : "") + file["arr"][q][i].GetString();
+            EXPECT_EQ(expected, queued["arr"][q][i].GetString());
+        }
+    }
 }
