@@ -333,11 +333,11 @@ void HttpServer::installRoutes() {
         if (req.body.size() > kMaxBackupBody) return send(res, errorAnswer(413, "body too large"));
         send(res, rules_->restore(req.body, req.client));
     });
-    s.Get(protocol::kBackupStatusPath, [this](const httplib::Request& req, httplib::Response& res) {
+    get(protocol::kBackupStatusPath, [this](const Request& req, Responder res) {
         Query q(req);
         std::string code = q.text("code", true, 64);
         if (q.failed()) return send(res, errorAnswer(400, q.problem()));
-        send(res, rules_->backupStatus(code, clientAddress(req)));
+        send(res, rules_->backupStatus(code, req.client));
     });
 
     get("/glimzo/push/poll", [this](const Request& req, Responder res) { pushPoll(req, std::move(res)); });
