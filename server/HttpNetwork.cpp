@@ -308,7 +308,7 @@ private:
         parser_.reset();
         keepAlive_ = message.keep_alive();
         version_ = message.version();
-        auto request = std::make_shared<Request>();
+        auto request = std::make_shared<HttpRequest>();
         request->method = std::string(message.method_string());
         std::string target(message.target());
         size_t question = target.find('?');
@@ -328,7 +328,7 @@ private:
         // connection has no other operation under way and the strand nothing to run for it, so
         // the write needs no hop to an I/O thread (only its completion runs there).
         auto self = this->shared_from_this();
-        Responder responder([self](Reply&& reply) { self->write(std::move(reply)); });
+        Responder responder([self](HttpReply&& reply) { self->write(std::move(reply)); });
         Handler& handler = net_.handler;
         net_.toPool([request, responder, &handler] {
             try {
@@ -352,7 +352,7 @@ private:
         write(jsonError(status, message));
     }
 
-    void write(Reply reply) {
+    void write(HttpReply reply) {
         if (phase_ == Phase::Closed) return;
         phase_ = Phase::Writing;
         if (net_.options.accessLog)

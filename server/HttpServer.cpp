@@ -31,7 +31,7 @@ constexpr size_t kMaxBackupBody = protocol::kMaxBackupBody;
 // name the key, never the value (which may be an e-mail or a push id).
 class Query {
 public:
-    explicit Query(const Request& req) : req_(req) {}
+    explicit Query(const HttpRequest& req) : req_(req) {}
 
     std::string text(const char* key, bool required, size_t maxLength = kMaxValue) {
         if (!req_.has(key)) {
@@ -83,12 +83,12 @@ private:
         if (problem_.empty()) problem_ = problem;
     }
 
-    const Request& req_;
+    const HttpRequest& req_;
     std::string problem_;
 };
 
 void send(const Responder& res, const Answer& answer) {
-    Reply reply;
+    HttpReply reply;
     reply.status = answer.status;
     reply.body = answer.body;
     reply.headers.emplace_back("Cache-Control", "no-store");
@@ -202,7 +202,7 @@ std::unique_ptr<HttpServer> HttpServer::create(const ServeOptions& options, std:
     net.limits = options.limits;
     HttpServer* self = server.get();
     server->network_ = HttpNetwork::create(
-        net, [self](const Request& req, Responder responder) { self->handle(req, std::move(responder)); }, error);
+        net, [self](const HttpRequest& req, Responder responder) { self->handle(req, std::move(responder)); }, error);
     if (!server->network_) return nullptr;
     server->installRoutes();
     return server;
@@ -242,7 +242,7 @@ std::string HttpServer::mediaBase(const std::string& hostHeader) const {
     return scheme + listenAddress();
 }
 
-void HttpServer::handle(const Request& req, Responder responder) {
+void HttpServer::handle(const HttpRequest& req, Responder responder) {
     const std::string& method = req.method == "HEAD" ? std::string("GET") : req.method;
     bool pathKnown = false;
     std::string allowed;
@@ -254,7 +254,7 @@ void HttpServer::handle(const Request& req, Responder responder) {
         allowed += (allowed.empty() ? "" : ", ") + route.method;
     }
     if (!pathKnown) return responder.send(jsonError(404, "not found"));
-    Reply reply = jsonError(405, "method not allowed");
+    HttpReply reply = jsonError(405, "method not allowed");
     reply.headers.emplace_back("Allow", allowed);
     responder.send(std::move(reply));
 }
@@ -265,7 +265,7 @@ void HttpServer::installRoutes() {
         routes_.push_back({"POST", path, false, std::move(handler)});
     };
 
-    get("/Trelmo/processRequest.php", [this](const Request& req, Responder res) {
+    get("/Trelmo/processRequest.php", [this](const HttpRequest& req, Responder res) {
         Query q(req);
         int64_t cmd = q.integer("cmd", true, 0, 1);
         q.integer("typeos", false, -1000000, 1000000);
@@ -286,7 +286,7 @@ void HttpServer::installRoutes() {
         send(res, rules_->houseAd(idApp, mediaBase(req.header("Host"))));
     });
 
-    get("/Trelmo/getEvent.php", [this](const Request& req, Responder res) {
+    get("/Trelmo/getEvent.php", [this](const HttpRequest& req, Responder res) {
         Query q(req);
         int64_t id = q.integer("idEvent", true, 1, INT64_MAX);
         q.text("orientation", false);
@@ -294,7 +294,7 @@ void HttpServer::installRoutes() {
         send(res, rules_->event(id, mediaBase(req.header("Host"))));
     });
 
-    get("/Trelmo/GiftCode/getGift.php", [this](const Request& req, Responder res) {
+    get("/Trelmo/GiftCode/getGift.php", [this](const HttpRequest& req, Responder res) {
         Query q(req);
         q.integer("typeOS", false, -1000000, 1000000);
         q.text("package", false);
@@ -303,7 +303,7 @@ void HttpServer::installRoutes() {
         send(res, rules_->giftCode(code, req.client));
     });
 
-    get("/Trelmo/playersupport/addPlayer.php", [this](const Request& req, Responder res) {
+    get("/Trelmo/playersupport/addPlayer.php", [this](const HttpRequest& req, Responder res) {
         Query q(req);
         Player p;
         p.name = q.text("name", false);
@@ -312,43 +312,43 @@ void HttpServer::installRoutes() {
         p.gender = q.text("male", false);
         if (q.failed()) return send(res, errorAnswer(400, q.problem()));
         if (p.email.empty()) return send(res, errorAnswer(400, "empty gmail"));
-        send(res, rules_->addPlayer(p));
+        send(res, rules_->addPlayer(p, req.client));
     });
 
-    get("/numbra/updateIdOneSignal.php", [this](const Request& req, Responder res) {
+    get("/numbra/updateIdOneSignal.php", [this](const HttpRequest& req, Responder res) {
         Query q(req);
         std::string email = q.text("name", false);
         std::string pushId = q.text("idOnesignal", true);
         if (q.failed()) return send(res, errorAnswer(400, q.problem()));
         if (pushId.empty()) return send(res, errorAnswer(400, "empty idOnesignal"));
-        send(res, rules_->updatePushId(email, pushId));
+        send(res, rules_->updatePushId(email, pushId, req.client));
     });
 
     // Progress backups, under our own path: the game's fixed paths above belong to its protocol.
-    post("/glimzo/backup", [this](const Request& req, Responder res) {
+    post("/glimzo/backup", [this](const HttpRequest& req, Responder res) {
         if (req.body.size() > kMaxBackupBody) return send(res, errorAnswer(413, "body too large"));
         send(res, rules_->backup(req.body, req.client));
     });
-    post("/glimzo/restore", [this](const Request& req, Responder res) {
+    post("/glimzo/restore", [this](const HttpRequest& req, Responder res) {
         if (req.body.size() > kMaxBackupBody) return send(res, errorAnswer(413, "body too large"));
         send(res, rules_->restore(req.body, req.client));
     });
-    get(protocol::kBackupStatusPath, [this](const Request& req, Responder res) {
+    get(protocol::kBackupStatusPath, [this](const HttpRequest& req, Responder res) {
         Query q(req);
         std::string code = q.text("code", true, 64);
         if (q.failed()) return send(res, errorAnswer(400, q.problem()));
         send(res, rules_->backupStatus(code, req.client));
     });
 
-    get("/glimzo/push/poll", [this](const Request& req, Responder res) { pushPoll(req, std::move(res)); });
+    get("/glimzo/push/poll", [this](const HttpRequest& req, Responder res) { pushPoll(req, std::move(res)); });
 
-    get("/health", [this](const Request&, Responder res) {
+    get("/health", [this](const HttpRequest&, Responder res) {
         if (store_->ping()) return send(res, Answer{200, "{\"status\":\"ok\"}"});
         send(res, errorAnswer(503, "storage unavailable"));
     });
 
     // Media files are streamed from disk in pieces; a Range of one span is answered with 206.
-    routes_.push_back({"GET", "/media/", true, [this](const Request& req, Responder res) {
+    routes_.push_back({"GET", "/media/", true, [this](const HttpRequest& req, Responder res) {
         std::optional<std::string> file = resolveMediaPath(options_.media, req.path.substr(7));
         if (!file) return res.send(jsonError(404, "not found"));
         int fd = ::open(file->c_str(), O_RDONLY | O_CLOEXEC);
@@ -364,11 +364,11 @@ void HttpServer::installRoutes() {
         uint64_t size = static_cast<uint64_t>(st.st_size);
         MediaRange range = mediaRange(req.header("Range"), size);
         if (range.kind == MediaRange::Unsatisfiable) {
-            Reply reply = jsonError(416, "range not satisfiable");
+            HttpReply reply = jsonError(416, "range not satisfiable");
             reply.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
             return res.send(std::move(reply));
         }
-        Reply reply;
+        HttpReply reply;
         reply.contentType = mediaContentType(*file);
         reply.headers.emplace_back("Cache-Control", "public, max-age=300");
         reply.headers.emplace_back("Accept-Ranges", "bytes");
@@ -390,7 +390,7 @@ void HttpServer::installRoutes() {
 // a push that concerns the device is queued anywhere on the database, its wait runs out or the
 // server stops. The poll's store steps run on the worker pool; while it is held it takes no
 // thread at all, and its answer goes out from whichever thread ends it.
-void HttpServer::pushPoll(const Request& req, Responder res) {
+void HttpServer::pushPoll(const HttpRequest& req, Responder res) {
     Query q(req);
     PushPoll::Request poll;
     poll.device = q.text("device", true, kMaxDeviceIdLength);
@@ -399,11 +399,12 @@ void HttpServer::pushPoll(const Request& req, Responder res) {
     if (q.failed()) return send(res, errorAnswer(400, q.problem()));
     if (!isDeviceId(poll.device)) return send(res, errorAnswer(400, "device must be 1 to 64 of A-Z a-z 0-9 . _ -"));
     poll.mediaBase = mediaBase(req.header("Host"));
+    poll.address = req.client;
     HttpNetwork* network = network_.get();
     PushPoll::start(
-        *store_, *wakeups_, poll, [network](std::function<void()> task) { network->post(std::move(task)); },
+        *store_, *rules_, *wakeups_, poll, [network](std::function<void()> task) { network->post(std::move(task)); },
         [res](Answer answer) {
-            Reply reply;
+            HttpReply reply;
             reply.status = answer.status;
             reply.body = std::move(answer.body);
             reply.headers.emplace_back("Cache-Control", "no-store");

@@ -87,9 +87,9 @@ private:
 
     HttpServer() = default;
     void installRoutes();
-    void handle(const Request& req, Responder responder);
+    void handle(const HttpRequest& req, Responder responder);
     // The desktop push channel: one PushPoll per request, held on the wake-up hub.
-    void pushPoll(const Request& req, Responder responder);
+    void pushPoll(const HttpRequest& req, Responder responder);
     std::string mediaBase(const std::string& hostHeader) const;
 
     ServeOptions options_;

@@ -12,17 +12,17 @@
 
 namespace glimzo::server {
 
-bool Request::has(const char* key) const {
+bool HttpRequest::has(const char* key) const {
     return std::any_of(query.begin(), query.end(), [key](const auto& kv) { return kv.first == key; });
 }
 
-std::string Request::param(const char* key) const {
+std::string HttpRequest::param(const char* key) const {
     for (const auto& kv : query)
         if (kv.first == key) return kv.second;
     return {};
 }
 
-std::string Request::header(const char* name) const {
+std::string HttpRequest::header(const char* name) const {
     for (const auto& kv : headers)
         if (strcasecmp(kv.first.c_str(), name) == 0) return kv.second;
     return {};
@@ -38,12 +38,12 @@ struct Responder::State {
 
 Responder::Responder(Deliver deliver) : state_(std::make_shared<State>()) { state_->deliver = std::move(deliver); }
 
-void Responder::send(Reply reply) const {
+void Responder::send(HttpReply reply) const {
     if (state_->sent.exchange(true)) return;
     state_->deliver(std::move(reply));
 }
 
-Reply jsonError(int status, const std::string& message) {
+HttpReply jsonError(int status, const std::string& message) {
     std::string text = engine::validUtf8(message);
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
@@ -51,7 +51,7 @@ Reply jsonError(int status, const std::string& message) {
     w.Key("error");
     w.String(text.c_str(), static_cast<rapidjson::SizeType>(text.size()));
     w.EndObject();
-    Reply reply;
+    HttpReply reply;
     reply.status = status;
     reply.body.assign(buffer.GetString(), buffer.GetSize());
     reply.headers.emplace_back("Cache-Control", "no-store");

@@ -1,5 +1,5 @@
 // The small request/answer interface the server's routes are written against. The network
-// layer (HttpNetwork) reads requests into a Request and writes a Reply back; the routes
+// layer (HttpNetwork) reads requests into an HttpRequest and writes an HttpReply back; the routes
 // (HttpServer) never see the network library. A route answers through a Responder, at once or
 // later from any thread (a held push poll answers when its push comes or its wait ends).
 #pragma once
@@ -32,7 +32,7 @@ struct HttpLimits {
     int maxRequestsPerConnection = 1000;
 };
 
-struct Request {
+struct HttpRequest {
     std::string method;  // "GET", "POST", ...
     std::string path;    // percent-decoded, without the query
     std::vector<std::pair<std::string, std::string>> query;    // decoded, in the order sent
@@ -48,7 +48,7 @@ struct Request {
     std::string header(const char* name) const;
 };
 
-struct Reply {
+struct HttpReply {
     int status = 200;
     std::string contentType = "application/json";
     std::string body;
@@ -64,10 +64,10 @@ struct Reply {
 // ignored. When the last copy goes without an answer having been sent, the peer gets a 500.
 class Responder {
 public:
-    using Deliver = std::function<void(Reply&&)>;
+    using Deliver = std::function<void(HttpReply&&)>;
     explicit Responder(Deliver deliver);
     // Hands the answer to the network layer; callable from any thread.
-    void send(Reply reply) const;
+    void send(HttpReply reply) const;
 
 private:
     struct State;
@@ -75,10 +75,10 @@ private:
 };
 
 // A route: reads the request and answers through the responder (now or later).
-using Handler = std::function<void(const Request&, Responder)>;
+using Handler = std::function<void(const HttpRequest&, Responder)>;
 
 // A JSON error answer {"error": message} with the status; the message is made valid UTF-8.
-Reply jsonError(int status, const std::string& message);
+HttpReply jsonError(int status, const std::string& message);
 
 // Percent-decodes `text` ("+" as a space when `plusIsSpace`).
 std::string percentDecode(const std::string& text, bool plusIsSpace);

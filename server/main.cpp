@@ -34,6 +34,8 @@ const char* kHelp =
     "  --gift-fail-limit N            unknown gift codes per address and minute before 429 (10; 0: off)\n"
     "  --restore-fail-limit N         unknown backup codes per address and hour before 429 (10; 0: off)\n"
     "  --backup-limit N               backups per address and hour before 429 (30; 0: no limit)\n"
+    "  --new-rows-limit N             new devices, players, push ids per address and hour (500; 0: none)\n"
+    "  --push-lifetime-days N         days a queued push is offered (30)\n"
     "  --trusted-proxy ADDR           a peer whose X-Forwarded-For names the client (repeatable)\n"
     "  --cache-ms N                   reuse app info, house ads and events this long (1000; 0: never)\n"
     "  --threads N                    worker threads for rules and store (64)\n"
@@ -71,7 +73,7 @@ enum ServeOption {
     kDb = 1000, kMedia, kListen, kTlsCert, kTlsKey, kPublicUrl, kAccessLog, kTrustedProxy, kGiftFailLimit,
     kRestoreFailLimit, kBackupLimit, kCacheMs, kThreads, kIoThreads, kDbConnections, kHeadTimeout, kBodyTimeout,
     kIdleTimeout, kMaxHeadBytes, kMaxHeaders, kMaxBodyBytes, kMaxConnectionsPerAddress, kMaxRequestsPerConnection,
-    kMaxHeldPolls, kPushSweepMs, kHelpOption,
+    kMaxHeldPolls, kPushSweepMs, kNewRowsLimit, kPushLifetimeDays, kHelpOption,
 };
 
 const option kServeOptions[] = {
@@ -100,6 +102,8 @@ const option kServeOptions[] = {
     {"max-requests-per-connection", required_argument, nullptr, kMaxRequestsPerConnection},
     {"max-held-polls", required_argument, nullptr, kMaxHeldPolls},
     {"push-sweep-ms", required_argument, nullptr, kPushSweepMs},
+    {"new-rows-limit", required_argument, nullptr, kNewRowsLimit},
+    {"push-lifetime-days", required_argument, nullptr, kPushLifetimeDays},
     {"help", no_argument, nullptr, kHelpOption},
     {nullptr, 0, nullptr, 0},
 };
@@ -159,6 +163,13 @@ int serve(std::vector<std::string> args) {
         case kMaxRequestsPerConnection: ok = readCount(optarg, 1, &limits.maxRequestsPerConnection); break;
         case kMaxHeldPolls: ok = readCount(optarg, 0, &options.maxHeldPolls); break;
         case kPushSweepMs: ok = readCount(optarg, 0, &options.pushSweepMillis); break;
+        case kNewRowsLimit: ok = readCount(optarg, 0, &options.rules.growthLimit); break;
+        case kPushLifetimeDays: {
+            int days = 0;
+            ok = readCount(optarg, 1, &days) && days < 100000;
+            if (ok) options.rules.pushLifetime = int64_t(days) * 24 * 3600;
+            break;
+        }
         case kHelpOption:
             std::fputs(kUsage, stdout);
             std::fputs(kHelp, stdout);
