@@ -331,6 +331,12 @@ void HttpServer::installRoutes() {
         if (req.body.size() > kMaxBackupBody) return send(res, errorAnswer(413, "body too large"));
         send(res, rules_->restore(req.body, clientAddress(req)));
     });
+    s.Get(protocol::kBackupStatusPath, [this](const httplib::Request& req, httplib::Response& res) {
+        Query q(req);
+        std::string code = q.text("code", true, 64);
+        if (q.failed()) return send(res, errorAnswer(400, q.problem()));
+        send(res, rules_->backupStatus(code, clientAddress(req)));
+    });
 
     installPushPoll();
 

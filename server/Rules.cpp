@@ -8,6 +8,7 @@
 
 #include "server/Backups.h"
 #include "server/Media.h"
+#include "protocol/Codes.h"
 
 namespace glimzo::server {
 namespace {
@@ -239,18 +240,27 @@ Answer Rules::backup(const std::string& body, const std::string& address) {
     return ok(done(buffer));
 }
 
+bool Rules::restoreBraked(const std::string& address, int64_t now) {
+    return settings_.restoreFailureLimit > 0 &&
+           store_.attempts(kRestoreGuesses, address, now, settings_.restoreFailureWindow) >=
+               settings_.restoreFailureLimit;
+}
+
+void Rules::countRestoreGuess(const std::string& address, int64_t now) {
+    if (settings_.restoreFailureLimit > 0)
+        store_.recordAttempt(kRestoreGuesses, address, now, settings_.restoreFailureWindow);
+}
+
 Answer Rules::restore(const std::string& body, const std::string& address) {
     int64_t now = nowSeconds();
-    if (settings_.restoreFailureLimit > 0 &&
-        store_.attempts(kRestoreGuesses, address, now, settings_.restoreFailureWindow) >=
-            settings_.restoreFailureLimit)
-        return errorAnswer(429, "too many wrong backup codes, try again later");
+    if (restoreBraked(address, now)) return errorAnswer(429, "too many wrong backup codes, try again later");
     rapidjson::Document doc;
     std::string why;
     if (!readBody(body, &doc, &why)) return errorAnswer(400, why);
     for (auto it = doc.MemberBegin(); it != doc.MemberEnd(); ++it) {
         std::string name(it->name.GetString(), it->name.GetStringLength());
-        if (name != "code" && name != "claim") return errorAnswer(400, "unknown member " + name.substr(0, 32));
+        if (name != "code" && name != "claim" && name != "claimId")
+            return errorAnswer(400, "unknown member " + name.substr(0, 32));
     }
     if (!doc.HasMember("code") || !doc["code"].IsString()) return errorAnswer(400, "missing code");
     bool claim = false;
@@ -258,39 +268,54 @@ Answer Rules::restore(const std::string& body, const std::string& address) {
         if (!doc["claim"].IsBool()) return errorAnswer(400, "claim is not true or false");
         claim = doc["claim"].GetBool();
     }
+    std::string claimId;
+    if (doc.HasMember("claimId")) {
+        const rapidjson::Value& id = doc["claimId"];
+        if (!id.IsString() || !protocol::isClaimId(std::string(id.GetString(), id.GetStringLength())))
+            return errorAnswer(400, "claimId must be 16 to 64 letters, digits, - or _");
+        if (!claim) return errorAnswer(400, "claimId goes with a claim");
+        claimId.assign(id.GetString(), id.GetStringLength());
+    }
     std::string code = canonicalBackupCode(std::string(doc["code"].GetString(), doc["code"].GetStringLength()));
     if (code.empty()) return errorAnswer(400, "not a backup code");
     std::string digest = backupCodeDigest(code);
 
+    // Checked again on the way out: a damaged row is never handed to a game.
+    Snapshot snapshot;
+    auto sound = [&](const std::string& text) {
+        rapidjson::Document stored;
+        stored.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
+        if (stored.HasParseError()) return why = "not JSON", false;
+        return readSnapshot(stored, &snapshot, &why);
+    };
     BackupRecord record;
     BackupClaim outcome = BackupClaim::Unknown;
     if (claim) {
-        if (!store_.claimBackup(digest, now, &outcome, &record)) return storeFailure("restore");
+        if (!store_.claimBackup(digest, claimId, now, protocol::kClaimRepeatSeconds, sound, &outcome, &record))
+            return storeFailure("restore");
     } else {
         std::optional<BackupRecord> found = store_.backup(digest);
         if (!found && !store_.ping()) return storeFailure("backup lookup");
         if (found && found->expiresAt > now) {
             record = *found;
-            outcome = found->usedAt ? BackupClaim::Used : BackupClaim::Claimed;
+            outcome = found->usedAt ? BackupClaim::Used : sound(found->snapshot) ? BackupClaim::Claimed
+                                                                                  : BackupClaim::Damaged;
         }
     }
     // The row was found by its digest; this check keeps the last step of the match free of
     // early exits as well.
     if (outcome != BackupClaim::Unknown && !sameDigest(record.digest, digest)) outcome = BackupClaim::Unknown;
-    if (outcome == BackupClaim::Used) return errorAnswer(410, "this backup code was used");
-    if (outcome == BackupClaim::Unknown) {
-        if (settings_.restoreFailureLimit > 0)
-            store_.recordAttempt(kRestoreGuesses, address, now, settings_.restoreFailureWindow);
-        return errorAnswer(404, "unknown or expired backup code");
-    }
-    // Checked again on the way out: a damaged row is never handed to a game.
-    rapidjson::Document stored;
-    Snapshot snapshot;
-    stored.Parse<rapidjson::kParseIterativeFlag>(record.snapshot.c_str(), record.snapshot.size());
-    if (stored.HasParseError() || !readSnapshot(stored, &snapshot, &why)) {
-        std::fprintf(stderr, "glimzo-server: a stored backup fails its checks (%s)\n",
-                     stored.HasParseError() ? "not JSON" : why.c_str());
-        return errorAnswer(500, "the stored backup is damaged");
+    switch (outcome) {
+        case BackupClaim::Used: return errorAnswer(410, "this backup code was used");
+        case BackupClaim::Unknown:
+            countRestoreGuess(address, now);
+            return errorAnswer(404, "unknown or expired backup code");
+        case BackupClaim::Damaged:
+            std::fprintf(stderr, "glimzo-server: a stored backup fails its checks (%s); it is left as it was\n",
+                         why.c_str());
+            return errorAnswer(500, "the stored backup is damaged: " + why);
+        case BackupClaim::Claimed:
+        case BackupClaim::Repeated: break;
     }
     rapidjson::StringBuffer buffer;
     JsonWriter w(buffer);
@@ -302,6 +327,39 @@ Answer Rules::restore(const std::string& body, const std::string& address) {
     w.Int64(record.expiresAt);
     w.Key("claimed");
     w.Bool(claim);
+    w.EndObject();
+    return ok(done(buffer));
+}
+
+Answer Rules::backupStatus(const std::string& typed, const std::string& address) {
+    int64_t now = nowSeconds();
+    if (restoreBraked(address, now)) return errorAnswer(429, "too many wrong backup codes, try again later");
+    std::string code = canonicalBackupCode(typed);
+    if (code.empty()) return errorAnswer(400, "not a backup code");
+    std::string digest = backupCodeDigest(code);
+    std::optional<BackupRecord> found = store_.backup(digest);
+    if (!found && !store_.ping()) return storeFailure("backup status");
+    if (found && !sameDigest(found->digest, digest)) found.reset();
+    // A code the server does not know (never made, replaced, or purged after it expired) is a
+    // guess like a restore of it.
+    if (!found) countRestoreGuess(address, now);
+    const char* state = !found                ? "unknown"
+                        : found->usedAt       ? "used"
+                        : found->expiresAt <= now ? "expired"
+                                              : "live";
+    rapidjson::StringBuffer buffer;
+    JsonWriter w(buffer);
+    w.StartObject();
+    w.Key("state");
+    w.String(state);
+    if (found) {
+        w.Key("expires");
+        w.Int64(found->expiresAt);
+    }
+    if (found && found->usedAt) {
+        w.Key("used");
+        w.Int64(*found->usedAt);
+    }
     w.EndObject();
     return ok(done(buffer));
 }

@@ -92,14 +92,22 @@ public:
     // Answers {"code", "expires"} (expires in epoch seconds); 400 for a snapshot that fails its
     // checks, 429 past the per-address backup limit.
     Answer backup(const std::string& body, const std::string& address);
-    // Looks up (`"claim": false`) or restores (`"claim": true`) the backup of {"code": "..."}.
-    // Answers {"snapshot": {...}, "expires", "claimed"}; a claimed backup is never handed out
-    // again. 404 for an unknown or expired code, 410 for a used one, 429 once `address` tried too
-    // many unknown codes in the window.
+    // Looks up (`"claim": false`) or restores (`"claim": true`) the backup of {"code": "...",
+    // "claimId": "..."} (the claim id optional, made by the device). Answers {"snapshot": {...},
+    // "expires", "claimed"}; a claimed backup is handed out again only to a repeat of the claim
+    // that used it (same claim id, within kClaimRepeatSeconds). 404 for an unknown or expired
+    // code, 410 for a used one, 500 for a stored snapshot that fails its checks (the backup is
+    // left as it was), 429 once `address` tried too many unknown codes in the window.
     Answer restore(const std::string& body, const std::string& address);
+    // What a backup code is now, using nothing: {"state": "live" | "used" | "expired" |
+    // "unknown", "expires", "used"} (the times in epoch seconds, when known). Braked like a
+    // restore: an unknown code counts as a guess, and 429 past the limit.
+    Answer backupStatus(const std::string& code, const std::string& address);
 
 private:
     Answer storeFailure(const char* what);
+    bool restoreBraked(const std::string& address, int64_t now);
+    void countRestoreGuess(const std::string& address, int64_t now);
 
     Store& store_;
     RuleSettings settings_;

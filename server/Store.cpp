@@ -148,6 +148,13 @@ ALTER TABLE packs ADD COLUMN content TEXT NOT NULL DEFAULT '';
 UPDATE push_queue SET delivered_at = NULL WHERE push_id = '';
 CREATE INDEX push_queue_waiting ON push_queue (push_id, id) WHERE delivered_at IS NULL AND withdrawn_at IS NULL;
 )SQL"},
+    // A restore claim names an id of the device's making; a repeat of that claim (its answer was
+    // lost, or the game was killed before it applied it) is answered with the same snapshot for
+    // a while, so the snapshot stays until then.
+    {8, R"SQL(
+ALTER TABLE backups ADD COLUMN claim_id TEXT NOT NULL DEFAULT '';
+ALTER TABLE backups ADD COLUMN claim_until BIGINT;
+)SQL"},
 };
 
 std::string dialectSql(const std::string& sql, Dialect dialect) {
@@ -708,6 +715,8 @@ bool Store::saveBackup(const BackupRecord& record, const std::string& replacesDi
     });
 }
 
+static const char* kBackupColumns = "digest, snapshot, created_at, expires_at, used_at, claim_id, claim_until";
+
 static BackupRecord backupFromRow(const SqlRow& r) {
     BackupRecord b;
     b.digest = cellText(r[0]);
@@ -715,50 +724,82 @@ static BackupRecord backupFromRow(const SqlRow& r) {
     b.createdAt = cellInt(r[2]);
     b.expiresAt = cellInt(r[3]);
     b.usedAt = optionalCell(r[4]);
+    b.claimId = cellText(r[5]);
+    b.claimUntil = optionalCell(r[6]);
     return b;
 }
 
 std::optional<BackupRecord> Store::backup(const std::string& digest) {
-    SqlResult r = run("SELECT digest, snapshot, created_at, expires_at, used_at FROM backups WHERE digest = ?",
-                      {digest});
+    SqlResult r = run(std::string("SELECT ") + kBackupColumns + " FROM backups WHERE digest = ?", {digest});
     if (!r.ok || r.rows.empty()) return std::nullopt;
     return backupFromRow(r.rows[0]);
 }
 
-bool Store::claimBackup(const std::string& digest, int64_t now, BackupClaim* outcome, BackupRecord* out) {
+bool Store::claimBackup(const std::string& digest, const std::string& claimId, int64_t now, int64_t repeatFor,
+                        const std::function<bool(const std::string& snapshot)>& sound, BackupClaim* outcome,
+                        BackupRecord* out) {
     *outcome = BackupClaim::Unknown;
-    return transaction([&](SqlConnection& c) {
+    bool damaged = false;
+    bool ok = transaction([&](SqlConnection& c) {
         // The condition and the mark are one statement: of two restores racing for one code,
-        // the second finds the row marked and gets nothing.
+        // the second finds the row marked and gets nothing (or, with the same claim id, the
+        // same snapshot).
+        std::optional<int64_t> until;
+        if (!claimId.empty()) until = now + repeatFor;
         SqlResult claimed = c.run(
-            "UPDATE backups SET used_at = ? WHERE digest = ? AND used_at IS NULL AND expires_at > ? "
-            "RETURNING digest, snapshot, created_at, expires_at, used_at",
-            {now, digest, now});
+            std::string("UPDATE backups SET used_at = ?, claim_id = ?, claim_until = ? "
+                        "WHERE digest = ? AND used_at IS NULL AND expires_at > ? RETURNING ") +
+                kBackupColumns,
+            {now, claimId, until ? SqlValue(*until) : SqlValue(), digest, now});
         if (!claimed.ok) return tlsLastError = claimed.error, false;
         if (!claimed.rows.empty()) {
             *out = backupFromRow(claimed.rows[0]);
+            // Rolled back: a failed claim leaves the backup unused and whole.
+            if (!sound(out->snapshot)) return damaged = true, false;
             *outcome = BackupClaim::Claimed;
-            // The progress has moved to the device; the server keeps nothing of it.
+            if (!claimId.empty()) return true;
+            // No repeat can come: the progress has moved to the device; the server keeps
+            // nothing of it.
             SqlResult emptied = c.run("UPDATE backups SET snapshot = '' WHERE digest = ?", {digest});
             if (!emptied.ok) return tlsLastError = emptied.error, false;
             return true;
         }
-        SqlResult known =
-            c.run("SELECT digest, snapshot, created_at, expires_at, used_at FROM backups WHERE digest = ?", {digest});
+        SqlResult known = c.run(std::string("SELECT ") + kBackupColumns + " FROM backups WHERE digest = ?", {digest});
         if (!known.ok) return tlsLastError = known.error, false;
         if (known.rows.empty()) return true;
         BackupRecord row = backupFromRow(known.rows[0]);
-        if (row.usedAt && row.expiresAt > now) {
+        if (!row.usedAt) return true;  // unused and expired: unknown
+        bool repeatable = row.claimUntil && *row.claimUntil > now && !row.snapshot.empty();
+        if (!claimId.empty() && row.claimId == claimId && repeatable) {
+            *out = row;
+            if (!sound(out->snapshot)) return damaged = true, false;
+            *outcome = BackupClaim::Repeated;
+            return true;
+        }
+        if (row.expiresAt > now || repeatable) {
             *outcome = BackupClaim::Used;
             *out = row;
         }
         return true;
     });
+    if (damaged) {
+        *outcome = BackupClaim::Damaged;
+        return true;
+    }
+    return ok;
 }
 
 int64_t Store::purgeBackups(int64_t now) {
-    SqlResult r = run("DELETE FROM backups WHERE expires_at <= ?", {now});
-    return r.ok ? r.changed : -1;
+    SqlResult r = run("DELETE FROM backups WHERE expires_at <= ? AND (claim_until IS NULL OR claim_until <= ?)",
+                      {now, now});
+    if (!r.ok) return -1;
+    // A claim that can no longer be repeated needs its snapshot no more.
+    SqlResult e = run(
+        "UPDATE backups SET snapshot = '' WHERE used_at IS NOT NULL AND snapshot <> '' "
+        "AND (claim_until IS NULL OR claim_until <= ?)",
+        {now});
+    if (!e.ok) return -1;
+    return r.changed;
 }
 
 // ---- players and push ids ----

@@ -119,18 +119,23 @@ struct PackRecord {
 };
 
 // A progress backup as stored: keyed by its code's digest (the code itself is never stored).
-// Once restored, its snapshot is emptied and usedAt set; the row stays until it expires, so a
-// second use is told that the code was used.
+// Once restored, usedAt is set and the row stays until it expires, so a second use is told that
+// the code was used. A claim that names a claim id keeps the snapshot until claimUntil, to answer
+// a repeat of that claim (its first answer may have been lost); then the snapshot is emptied.
 struct BackupRecord {
     std::string digest;
-    std::string snapshot;  // the snapshot's JSON text; empty once used
+    std::string snapshot;  // the snapshot's JSON text; empty once used and past its repeat window
     int64_t createdAt = 0;
     int64_t expiresAt = 0;
     std::optional<int64_t> usedAt;
+    std::string claimId;                // the claim that used it; empty without one
+    std::optional<int64_t> claimUntil;  // a repeat of that claim is answered until then
 };
 
-// The outcome of claiming a backup for a restore.
-enum class BackupClaim { Claimed, Unknown, Used };
+// The outcome of claiming a backup for a restore. Repeated: the claim that used the backup,
+// again, within its repeat window. Damaged: the stored snapshot fails its checks; the backup is
+// left as it was.
+enum class BackupClaim { Claimed, Repeated, Unknown, Used, Damaged };
 
 class Store {
 public:
@@ -189,9 +194,16 @@ public:
     // The backup with this digest, used or not, expired or not.
     std::optional<BackupRecord> backup(const std::string& digest);
     // One atomic check-and-mark: hands out the snapshot only while the backup is unused and
-    // unexpired at `now`, and empties it in the same transaction.
-    bool claimBackup(const std::string& digest, int64_t now, BackupClaim* outcome, BackupRecord* out);
-    // Deletes the backups (used or not) that expired by `now`; the number deleted, -1 on failure.
+    // unexpired at `now`, and marks it used by `claimId` (may be empty) in the same transaction.
+    // With a claim id the snapshot stays until `now` + `repeatFor`, and the same claim id is
+    // answered with it again until then (Repeated); without one it is emptied at once. A snapshot
+    // that `sound` refuses is not handed out and the transaction is rolled back (Damaged).
+    bool claimBackup(const std::string& digest, const std::string& claimId, int64_t now, int64_t repeatFor,
+                     const std::function<bool(const std::string& snapshot)>& sound, BackupClaim* outcome,
+                     BackupRecord* out);
+    // Deletes the backups (used or not) that expired by `now`, unless a claim may still be
+    // repeated, and empties the snapshots of used backups whose repeat window is over; the number
+    // deleted, -1 on failure.
     int64_t purgeBackups(int64_t now);
 
     bool upsertPlayer(const Player& player);

@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """Prints which folders of game/ include which (with the number of include lines), then the
-folders in an order where every arrow points down, or the cycle that prevents one."""
+folders in an order where every arrow points down, or the cycle that prevents one.
+With `--units FOLDER` (say `--units play`) it does the same for the units of one folder, a unit
+being a header and its source file together."""
 import collections
 import pathlib
 import re
@@ -15,7 +17,28 @@ def folder_of(path):
     return parts[0] if len(parts) > 1 else "(top)"
 
 
+def unit_graph(folder):
+    """Edges between the units (X.h with X.cpp) of game/FOLDER."""
+    include = re.compile(r'^\s*#\s*include\s*"game/' + re.escape(folder) + r'/([^/"]+)\.h"')
+    edges = collections.Counter()
+    units = set()
+    for path in sorted((ROOT / "game" / folder).glob("*")):
+        if path.suffix not in (".h", ".cpp"):
+            continue
+        source = path.stem
+        units.add(source)
+        for line in path.read_text(encoding="utf-8", errors="replace").splitlines():
+            m = include.match(line)
+            if m and m.group(1) != source:
+                edges[(source, m.group(1))] += 1
+                units.add(m.group(1))
+    return edges, units
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--units":
+        edges, folders = unit_graph(sys.argv[2])
+        return report(edges, folders)
     edges = collections.Counter()
     folders = set()
     for path in sorted((ROOT / "game").rglob("*")):
@@ -28,6 +51,10 @@ def main():
             if m and m.group(1) != source:
                 edges[(source, m.group(1))] += 1
                 folders.add(m.group(1))
+    return report(edges, folders)
+
+
+def report(edges, folders):
     for (a, b), n in sorted(edges.items()):
         print(f"{a:>8} -> {b:<8} {n:3d}")
 

@@ -2,7 +2,7 @@
 
 #include "engine/Director.h"
 #include "engine/Log.h"
-#include "game/play/GameScene.h"
+#include "game/play/AnswerOwner.h"
 #include "game/play/LetterPicture.h"
 
 namespace {
@@ -16,7 +16,7 @@ const int kSlotTouchPriority = 30;
 unsigned long nextPlacedOrder = 1;
 }  // namespace
 
-engine::RefPtr<AnswerRect> AnswerRect::create(GameScene* scene, const std::string& letter) {
+engine::RefPtr<AnswerRect> AnswerRect::create(AnswerOwner* scene, const std::string& letter) {
     engine::RefPtr<AnswerRect> slot(new AnswerRect());
     slot->scene = scene;
     if (!slot->init(letter)) return nullptr;

@@ -10,12 +10,12 @@
 #include "engine/Sprite.h"
 #include "game/play/PuzzleRules.h"
 
-class GameScene;
+class AnswerOwner;
 
 class AnswerRect : public engine::Sprite {
 public:
     // A slot for the correct letter `letter`, reporting to `scene`; null when it cannot be built.
-    static engine::RefPtr<AnswerRect> create(GameScene* scene, const std::string& letter);
+    static engine::RefPtr<AnswerRect> create(AnswerOwner* scene, const std::string& letter);
 
     // Builds the slot's pictures and registers its tap handler (fixed priority 30).
     virtual bool init(const std::string& letter);
@@ -41,7 +41,7 @@ public:
     // The order in which the player's letter was placed (for Backspace); 0 when none.
     unsigned long placedOrder() const { return placedOrder_; }
 
-    GameScene* scene = nullptr;
+    AnswerOwner* scene = nullptr;
     std::string text;
     bool isEmpty = true;
     bool isRevealed = false;

@@ -2,14 +2,14 @@
 
 #include "engine/Action.h"
 #include "engine/Log.h"
-#include "game/play/GameScene.h"
+#include "game/play/AnswerOwner.h"
 #include "game/state/Level.h"
 
 namespace {
 // Relays the reveal's pool calls to the scene.
 class ScenePool : public PuzzleRules::LetterPool {
 public:
-    explicit ScenePool(GameScene* scene) : scene_(scene) {}
+    explicit ScenePool(AnswerOwner* scene) : scene_(scene) {}
     void giveBack(const std::string& letter) override {
         if (scene_) scene_->showButtonText(letter);
     }
@@ -18,17 +18,17 @@ public:
     }
 
 private:
-    GameScene* scene_;
+    AnswerOwner* scene_;
 };
 }  // namespace
 
-engine::RefPtr<AnswerRow> AnswerRow::create(GameScene* scene, const std::string& word, float scale) {
+engine::RefPtr<AnswerRow> AnswerRow::create(AnswerOwner* scene, const std::string& word, float scale) {
     engine::RefPtr<AnswerRow> row(new AnswerRow());
     if (!row->init(scene, word, scale)) return nullptr;
     return row;
 }
 
-bool AnswerRow::init(GameScene* owner, const std::string& word, float requestedScale) {
+bool AnswerRow::init(AnswerOwner* owner, const std::string& word, float requestedScale) {
     scene = owner;
     answer = word;
     // Every caller hands a checked answer; a longer one would still cost a slot per character.

@@ -10,13 +10,13 @@
 #include "engine/Sprite.h"
 #include "game/play/AnswerRect.h"
 
-class GameScene;
+class AnswerOwner;
 
 class AnswerRow : public engine::Sprite {
 public:
     // A row for `word` (spaces already removed) at slot scale `scale` (0.5 past 10 letters, 0.6
     // past 8); null when it cannot be built.
-    static engine::RefPtr<AnswerRow> create(GameScene* scene, const std::string& word, float scale);
+    static engine::RefPtr<AnswerRow> create(AnswerOwner* scene, const std::string& word, float scale);
 
     // Places a letter in the first empty slot; false when input is locked or the row is full.
     // A completed right word calls the scene's onWin and leaves input locked.
@@ -38,13 +38,13 @@ public:
     // The slots' states, left to right.
     std::vector<PuzzleRules::SlotState> slotStates() const;
 
-    GameScene* scene = nullptr;
+    AnswerOwner* scene = nullptr;
     std::vector<AnswerRect*> listAnswerRect;
     std::string answer;
     float scale = 0.7f;
 
 private:
-    bool init(GameScene* scene, const std::string& word, float scale);
+    bool init(AnswerOwner* scene, const std::string& word, float scale);
     bool isLocked() const;
     void setLocked(bool locked);
 };

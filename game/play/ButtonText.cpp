@@ -3,7 +3,7 @@
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "game/play/AnswerRow.h"
-#include "game/play/GameScene.h"
+#include "game/play/AnswerOwner.h"
 #include "game/play/LetterPicture.h"
 #include "game/ui/PlaySound.h"
 

@@ -4,7 +4,7 @@
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/Sprite.h"
-#include "game/play/GameScene.h"
+#include "game/play/HintOwner.h"
 #include "game/state/DataGameManager.h"
 #include "platform/Plugins.h"
 

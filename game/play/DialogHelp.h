@@ -10,7 +10,7 @@
 #include "game/dialogs/Dialog.h"
 #include "game/play/ItemHelp.h"
 
-class GameScene;
+class HintOwner;
 
 class DialogHelp : public Dialog {
 public:
@@ -29,7 +29,7 @@ public:
     // The hint rows, top to bottom.
     const std::vector<ItemHelp*>& items() const { return items_; }
 
-    GameScene* gameScene = nullptr;
+    HintOwner* gameScene = nullptr;
 
 private:
     DialogHelp() = default;

@@ -13,14 +13,16 @@
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "engine/widgets/Button.h"
+#include "game/play/AnswerOwner.h"
 #include "game/play/AnswerRow.h"
 #include "game/play/ButtonText.h"
+#include "game/play/HintOwner.h"
 #include "game/state/Level.h"
 
 class DialogHelp;
 class ResultLayer;
 
-class GameScene : public engine::Scene {
+class GameScene : public engine::Scene, public AnswerOwner, public HintOwner {
 public:
     // Marks the puzzle screen as the current screen, then builds the scene on the stored
     // "curChap" / "curLevel"; null when the build fails.
@@ -31,7 +33,7 @@ public:
     // Lays out one level; false when the chapter files cannot give it (a notice is shown instead).
     virtual bool initLevel(int chapter, int level);
     // The answer row holds the right word: meaning, sound, progress and coins, overlay 1.5 s later.
-    virtual void onWin();
+    void onWin() override;
     // The result overlay's "NEXT": the next level on this scene.
     virtual void onNext();
 
@@ -45,20 +47,20 @@ public:
     // Removes the finished level's buttons, meaning and record.
     void clean();
     // The coin label from the stored balance.
-    void updateLbCoin();
+    void updateLbCoin() override;
 
     // Gives a letter back to the pool: the first hidden button with that letter reappears.
-    void showButtonText(const std::string& letter);
+    void showButtonText(const std::string& letter) override;
     // Takes the first button whose letter occurs in `letter` out of sight, shown or not.
-    void removeLeter(const std::string& letter);
+    void removeLeter(const std::string& letter) override;
 
     // Hints. The reveal happens 1 s later; true when it was scheduled.
-    bool helpOneWord();
+    bool helpOneWord() override;
     // Gives the player's letters back and takes one button out of the level; true when one went.
-    bool removeALetter();
-    void revealFirstPhoto();
-    void revealSecondPhoto();
-    void revealSuggest();
+    bool removeALetter() override;
+    void revealFirstPhoto() override;
+    void revealSecondPhoto() override;
+    void revealSuggest() override;
 
     // Desktop play. A typed letter taps the first shown button with it; false when none took it.
     bool typeLetter(const std::string& letter);
@@ -72,7 +74,7 @@ public:
 
     // Whether letter buttons and slots take a touch now. Not in the moments right after "NEXT":
     // the second tap of a quick double tap on "NEXT" would land on the new level's letters.
-    bool takesLetterTouches() const;
+    bool takesLetterTouches() const override;
 
     // The pool as the puzzle rules see it.
     std::vector<PuzzleRules::PoolEntry> poolEntries() const;
@@ -80,8 +82,8 @@ public:
     // The level on the screen (null while the notice stands in for it).
     const Level* currentLevel() const { return level.get(); }
     // Input is locked from a win until "NEXT" lays out the next level: taps and keys do nothing.
-    bool isInputLocked() const { return inputLocked; }
-    void setInputLocked(bool locked) { inputLocked = locked; }
+    bool isInputLocked() const override { return inputLocked; }
+    void setInputLocked(bool locked) override { inputLocked = locked; }
 
 protected:
     GameScene();

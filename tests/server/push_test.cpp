@@ -108,6 +108,8 @@ TEST_P(PushQueue, migrationKeepsTheDeliveriesOfAnOlderDatabase) {
             for (const char* sql : {"DROP INDEX push_queue_waiting", "DROP TABLE push_deliveries", "DROP TABLE packs",
                                     "ALTER TABLE push_queue DROP COLUMN message",
                                     "ALTER TABLE push_queue DROP COLUMN withdrawn_at",
+                                    "ALTER TABLE backups DROP COLUMN claim_id",
+                                    "ALTER TABLE backups DROP COLUMN claim_until",
                                     "DELETE FROM schema_migrations WHERE version >= 3",
                                     "INSERT INTO push_queue (push_id, title, payload, created_at, delivered_at) "
                                     "VALUES ('dev-1', 'old', '{}', 1, 50)",
@@ -119,7 +121,7 @@ TEST_P(PushQueue, migrationKeepsTheDeliveriesOfAnOlderDatabase) {
     }
     auto store = Store::open(s.db, &error);
     ASSERT_TRUE(store) << error;
-    EXPECT_EQ(5, store->schemaVersion());
+    EXPECT_EQ(8, store->schemaVersion());
     auto pending = store->pendingPushes("dev-1");
     ASSERT_EQ(1u, pending.size());
     EXPECT_EQ("old to all", pending[0].title);
