@@ -20,7 +20,7 @@ PLAY_PACKAGES=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libfontconfig-dev
   libcurl4-openssl-dev libsqlite3-dev rapidjson-dev libpugixml-dev
-  libcpp-httplib-dev libssl-dev libpq-dev
+  libcpp-httplib-dev libssl-dev libpq-dev libpng-dev libjpeg-dev
   fonts-liberation fonts-dejavu-core
 )
 

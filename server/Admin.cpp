@@ -66,6 +66,9 @@ Args parseArgs(const std::vector<std::string>& in) {
     return a;
 }
 
+// Options that name files or folders: the only ones whose values need not be UTF-8 text.
+const std::set<std::string> kPathOptions = {"media", "image", "banner", "pack", "out", "demo-dir"};
+
 // Reads and checks option values; the first problem stops the command with exit code 2.
 class Checker {
 public:
@@ -78,6 +81,8 @@ public:
         }
         std::string v = args_.get(name);
         if (v.size() > maxLength) fail("--" + name + " is too long (at most " + std::to_string(maxLength) + ")");
+        // Texts reach the database and the JSON answers; file names may be any bytes.
+        if (!kPathOptions.count(name) && utf8Length(v) < 0) fail("--" + name + " is not UTF-8 text");
         return v;
     }
 
@@ -617,10 +622,12 @@ int packBuild(Store& store, Args& a, std::ostream& out, std::ostream& err) {
     if (a.words.size() != 3) c.fail("usage: pack build DIR --media MEDIA");
     if (!c.good()) return kAdminUsage;
     std::string problem;
-    int64_t id = buildPack(store, a.words[2], media, &problem);
+    bool fileFailure = false;
+    int64_t id = buildPack(store, a.words[2], media, &problem, &fileFailure);
     if (id == 0) {
         err << "error: " << problem << "\n";
-        return store.ping() ? kAdminUsage : kAdminFailed;
+        // A media folder that cannot be written is a file failure, not a bad pack.
+        return fileFailure || !store.ping() ? kAdminFailed : kAdminUsage;
     }
     out << id << "\n";
     return kAdminOk;
