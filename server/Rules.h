@@ -4,6 +4,7 @@
 // tests call them too. Answers are JSON texts with an HTTP status.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -50,6 +51,13 @@ struct RuleSettings {
     int64_t backupWindow = 3600;
     // How long a backup can be restored.
     int64_t backupLifetime = 30 * 24 * 3600;
+    // New rows one address may add per window, of each kind: devices of the push channel (their
+    // first delivery record), players and push ids; past it requests get 429. One address may be
+    // a carrier's NAT with many players behind it; 0 turns the limit off.
+    int growthLimit = 500;
+    int64_t growthWindow = 3600;
+    // A queued push is offered for this long; then it is withdrawn and its delivery records go.
+    int64_t pushLifetime = 30 * 24 * 3600;
     // How long an app-info answer, a house-ad list or an event may be reused without asking the
     // database again; 0 asks every time. Gift codes and player records are never cached.
     int cacheMillis = 0;
@@ -84,9 +92,7 @@ private:
 
 class Rules {
 public:
-    Rules(Store& store, RuleSettings settings)
-        : store_(store), settings_(settings), infoCache_(settings.cacheMillis), adCache_(settings.cacheMillis),
-          eventCache_(settings.cacheMillis) {}
+    Rules(Store& store, RuleSettings settings);
 
     // cmd=0: {"isBan", "isUpdate", "idApp", "linkApk", "config"}; "config" is a JSON text with
     // "event" (0 unless the configured event is live), "showad" and "isReview". "isBan" is true
@@ -99,8 +105,18 @@ public:
     Answer event(int64_t id, const std::string& mediaBase);
     // [coins, kind]; 429 once `address` guessed too many unknown codes in the window.
     Answer giftCode(const std::string& code, const std::string& address);
-    Answer addPlayer(const Player& player);
-    Answer updatePushId(const std::string& email, const std::string& pushId);
+    // Record a player / a push id; 429 when the row would be new and `address` added its
+    // allowance of new rows of that kind in the window.
+    Answer addPlayer(const Player& player, const std::string& address);
+    Answer updatePushId(const std::string& email, const std::string& pushId, const std::string& address);
+    // A push poll's acknowledgement: `device` has push `id`. Nothing when it was recorded (or
+    // ignored: not a push for that device); the error answer otherwise (429 when the device is
+    // new and `address` added its allowance of new devices in the window).
+    std::optional<Answer> acknowledgePush(int64_t id, const std::string& device, const std::string& address);
+    // One bounded round of clean-up, at most once a minute per process whoever calls it: brake
+    // rows of windows that are over, delivery records of withdrawn and expired pushes. The
+    // request rules call it themselves.
+    void tidy(int64_t now);
     // Stores a progress snapshot. `body` is {"snapshot": {...}, "replaces": "OLD CODE"} (the
     // second optional: the device's previous backup, which is deleted unless it was used).
     // Answers {"code", "expires"} (expires in epoch seconds); 400 for a snapshot that fails its
@@ -120,11 +136,11 @@ public:
 
 private:
     Answer storeFailure(const char* what);
-    bool restoreBraked(const std::string& address, int64_t now);
-    void countRestoreGuess(const std::string& address, int64_t now);
 
     Store& store_;
     RuleSettings settings_;
+    Brake giftGuesses_, restoreGuesses_, backupWrites_, newDevices_, newPlayers_, newPushIds_;
+    std::atomic<int64_t> lastTidy_{0};
     ExpiringCache<Answer> infoCache_;
     ExpiringCache<std::vector<HouseAd>> adCache_;
     ExpiringCache<EventRecord> eventCache_;

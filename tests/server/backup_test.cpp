@@ -383,7 +383,7 @@ TEST_P(Backup, restoreGuessesAndBackupsAreBrakedPerAddress) {
     EXPECT_EQ(429, r.rules->backup(backupBody(kSnapshot), "10.0.0.1").status);
     EXPECT_EQ(200, r.rules->backup(backupBody(kSnapshot), "10.0.0.2").status);
     // The gift-code brake counts apart: it has seen nothing of these.
-    EXPECT_EQ(0, r.store->giftFailures("10.0.0.9", nowSeconds(), 60));
+    EXPECT_EQ(0, r.store->attempts(Brake{"gift-guess", 10, 60}, "10.0.0.9", nowSeconds()));
 }
 
 TEST_P(Backup, expiredBackupsAreRefusedAndPurged) {
