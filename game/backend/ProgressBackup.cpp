@@ -49,27 +49,7 @@ Snapshot takeSnapshot() {
     return s;
 }
 
-void applySnapshot(const Snapshot& s) {
-    engine::SettingsStore& store = engine::SettingsStore::getInstance();
-    DataGameManager* data = DataGameManager::getInstance();
-    {
-        engine::SettingsStore::Transaction tx(store);
-        store.setInt(StoreKeys::kCurLevel, s.level);
-        store.setInt(StoreKeys::kCurChap, s.chapter);
-        store.setInt(StoreKeys::kMaxLevelOpen, s.maxLevel);
-        store.setInt(StoreKeys::kMaxChapOpen, s.maxChapter);
-        store.setInt(StoreKeys::kCoin, static_cast<int>(s.coins));
-        store.setInt(StoreKeys::kTimeDaily, s.dailyDay);
-        store.setDouble(StoreKeys::kTimeBonus, s.dailyLast);
-        store.setDouble(StoreKeys::kTimeDailyStep, s.dailyStep);
-        store.setBool(StoreKeys::kShare, s.shared);
-        for (const std::string& code : s.giftCodes)
-            if (!data->isGiftCodeUsed(code)) data->saveGiftCode(code);
-    }
-    engine::log("backup: restored level %d, chapter %d, %lld coins, %zu gift codes", s.level, s.chapter,
-                static_cast<long long>(s.coins),
-                s.giftCodes.size());
-}
+void applySnapshot(const Snapshot& s) { Progress::restore(s); }
 
 std::string backupBody(const Snapshot& s, const std::string& replaces) {
     rapidjson::StringBuffer buffer;
