@@ -157,6 +157,18 @@ RefPtr<Texture> TextureCache::addImage(const std::string& name) {
     // Failures are not cached: the file may appear later (downloaded pictures).
     const FileUtils& files = FileUtils::getInstance();
     std::string path = files.fullPath(name);
+    float scale = scaleInName(name);
+    size_t dot = name.find_last_of('.');
+    if (scale == 1 && dot != std::string::npos && dot > 0 && name.find('/', dot) == std::string::npos) {
+        for (int larger : {3, 2}) {
+            std::string candidate = name.substr(0, dot) + "@" + std::to_string(larger) + "x" + name.substr(dot);
+            if (files.fileExists(candidate)) {
+                path = files.fullPath(candidate);
+                scale = float(larger);
+                break;
+            }
+        }
+    }
     bool read = false;
     std::vector<unsigned char> bytes;
     struct stat st;
@@ -191,8 +203,17 @@ RefPtr<Texture> TextureCache::addImage(const std::string& name) {
         return nullptr;
     }
     t->setName(name);
+    t->setContentScale(scale);
     textures_[name] = t;
     return t;
+}
+
+float TextureCache::scaleInName(const std::string& name) {
+    // "...@2x.png" / "...@3x.jpg": the digit stands right before "x" and the extension.
+    size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || dot < 3 || name[dot - 1] != 'x' || name[dot - 3] != '@') return 1;
+    char digit = name[dot - 2];
+    return (digit >= '2' && digit <= '4') ? float(digit - '0') : 1;
 }
 
 RefPtr<Texture> TextureCache::get(const std::string& name) const {

@@ -27,7 +27,15 @@ public:
 
     int width() const { return width_; }
     int height() const { return height_; }
+    // The size in pixels.
     Size size() const { return Size(float(width_), float(height_)); }
+    // Pixels per layout point: 3 for a picture loaded from "name@3x.png". A sprite of this
+    // texture lays out at pointSize() and the renderer samples all of its pixels, so a picture
+    // drawn larger than its points (a big window, fullscreen, HiDPI) stays sharp.
+    float contentScale() const { return contentScale_; }
+    void setContentScale(float scale) { contentScale_ = scale > 0 ? scale : 1; }
+    // The size in layout points (pixels divided by the content scale).
+    Size pointSize() const { return Size(float(width_) / contentScale_, float(height_) / contentScale_); }
     // The resource name it was loaded from (empty for made-up textures).
     const std::string& name() const { return name_; }
     void setName(const std::string& n) { name_ = n; }
@@ -40,11 +48,14 @@ private:
     // The pixels in memory and their upload to the current renderer, in the backend's types.
     std::unique_ptr<TextureBacking> backing_;
     int width_ = 0, height_ = 0;
+    float contentScale_ = 1;
     std::string name_;
 };
 
 // Pictures by resource name. A missing or unreadable picture logs one line naming the file and
-// yields null (the sprite that asked draws nothing).
+// yields null (the sprite that asked draws nothing). A picture may be shipped drawn larger than it
+// lays out: asked for "figures/sun.png", the cache loads "figures/sun@3x.png" (or "@2x") when
+// that file is there, under the name asked for, with its content scale set.
 class TextureCache {
 public:
     static TextureCache& getInstance();
@@ -60,6 +71,8 @@ public:
     size_t removeUnusedTextures();
     void removeAll();
     size_t count() const { return textures_.size(); }
+    // The content scale a file name states ("sun@3x.png" is 3), 1 when it states none.
+    static float scaleInName(const std::string& name);
 
 private:
     TextureCache() = default;

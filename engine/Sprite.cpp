@@ -258,16 +258,19 @@ void Sprite::setTexture(RefPtr<Texture> texture) {
     rotated_ = false;
     if (texture_) {
         rect_ = Rect(0, 0, float(texture_->width()), float(texture_->height()));
-        drawRect_ = Rect(0, 0, rect_.size.width, rect_.size.height);
-        setContentSize(rect_.size);
+        Size points = texture_->pointSize();
+        drawRect_ = Rect(0, 0, points.width, points.height);
+        setContentSize(points);
     }
 }
 
 void Sprite::setTextureRect(const Rect& rect) {
     rect_ = rect;
     rotated_ = false;
-    drawRect_ = Rect(0, 0, rect.size.width, rect.size.height);
-    setContentSize(rect.size);
+    // The rectangle is in pixels; the sprite lays out in points.
+    float scale = texture_ ? texture_->contentScale() : 1;
+    drawRect_ = Rect(0, 0, rect.size.width / scale, rect.size.height / scale);
+    setContentSize(drawRect_.size);
 }
 
 void Sprite::setSpriteFrame(RefPtr<SpriteFrame> frame) {

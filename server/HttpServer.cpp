@@ -310,7 +310,7 @@ void HttpServer::installRoutes() {
         p.gender = q.text("male", false);
         if (q.failed()) return send(res, errorAnswer(400, q.problem()));
         if (p.email.empty()) return send(res, errorAnswer(400, "empty gmail"));
-        send(res, rules_->addPlayer(p));
+        send(res, rules_->addPlayer(p, clientAddress(req)));
     });
 
     s.Get("/numbra/updateIdOneSignal.php", [this](const httplib::Request& req, httplib::Response& res) {
@@ -319,7 +319,7 @@ void HttpServer::installRoutes() {
         std::string pushId = q.text("idOnesignal", true);
         if (q.failed()) return send(res, errorAnswer(400, q.problem()));
         if (pushId.empty()) return send(res, errorAnswer(400, "empty idOnesignal"));
-        send(res, rules_->updatePushId(email, pushId));
+        send(res, rules_->updatePushId(email, pushId, clientAddress(req)));
     });
 
     // Progress backups, under our own path: the game's fixed paths above belong to its protocol.
@@ -330,6 +330,12 @@ void HttpServer::installRoutes() {
     s.Post("/glimzo/restore", [this](const httplib::Request& req, httplib::Response& res) {
         if (req.body.size() > kMaxBackupBody) return send(res, errorAnswer(413, "body too large"));
         send(res, rules_->restore(req.body, clientAddress(req)));
+    });
+    s.Get(protocol::kBackupStatusPath, [this](const httplib::Request& req, httplib::Response& res) {
+        Query q(req);
+        std::string code = q.text("code", true, 64);
+        if (q.failed()) return send(res, errorAnswer(400, q.problem()));
+        send(res, rules_->backupStatus(code, clientAddress(req)));
     });
 
     installPushPoll();
@@ -365,6 +371,7 @@ void HttpServer::installPushPoll() {
         if (q.failed()) return send(res, errorAnswer(400, q.problem()));
         if (!isDeviceId(poll.device)) return send(res, errorAnswer(400, "device must be 1 to 64 of A-Z a-z 0-9 . _ -"));
         poll.mediaBase = mediaBase(req.get_header_value("Host"));
+        poll.address = clientAddress(req);
 
         struct Mailbox {
             std::mutex mutex;
@@ -374,7 +381,7 @@ void HttpServer::installPushPoll() {
         };
         auto box = std::make_shared<Mailbox>();
         PushPoll::start(
-            *store_, *wakeups_, poll,
+            *store_, *rules_, *wakeups_, poll,
             [box](std::function<void()> task) {
                 std::lock_guard<std::mutex> lock(box->mutex);
                 box->tasks.push_back(std::move(task));

@@ -10,14 +10,17 @@
 
 namespace glimzo::server {
 
-std::shared_ptr<PushPoll> PushPoll::start(Store& store, PushWakeups& wakeups, Request request, Post post, Done done) {
-    std::shared_ptr<PushPoll> poll(new PushPoll(store, wakeups, std::move(request), std::move(post), std::move(done)));
+std::shared_ptr<PushPoll> PushPoll::start(Store& store, Rules& rules, PushWakeups& wakeups, Request request, Post post,
+                                          Done done) {
+    std::shared_ptr<PushPoll> poll(
+        new PushPoll(store, rules, wakeups, std::move(request), std::move(post), std::move(done)));
     if (poll->request_.ack > 0) {
         // The device hands back the last push it received; from now on that one is not offered.
         poll->post_([poll] {
             if (poll->finished_) return;
-            if (!poll->store_.markPushDelivered(poll->request_.ack, poll->request_.device, nowSeconds()))
-                return poll->finish(errorAnswer(503, "storage unavailable"));
+            if (std::optional<Answer> refused =
+                    poll->rules_.acknowledgePush(poll->request_.ack, poll->request_.device, poll->request_.address))
+                return poll->finish(*refused);
             poll->look();
         });
     } else {
@@ -26,8 +29,8 @@ std::shared_ptr<PushPoll> PushPoll::start(Store& store, PushWakeups& wakeups, Re
     return poll;
 }
 
-PushPoll::PushPoll(Store& store, PushWakeups& wakeups, Request request, Post post, Done done)
-    : store_(store), wakeups_(wakeups), request_(std::move(request)), post_(std::move(post)), done_(std::move(done)) {
+PushPoll::PushPoll(Store& store, Rules& rules, PushWakeups& wakeups, Request request, Post post, Done done)
+    : store_(store), rules_(rules), wakeups_(wakeups), request_(std::move(request)), post_(std::move(post)), done_(std::move(done)) {
     int64_t wait = std::max<int64_t>(0, std::min(request_.waitSeconds, kMaxPollWait));
     deadline_ = PushWakeups::Clock::now() + std::chrono::seconds(wait);
 }

@@ -34,10 +34,13 @@ public:
         int64_t ack = 0;       // the last push the device received, 0 for none
         int64_t waitSeconds = kMaxPollWait;
         std::string mediaBase;  // completes the media addresses of the notification
+        std::string address;    // the client's, for the allowance of new devices
     };
 
     // Starts a poll; its first step is posted at once.
-    static std::shared_ptr<PushPoll> start(Store& store, PushWakeups& wakeups, Request request, Post post, Done done);
+    // The acknowledgement goes through `rules` (a new device counts against its address).
+    static std::shared_ptr<PushPoll> start(Store& store, Rules& rules, PushWakeups& wakeups, Request request, Post post,
+                                           Done done);
     // The client went away: the poll is dropped from the hub and `done` is not called.
     void cancel();
 
@@ -45,11 +48,12 @@ public:
     static Answer pushAnswer(const struct QueuedPush& push, const std::string& mediaBase);
 
 private:
-    PushPoll(Store& store, PushWakeups& wakeups, Request request, Post post, Done done);
+    PushPoll(Store& store, Rules& rules, PushWakeups& wakeups, Request request, Post post, Done done);
     void look();
     void finish(Answer answer);
 
     Store& store_;
+    Rules& rules_;
     PushWakeups& wakeups_;
     Request request_;
     Post post_;

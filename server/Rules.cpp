@@ -8,6 +8,7 @@
 
 #include "server/Backups.h"
 #include "server/Media.h"
+#include "protocol/Codes.h"
 
 namespace glimzo::server {
 namespace {
@@ -28,8 +29,9 @@ std::mt19937& picker() {
 
 Answer ok(std::string body) { return Answer{200, std::move(body)}; }
 
-const char* const kBackupWrites = "backup-write";
-const char* const kRestoreGuesses = "restore-guess";
+// Rows of a brake deleted per round of clean-up, and delivery records.
+constexpr int kTidyRows = 2000;
+constexpr int64_t kTidyInterval = 60;
 
 // Reads a request body as a JSON object; false with the reason otherwise.
 bool readBody(const std::string& body, rapidjson::Document* doc, std::string* why) {
@@ -41,6 +43,49 @@ bool readBody(const std::string& body, rapidjson::Document* doc, std::string* wh
 }
 
 }  // namespace
+
+Rules::Rules(Store& store, RuleSettings settings)
+    : store_(store),
+      settings_(settings),
+      giftGuesses_{"gift-guess", settings.giftFailureLimit, settings.giftFailureWindow},
+      restoreGuesses_{"restore-guess", settings.restoreFailureLimit, settings.restoreFailureWindow},
+      backupWrites_{"backup-write", settings.backupLimit, settings.backupWindow},
+      newDevices_{"new-device", settings.growthLimit, settings.growthWindow},
+      newPlayers_{"new-player", settings.growthLimit, settings.growthWindow},
+      newPushIds_{"new-push-id", settings.growthLimit, settings.growthWindow},
+      infoCache_(settings.cacheMillis),
+      adCache_(settings.cacheMillis),
+      eventCache_(settings.cacheMillis) {}
+
+// An attempt taken from a brake and given back when the request ends without keep(): only what
+// the brake counts keeps its attempt (a stored backup, an unknown code).
+class HeldAttempt {
+public:
+    HeldAttempt(Store& store, const Brake& brake, const std::string& address)
+        : store_(store), brake_(brake), address_(address) {}
+    ~HeldAttempt() {
+        if (!kept_) store_.giveBackAttempt(brake_, address_, attempt_);
+    }
+    // False on a storage failure.
+    bool take(int64_t now) { return store_.takeAttempt(brake_, address_, now, &attempt_); }
+    bool allowed() const { return attempt_.allowed; }
+    void keep() { kept_ = true; }
+
+private:
+    Store& store_;
+    const Brake& brake_;
+    const std::string& address_;
+    Attempt attempt_;
+    bool kept_ = false;
+};
+
+void Rules::tidy(int64_t now) {
+    int64_t last = lastTidy_.load();
+    if (now - last < kTidyInterval || !lastTidy_.compare_exchange_strong(last, now)) return;
+    for (const Brake* b : {&giftGuesses_, &restoreGuesses_, &backupWrites_, &newDevices_, &newPlayers_, &newPushIds_})
+        if (b->on()) store_.purgeAttempts(*b, now, kTidyRows);
+    if (settings_.pushLifetime > 0) store_.purgeDeliveries(now, settings_.pushLifetime, kTidyRows);
+}
 
 Answer errorAnswer(int status, const std::string& message) {
     rapidjson::StringBuffer buffer;
@@ -159,25 +204,40 @@ Answer Rules::event(int64_t id, const std::string& mediaBase) {
 
 Answer Rules::giftCode(const std::string& code, const std::string& address) {
     int64_t now = nowSeconds();
-    if (settings_.giftFailureLimit > 0 &&
-        store_.giftFailures(address, now, settings_.giftFailureWindow) >= settings_.giftFailureLimit)
-        return errorAnswer(429, "too many wrong gift codes, try again later");
+    tidy(now);
     Redemption r;
-    if (!store_.redeem(code, now, &r)) return storeFailure("redemption");
-    // Only unknown codes count as guesses: a code that ran out or expired was a real one.
-    if (r.outcome == Redemption::Outcome::Unknown && settings_.giftFailureLimit > 0)
-        store_.recordGiftFailure(address, now, settings_.giftFailureWindow);
+    // The brake is checked, counted and given back (for a real code) inside the redemption's
+    // own transaction.
+    if (!store_.redeem(code, now, &r, giftGuesses_, address)) return storeFailure("redemption");
+    if (r.outcome == Redemption::Outcome::Braked) return errorAnswer(429, "too many wrong gift codes, try again later");
     return ok("[" + std::to_string(r.coins) + "," + std::to_string(r.kind) + "]");
 }
 
-Answer Rules::addPlayer(const Player& player) {
-    if (!store_.upsertPlayer(player)) return storeFailure("player record");
+Answer Rules::addPlayer(const Player& player, const std::string& address) {
+    tidy(nowSeconds());
+    bool braked = false;
+    if (!store_.upsertPlayer(player, newPlayers_, address, &braked)) return storeFailure("player record");
+    if (braked) return errorAnswer(429, "too many new players from this address, try again later");
     return ok("{\"result\":\"ok\"}");
 }
 
-Answer Rules::updatePushId(const std::string& email, const std::string& pushId) {
-    if (!store_.upsertPushId(pushId, email, nowSeconds())) return storeFailure("push id record");
+Answer Rules::updatePushId(const std::string& email, const std::string& pushId, const std::string& address) {
+    int64_t now = nowSeconds();
+    tidy(now);
+    bool braked = false;
+    if (!store_.upsertPushId(pushId, email, now, newPushIds_, address, &braked)) return storeFailure("push id record");
+    if (braked) return errorAnswer(429, "too many new push ids from this address, try again later");
     return ok("{\"result\":\"ok\"}");
+}
+
+std::optional<Answer> Rules::acknowledgePush(int64_t id, const std::string& device, const std::string& address) {
+    int64_t now = nowSeconds();
+    tidy(now);
+    bool braked = false;
+    if (!store_.markPushDelivered(id, device, now, nullptr, newDevices_, address, &braked))
+        return storeFailure("push delivery");
+    if (braked) return errorAnswer(429, "too many new devices from this address, try again later");
+    return std::nullopt;
 }
 
 }  // namespace glimzo::server
@@ -186,9 +246,7 @@ namespace glimzo::server {
 
 Answer Rules::backup(const std::string& body, const std::string& address) {
     int64_t now = nowSeconds();
-    if (settings_.backupLimit > 0 &&
-        store_.attempts(kBackupWrites, address, now, settings_.backupWindow) >= settings_.backupLimit)
-        return errorAnswer(429, "too many backups, try again later");
+    tidy(now);
     rapidjson::Document doc;
     std::string why;
     if (!readBody(body, &doc, &why)) return errorAnswer(400, why);
@@ -206,6 +264,12 @@ Answer Rules::backup(const std::string& body, const std::string& address) {
         std::string code = canonicalBackupCode(std::string(old.GetString(), old.GetStringLength()));
         if (!code.empty()) replaces = backupCodeDigest(code);
     }
+    // The backup is counted before it is stored, in one step with the check, so that a burst
+    // of backups from one address stores at most the limit; one that is not stored after all
+    // gives its attempt back.
+    HeldAttempt attempt(store_, backupWrites_, address);
+    if (!attempt.take(now)) return storeFailure("backup brake");
+    if (!attempt.allowed()) return errorAnswer(429, "too many backups, try again later");
     // Expired backups go as new ones come; the admin tool's purge does the same by hand.
     store_.purgeBackups(now);
     BackupRecord record;
@@ -227,7 +291,7 @@ Answer Rules::backup(const std::string& body, const std::string& address) {
         code.clear();
     }
     if (code.empty()) return errorAnswer(503, "cannot make a code");
-    if (settings_.backupLimit > 0) store_.recordAttempt(kBackupWrites, address, now, settings_.backupWindow);
+    attempt.keep();
 
     rapidjson::StringBuffer buffer;
     JsonWriter w(buffer);
@@ -241,16 +305,14 @@ Answer Rules::backup(const std::string& body, const std::string& address) {
 
 Answer Rules::restore(const std::string& body, const std::string& address) {
     int64_t now = nowSeconds();
-    if (settings_.restoreFailureLimit > 0 &&
-        store_.attempts(kRestoreGuesses, address, now, settings_.restoreFailureWindow) >=
-            settings_.restoreFailureLimit)
-        return errorAnswer(429, "too many wrong backup codes, try again later");
+    tidy(now);
     rapidjson::Document doc;
     std::string why;
     if (!readBody(body, &doc, &why)) return errorAnswer(400, why);
     for (auto it = doc.MemberBegin(); it != doc.MemberEnd(); ++it) {
         std::string name(it->name.GetString(), it->name.GetStringLength());
-        if (name != "code" && name != "claim") return errorAnswer(400, "unknown member " + name.substr(0, 32));
+        if (name != "code" && name != "claim" && name != "claimId")
+            return errorAnswer(400, "unknown member " + name.substr(0, 32));
     }
     if (!doc.HasMember("code") || !doc["code"].IsString()) return errorAnswer(400, "missing code");
     bool claim = false;
@@ -258,39 +320,59 @@ Answer Rules::restore(const std::string& body, const std::string& address) {
         if (!doc["claim"].IsBool()) return errorAnswer(400, "claim is not true or false");
         claim = doc["claim"].GetBool();
     }
+    std::string claimId;
+    if (doc.HasMember("claimId")) {
+        const rapidjson::Value& id = doc["claimId"];
+        if (!id.IsString() || !protocol::isClaimId(std::string(id.GetString(), id.GetStringLength())))
+            return errorAnswer(400, "claimId must be 16 to 64 letters, digits, - or _");
+        if (!claim) return errorAnswer(400, "claimId goes with a claim");
+        claimId.assign(id.GetString(), id.GetStringLength());
+    }
     std::string code = canonicalBackupCode(std::string(doc["code"].GetString(), doc["code"].GetStringLength()));
     if (code.empty()) return errorAnswer(400, "not a backup code");
     std::string digest = backupCodeDigest(code);
 
+    // Every lookup takes an attempt first (the check and the count in one step), and only an
+    // unknown code keeps it: a burst of guesses from one address looks up at most the limit.
+    HeldAttempt guess(store_, restoreGuesses_, address);
+    if (!guess.take(now)) return storeFailure("restore brake");
+    if (!guess.allowed()) return errorAnswer(429, "too many wrong backup codes, try again later");
+    // Checked again on the way out: a damaged row is never handed to a game.
+    Snapshot snapshot;
+    auto sound = [&](const std::string& text) {
+        rapidjson::Document stored;
+        stored.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
+        if (stored.HasParseError()) return why = "not JSON", false;
+        return readSnapshot(stored, &snapshot, &why);
+    };
     BackupRecord record;
     BackupClaim outcome = BackupClaim::Unknown;
     if (claim) {
-        if (!store_.claimBackup(digest, now, &outcome, &record)) return storeFailure("restore");
+        if (!store_.claimBackup(digest, claimId, now, protocol::kClaimRepeatSeconds, sound, &outcome, &record))
+            return storeFailure("restore");
     } else {
         std::optional<BackupRecord> found = store_.backup(digest);
         if (!found && !store_.ping()) return storeFailure("backup lookup");
         if (found && found->expiresAt > now) {
             record = *found;
-            outcome = found->usedAt ? BackupClaim::Used : BackupClaim::Claimed;
+            outcome = found->usedAt ? BackupClaim::Used : sound(found->snapshot) ? BackupClaim::Claimed
+                                                                                  : BackupClaim::Damaged;
         }
     }
     // The row was found by its digest; this check keeps the last step of the match free of
     // early exits as well.
     if (outcome != BackupClaim::Unknown && !sameDigest(record.digest, digest)) outcome = BackupClaim::Unknown;
-    if (outcome == BackupClaim::Used) return errorAnswer(410, "this backup code was used");
-    if (outcome == BackupClaim::Unknown) {
-        if (settings_.restoreFailureLimit > 0)
-            store_.recordAttempt(kRestoreGuesses, address, now, settings_.restoreFailureWindow);
-        return errorAnswer(404, "unknown or expired backup code");
-    }
-    // Checked again on the way out: a damaged row is never handed to a game.
-    rapidjson::Document stored;
-    Snapshot snapshot;
-    stored.Parse<rapidjson::kParseIterativeFlag>(record.snapshot.c_str(), record.snapshot.size());
-    if (stored.HasParseError() || !readSnapshot(stored, &snapshot, &why)) {
-        std::fprintf(stderr, "glimzo-server: a stored backup fails its checks (%s)\n",
-                     stored.HasParseError() ? "not JSON" : why.c_str());
-        return errorAnswer(500, "the stored backup is damaged");
+    switch (outcome) {
+        case BackupClaim::Used: return errorAnswer(410, "this backup code was used");
+        case BackupClaim::Unknown:
+            guess.keep();
+            return errorAnswer(404, "unknown or expired backup code");
+        case BackupClaim::Damaged:
+            std::fprintf(stderr, "glimzo-server: a stored backup fails its checks (%s); it is left as it was\n",
+                         why.c_str());
+            return errorAnswer(500, "the stored backup is damaged: " + why);
+        case BackupClaim::Claimed:
+        case BackupClaim::Repeated: break;
     }
     rapidjson::StringBuffer buffer;
     JsonWriter w(buffer);
@@ -302,6 +384,42 @@ Answer Rules::restore(const std::string& body, const std::string& address) {
     w.Int64(record.expiresAt);
     w.Key("claimed");
     w.Bool(claim);
+    w.EndObject();
+    return ok(done(buffer));
+}
+
+Answer Rules::backupStatus(const std::string& typed, const std::string& address) {
+    int64_t now = nowSeconds();
+    tidy(now);
+    std::string code = canonicalBackupCode(typed);
+    if (code.empty()) return errorAnswer(400, "not a backup code");
+    std::string digest = backupCodeDigest(code);
+    HeldAttempt guess(store_, restoreGuesses_, address);
+    if (!guess.take(now)) return storeFailure("backup status brake");
+    if (!guess.allowed()) return errorAnswer(429, "too many wrong backup codes, try again later");
+    std::optional<BackupRecord> found = store_.backup(digest);
+    if (!found && !store_.ping()) return storeFailure("backup status");
+    if (found && !sameDigest(found->digest, digest)) found.reset();
+    // A code the server does not know (never made, replaced, or purged after it expired) is a
+    // guess like a restore of it.
+    if (!found) guess.keep();
+    const char* state = !found                ? "unknown"
+                        : found->usedAt       ? "used"
+                        : found->expiresAt <= now ? "expired"
+                                              : "live";
+    rapidjson::StringBuffer buffer;
+    JsonWriter w(buffer);
+    w.StartObject();
+    w.Key("state");
+    w.String(state);
+    if (found) {
+        w.Key("expires");
+        w.Int64(found->expiresAt);
+    }
+    if (found && found->usedAt) {
+        w.Key("used");
+        w.Int64(*found->usedAt);
+    }
     w.EndObject();
     return ok(done(buffer));
 }

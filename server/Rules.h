@@ -4,9 +4,11 @@
 // tests call them too. Answers are JSON texts with an HTTP status.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
@@ -37,6 +39,13 @@ struct RuleSettings {
     int64_t backupWindow = 3600;
     // How long a backup can be restored.
     int64_t backupLifetime = 30 * 24 * 3600;
+    // New rows one address may add per window, of each kind: devices of the push channel (their
+    // first delivery record), players and push ids; past it requests get 429. One address may be
+    // a carrier's NAT with many players behind it; 0 turns the limit off.
+    int growthLimit = 500;
+    int64_t growthWindow = 3600;
+    // A queued push is offered for this long; then it is withdrawn and its delivery records go.
+    int64_t pushLifetime = 30 * 24 * 3600;
     // How long an app-info answer, a house-ad list or an event may be reused without asking the
     // database again; 0 asks every time. Gift codes and player records are never cached.
     int cacheMillis = 0;
@@ -71,9 +80,7 @@ private:
 
 class Rules {
 public:
-    Rules(Store& store, RuleSettings settings)
-        : store_(store), settings_(settings), infoCache_(settings.cacheMillis), adCache_(settings.cacheMillis),
-          eventCache_(settings.cacheMillis) {}
+    Rules(Store& store, RuleSettings settings);
 
     // cmd=0: {"isBan", "isUpdate", "idApp", "linkApk", "config"}; "config" is a JSON text with
     // "event" (0 unless the configured event is live), "showad" and "isReview".
@@ -85,24 +92,42 @@ public:
     Answer event(int64_t id, const std::string& mediaBase);
     // [coins, kind]; 429 once `address` guessed too many unknown codes in the window.
     Answer giftCode(const std::string& code, const std::string& address);
-    Answer addPlayer(const Player& player);
-    Answer updatePushId(const std::string& email, const std::string& pushId);
+    // Record a player / a push id; 429 when the row would be new and `address` added its
+    // allowance of new rows of that kind in the window.
+    Answer addPlayer(const Player& player, const std::string& address);
+    Answer updatePushId(const std::string& email, const std::string& pushId, const std::string& address);
+    // A push poll's acknowledgement: `device` has push `id`. Nothing when it was recorded (or
+    // ignored: not a push for that device); the error answer otherwise (429 when the device is
+    // new and `address` added its allowance of new devices in the window).
+    std::optional<Answer> acknowledgePush(int64_t id, const std::string& device, const std::string& address);
+    // One bounded round of clean-up, at most once a minute per process whoever calls it: brake
+    // rows of windows that are over, delivery records of withdrawn and expired pushes. The
+    // request rules call it themselves.
+    void tidy(int64_t now);
     // Stores a progress snapshot. `body` is {"snapshot": {...}, "replaces": "OLD CODE"} (the
     // second optional: the device's previous backup, which is deleted unless it was used).
     // Answers {"code", "expires"} (expires in epoch seconds); 400 for a snapshot that fails its
     // checks, 429 past the per-address backup limit.
     Answer backup(const std::string& body, const std::string& address);
-    // Looks up (`"claim": false`) or restores (`"claim": true`) the backup of {"code": "..."}.
-    // Answers {"snapshot": {...}, "expires", "claimed"}; a claimed backup is never handed out
-    // again. 404 for an unknown or expired code, 410 for a used one, 429 once `address` tried too
-    // many unknown codes in the window.
+    // Looks up (`"claim": false`) or restores (`"claim": true`) the backup of {"code": "...",
+    // "claimId": "..."} (the claim id optional, made by the device). Answers {"snapshot": {...},
+    // "expires", "claimed"}; a claimed backup is handed out again only to a repeat of the claim
+    // that used it (same claim id, within kClaimRepeatSeconds). 404 for an unknown or expired
+    // code, 410 for a used one, 500 for a stored snapshot that fails its checks (the backup is
+    // left as it was), 429 once `address` tried too many unknown codes in the window.
     Answer restore(const std::string& body, const std::string& address);
+    // What a backup code is now, using nothing: {"state": "live" | "used" | "expired" |
+    // "unknown", "expires", "used"} (the times in epoch seconds, when known). Braked like a
+    // restore: an unknown code counts as a guess, and 429 past the limit.
+    Answer backupStatus(const std::string& code, const std::string& address);
 
 private:
     Answer storeFailure(const char* what);
 
     Store& store_;
     RuleSettings settings_;
+    Brake giftGuesses_, restoreGuesses_, backupWrites_, newDevices_, newPlayers_, newPushIds_;
+    std::atomic<int64_t> lastTidy_{0};
     ExpiringCache<Answer> infoCache_;
     ExpiringCache<std::vector<HouseAd>> adCache_;
     ExpiringCache<EventRecord> eventCache_;

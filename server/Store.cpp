@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
+#include <iterator>
+#include <set>
 
 namespace glimzo::server {
 namespace {
@@ -148,6 +151,36 @@ ALTER TABLE packs ADD COLUMN content TEXT NOT NULL DEFAULT '';
 UPDATE push_queue SET delivered_at = NULL WHERE push_id = '';
 CREATE INDEX push_queue_waiting ON push_queue (push_id, id) WHERE delivered_at IS NULL AND withdrawn_at IS NULL;
 )SQL"},
+    // One table for every windowed brake: the wrong gift codes of an address become attempts of
+    // the scope "gift-guess", beside the attempts of the other scopes, counts and windows kept.
+    {6, R"SQL(
+CREATE TABLE brakes (
+    scope TEXT NOT NULL,
+    address TEXT NOT NULL,
+    window_start BIGINT NOT NULL,
+    attempts INTEGER NOT NULL,
+    PRIMARY KEY (scope, address)
+);
+CREATE INDEX brakes_window ON brakes (scope, window_start);
+INSERT INTO brakes (scope, address, window_start, attempts)
+    SELECT scope, address, window_start, attempts FROM attempts;
+INSERT INTO brakes (scope, address, window_start, attempts)
+    SELECT 'gift-guess', address, window_start, failures FROM gift_failures;
+DROP TABLE attempts;
+DROP TABLE gift_failures;
+)SQL"},
+    // The delivery records of withdrawn and expired pushes are deleted in bounded steps; their
+    // number stays with the push, so that its delivery count still says how many devices had it.
+    {7, R"SQL(
+ALTER TABLE push_queue ADD COLUMN purged_deliveries BIGINT NOT NULL DEFAULT 0;
+)SQL"},
+    // A restore claim names an id of the device's making; a repeat of that claim (its answer was
+    // lost, or the game was killed before it applied it) is answered with the same snapshot for
+    // a while, so the snapshot stays until then.
+    {8, R"SQL(
+ALTER TABLE backups ADD COLUMN claim_id TEXT NOT NULL DEFAULT '';
+ALTER TABLE backups ADD COLUMN claim_until BIGINT;
+)SQL"},
 };
 
 std::string dialectSql(const std::string& sql, Dialect dialect) {
@@ -165,10 +198,10 @@ std::string beginSql(Dialect dialect) { return dialect == Dialect::Sqlite ? "BEG
 const char* kAdColumns = "id, package, name, link_apk, image, weight, retired";
 const char* kEventColumns = "id, name, package, link_event, banner, type_event, reward, retired";
 const char* kCodeColumns = "code, coins, kind, uses, used, expires_at, created_at, last_used_at";
-// The last column counts the devices that have the push.
+// The last column counts the devices that have the push, with the records already purged.
 const char* kPushColumns =
     "id, push_id, title, message, payload, created_at, delivered_at, withdrawn_at, "
-    "(SELECT COUNT(*) FROM push_deliveries d WHERE d.queue_id = push_queue.id)";
+    "(SELECT COUNT(*) FROM push_deliveries d WHERE d.queue_id = push_queue.id) + purged_deliveries";
 const char* kPackColumns = "id, name, title, questions, document, created_at, content";
 
 HouseAd adFromRow(const SqlRow& r) {
@@ -350,7 +383,6 @@ bool Store::transaction(const std::function<bool(SqlConnection&)>& body) {
 }
 
 bool Store::migrate(std::string* error) {
-    const int latest = kMigrations[sizeof(kMigrations) / sizeof(kMigrations[0]) - 1].version;
     std::string failure;
     bool ok = transaction([&](SqlConnection& c) {
         // Several servers may start on one PostgreSQL database at once: one migrates, the
@@ -362,18 +394,34 @@ bool Store::migrate(std::string* error) {
         SqlResult table = c.script(
             "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied_at BIGINT NOT NULL)");
         if (!table.ok) return failure = table.error, false;
-        SqlResult current = c.run("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
-        if (!current.ok || current.rows.empty()) return failure = current.error, false;
-        int version = static_cast<int>(cellInt(current.rows[0][0]));
-        if (version > latest) {
-            failure = "the database has schema version " + std::to_string(version) + ", newer than this server's " +
-                      std::to_string(latest) + "; refusing to touch it";
+        SqlResult recorded = c.run("SELECT version FROM schema_migrations ORDER BY version");
+        if (!recorded.ok) return failure = recorded.error, false;
+        std::set<int> applied;
+        for (const SqlRow& row : recorded.rows) applied.insert(static_cast<int>(cellInt(row[0])));
+        // A step this server does not know was written by another (later) server: what it
+        // changed may not suit this one.
+        const int latest = latestSchemaVersion();
+        for (int version : applied) {
+            bool known = std::any_of(std::begin(kMigrations), std::end(kMigrations),
+                                     [version](const Migration& m) { return m.version == version; });
+            if (known) continue;
+            failure = version > latest ? "the database has schema version " + std::to_string(version) +
+                                             ", newer than this server's " + std::to_string(latest) +
+                                             "; refusing to touch it"
+                                       : "the database has schema step " + std::to_string(version) +
+                                             ", which this server does not know; refusing to touch it";
             return false;
         }
-        for (const Migration& m : kMigrations) {
-            if (m.version <= version) continue;
-            SqlResult step = c.script(dialectSql(m.sql, dialect_));
-            if (!step.ok) return failure = "migration " + std::to_string(m.version) + ": " + step.error, false;
+        // Every step not recorded runs, in the order of the versions: steps are added by
+        // several hands, and one with a lower number may arrive after a higher one ran.
+        std::vector<const Migration*> steps;
+        for (const Migration& m : kMigrations) steps.push_back(&m);
+        std::sort(steps.begin(), steps.end(), [](const Migration* a, const Migration* b) { return a->version < b->version; });
+        for (const Migration* step : steps) {
+            const Migration& m = *step;
+            if (applied.count(m.version)) continue;
+            SqlResult done = c.script(dialectSql(m.sql, dialect_));
+            if (!done.ok) return failure = "migration " + std::to_string(m.version) + ": " + done.error, false;
             SqlResult mark = c.run("INSERT INTO schema_migrations (version, applied_at) VALUES (?, ?)",
                                    {m.version, nowSeconds()});
             if (!mark.ok) return failure = mark.error, false;
@@ -382,6 +430,12 @@ bool Store::migrate(std::string* error) {
     });
     if (!ok) *error = failure.empty() ? tlsLastError : failure;
     return ok;
+}
+
+int Store::latestSchemaVersion() {
+    int latest = 0;
+    for (const Migration& m : kMigrations) latest = std::max(latest, m.version);
+    return latest;
 }
 
 int Store::schemaVersion() {
@@ -581,57 +635,129 @@ bool redeemOn(SqlConnection& c, const std::string& code, int64_t now, Redemption
     return true;
 }
 
+// The one statement of every brake. It counts the attempt while the window running has room,
+// or opens a new window once the old one is over, and hands back a row only when it counted:
+// the check and the count cannot be pulled apart by another request. On PostgreSQL it also
+// locks the row until the transaction ends, so every process sees the count it left.
+const char* kTakeAttemptSql =
+    "INSERT INTO brakes (scope, address, window_start, attempts) VALUES (?, ?, ?, 1) "
+    "ON CONFLICT (scope, address) DO UPDATE "
+    "SET attempts = CASE WHEN brakes.window_start > ? THEN brakes.attempts + 1 ELSE 1 END, "
+    "window_start = CASE WHEN brakes.window_start > ? THEN brakes.window_start ELSE ? END "
+    "WHERE brakes.window_start <= ? OR brakes.attempts < ? RETURNING window_start";
+// An attempt given back counts no more, in the window it was taken in only.
+const char* kGiveBackAttemptSql =
+    "UPDATE brakes SET attempts = attempts - 1 WHERE scope = ? AND address = ? AND window_start = ? AND attempts > 0";
+
+bool takeAttemptOn(SqlConnection& c, const Brake& brake, const std::string& address, int64_t now, Attempt* out) {
+    *out = Attempt();
+    if (!brake.on()) return out->allowed = true, true;
+    const int64_t since = now - brake.window;
+    SqlResult r = c.run(kTakeAttemptSql, {brake.scope, address, now, since, since, now, since, brake.limit});
+    if (!r.ok) return tlsLastError = r.error, false;
+    if (!r.rows.empty()) {
+        out->allowed = true;
+        out->windowStart = cellInt(r.rows[0][0]);
+    }
+    return true;
+}
+
+bool giveBackAttemptOn(SqlConnection& c, const Brake& brake, const std::string& address, const Attempt& attempt) {
+    if (!brake.on() || !attempt.allowed) return true;
+    SqlResult r = c.run(kGiveBackAttemptSql, {brake.scope, address, attempt.windowStart});
+    if (!r.ok) return tlsLastError = r.error, false;
+    return true;
+}
+
 }  // namespace
 
 struct Store::PendingRedemption {
     std::string code;
-    int64_t now;
-    Redemption* out;
+    int64_t now = 0;
+    Redemption* out = nullptr;
+    Brake guesses;
+    std::string address;
+    Attempt attempt;
     bool ok = false;
-    bool done = false;
     std::string error;
+    // Set once, by the leader: true with the answer in place, false to take the lead.
+    std::promise<bool> answered;
 };
 
-bool Store::redeem(const std::string& code, int64_t now, Redemption* out) { return redeemGrouped(code, now, out); }
-
-bool Store::redeemGrouped(const std::string& code, int64_t now, Redemption* out) {
+bool Store::redeem(const std::string& code, int64_t now, Redemption* out, const Brake& guesses,
+                   const std::string& address) {
     PendingRedemption me;
     me.code = code;
     me.now = now;
     me.out = out;
-    std::unique_lock<std::mutex> lock(groupMutex_);
-    groupQueue_.push_back(&me);
-    while (!me.done) {
-        if (groupLeader_) {
-            groupDone_.wait(lock);
-            continue;
-        }
-        // No group is being committed: this request commits every one waiting, itself included.
-        groupLeader_ = true;
-        std::vector<PendingRedemption*> batch;
-        batch.swap(groupQueue_);
-        lock.unlock();
-        redeemBatch(batch);
-        lock.lock();
-        for (PendingRedemption* p : batch) p->done = true;
-        groupLeader_ = false;
-        groupDone_.notify_all();
+    me.guesses = guesses;
+    me.address = address;
+    return redeemGrouped(me);
+}
+
+bool Store::redeemGrouped(PendingRedemption& me) {
+    std::future<bool> answer = me.answered.get_future();
+    bool leads = false;
+    {
+        std::lock_guard<std::mutex> lock(groupMutex_);
+        groupQueue_.push_back(&me);
+        if (!groupLeader_) leads = groupLeader_ = true;
     }
+    // A waiter sleeps on its own promise: it is woken once, by the commit that holds its answer,
+    // or by the leader before it, which hands it the lead.
+    if (!leads && answer.get()) {
+        if (!me.ok) tlsLastError = me.error;
+        return me.ok;
+    }
+    std::vector<PendingRedemption*> batch;
+    {
+        std::lock_guard<std::mutex> lock(groupMutex_);
+        batch.swap(groupQueue_);
+    }
+    redeemBatch(batch);
+    PendingRedemption* next = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(groupMutex_);
+        if (groupQueue_.empty())
+            groupLeader_ = false;
+        else
+            next = groupQueue_.front();
+    }
+    // The next group starts before this one's answers go out. A request answered here may
+    // return and go at once, so nothing of it is touched after its promise is kept.
+    if (next) next->answered.set_value(false);
+    for (PendingRedemption* p : batch)
+        if (p != &me) p->answered.set_value(true);
     if (!me.ok) tlsLastError = me.error;
     return me.ok;
 }
 
 void Store::redeemBatch(std::vector<PendingRedemption*>& batch) {
-    // Rows are locked in the order of their codes, the same in every process, so that two
-    // processes' groups never wait for each other in a circle.
-    std::vector<PendingRedemption*> ordered(batch);
-    std::stable_sort(ordered.begin(), ordered.end(),
+    // Rows are locked in one order in every process, so that two processes' groups never wait
+    // for each other in a circle: the brakes' rows first, by address, then the codes' rows, by
+    // code.
+    std::vector<PendingRedemption*> byAddress(batch), byCode(batch);
+    std::stable_sort(byAddress.begin(), byAddress.end(),
+                     [](const PendingRedemption* a, const PendingRedemption* b) { return a->address < b->address; });
+    std::stable_sort(byCode.begin(), byCode.end(),
                      [](const PendingRedemption* a, const PendingRedemption* b) { return a->code < b->code; });
     std::string failure;
     bool committed = transaction([&](SqlConnection& c) {
-        for (PendingRedemption* p : ordered) {
+        for (PendingRedemption* p : byAddress)
+            if (!takeAttemptOn(c, p->guesses, p->address, p->now, &p->attempt)) return failure = tlsLastError, false;
+        for (PendingRedemption* p : byCode) {
+            if (!p->attempt.allowed) {
+                *p->out = Redemption();
+                p->out->outcome = Redemption::Outcome::Braked;
+                continue;
+            }
             if (!redeemOn(c, p->code, p->now, p->out)) return failure = tlsLastError, false;
         }
+        // Only unknown codes are guesses: a code that paid, ran out or expired was a real one.
+        for (PendingRedemption* p : byAddress)
+            if (p->out->outcome != Redemption::Outcome::Unknown && p->out->outcome != Redemption::Outcome::Braked &&
+                !giveBackAttemptOn(c, p->guesses, p->address, p->attempt))
+                return failure = tlsLastError, false;
         return true;
     });
     if (!committed && failure.empty()) failure = tlsLastError;
@@ -642,45 +768,48 @@ void Store::redeemBatch(std::vector<PendingRedemption*>& batch) {
     }
 }
 
-bool Store::recordGiftFailure(const std::string& address, int64_t now, int64_t window) {
-    int64_t since = now - window;
-    SqlResult r = run(
-        "INSERT INTO gift_failures (address, window_start, failures) VALUES (?, ?, 1) ON CONFLICT (address) DO UPDATE "
-        "SET failures = CASE WHEN gift_failures.window_start > ? THEN gift_failures.failures + 1 ELSE 1 END, "
-        "window_start = CASE WHEN gift_failures.window_start > ? THEN gift_failures.window_start ELSE ? END",
-        {address, now, since, since, now});
-    if (!r.ok) return false;
-    // Old windows are of no further use; dropping them keeps the table at the size of the
-    // addresses that guessed wrong in the last window.
-    run("DELETE FROM gift_failures WHERE window_start <= ?", {since});
-    return true;
+// ---- brakes ----
+
+bool Store::takeAttempt(const Brake& brake, const std::string& address, int64_t now, Attempt* out) {
+    if (!brake.on()) {
+        *out = Attempt();
+        out->allowed = true;
+        return true;
+    }
+    std::unique_ptr<SqlConnection> c = acquire();
+    if (!c) return false;
+    bool ok;
+    if (dialect_ == Dialect::Sqlite) {
+        std::lock_guard<std::mutex> lock(sqliteWriter_);
+        ok = takeAttemptOn(*c, brake, address, now, out);
+    } else {
+        ok = takeAttemptOn(*c, brake, address, now, out);
+    }
+    release(std::move(c));
+    return ok;
 }
 
-int Store::giftFailures(const std::string& address, int64_t now, int64_t window) {
-    SqlResult r = run("SELECT failures FROM gift_failures WHERE address = ? AND window_start > ?",
-                      {address, now - window});
+bool Store::giveBackAttempt(const Brake& brake, const std::string& address, const Attempt& attempt) {
+    if (!brake.on() || !attempt.allowed) return true;
+    return run(kGiveBackAttemptSql, {brake.scope, address, attempt.windowStart}).ok;
+}
+
+int Store::attempts(const Brake& brake, const std::string& address, int64_t now) {
+    SqlResult r = run("SELECT attempts FROM brakes WHERE scope = ? AND address = ? AND window_start > ?",
+                      {brake.scope, address, now - brake.window});
     return (r.ok && !r.rows.empty()) ? static_cast<int>(cellInt(r.rows[0][0])) : 0;
 }
 
-// ---- attempt counts ----
-
-bool Store::recordAttempt(const std::string& scope, const std::string& address, int64_t now, int64_t window) {
-    int64_t since = now - window;
-    SqlResult r = run(
-        "INSERT INTO attempts (scope, address, window_start, attempts) VALUES (?, ?, ?, 1) "
-        "ON CONFLICT (scope, address) DO UPDATE "
-        "SET attempts = CASE WHEN attempts.window_start > ? THEN attempts.attempts + 1 ELSE 1 END, "
-        "window_start = CASE WHEN attempts.window_start > ? THEN attempts.window_start ELSE ? END",
-        {scope, address, now, since, since, now});
-    if (!r.ok) return false;
-    run("DELETE FROM attempts WHERE scope = ? AND window_start <= ?", {scope, since});
-    return true;
-}
-
-int Store::attempts(const std::string& scope, const std::string& address, int64_t now, int64_t window) {
-    SqlResult r = run("SELECT attempts FROM attempts WHERE scope = ? AND address = ? AND window_start > ?",
-                      {scope, address, now - window});
-    return (r.ok && !r.rows.empty()) ? static_cast<int>(cellInt(r.rows[0][0])) : 0;
+int64_t Store::purgeAttempts(const Brake& brake, int64_t now, int most) {
+    // Rows another process holds are left for the next round, so this never waits on a brake
+    // taken inside a redemption group (nor makes one wait in a circle).
+    const char* sql = dialect_ == Dialect::Postgres
+                          ? "DELETE FROM brakes WHERE (scope, address) IN (SELECT scope, address FROM brakes "
+                            "WHERE scope = ? AND window_start <= ? LIMIT ? FOR UPDATE SKIP LOCKED)"
+                          : "DELETE FROM brakes WHERE rowid IN (SELECT rowid FROM brakes "
+                            "WHERE scope = ? AND window_start <= ? LIMIT ?)";
+    SqlResult r = run(sql, {brake.scope, now - brake.window, most});
+    return r.ok ? r.changed : -1;
 }
 
 // ---- progress backups ----
@@ -708,6 +837,8 @@ bool Store::saveBackup(const BackupRecord& record, const std::string& replacesDi
     });
 }
 
+static const char* kBackupColumns = "digest, snapshot, created_at, expires_at, used_at, claim_id, claim_until";
+
 static BackupRecord backupFromRow(const SqlRow& r) {
     BackupRecord b;
     b.digest = cellText(r[0]);
@@ -715,61 +846,109 @@ static BackupRecord backupFromRow(const SqlRow& r) {
     b.createdAt = cellInt(r[2]);
     b.expiresAt = cellInt(r[3]);
     b.usedAt = optionalCell(r[4]);
+    b.claimId = cellText(r[5]);
+    b.claimUntil = optionalCell(r[6]);
     return b;
 }
 
 std::optional<BackupRecord> Store::backup(const std::string& digest) {
-    SqlResult r = run("SELECT digest, snapshot, created_at, expires_at, used_at FROM backups WHERE digest = ?",
-                      {digest});
+    SqlResult r = run(std::string("SELECT ") + kBackupColumns + " FROM backups WHERE digest = ?", {digest});
     if (!r.ok || r.rows.empty()) return std::nullopt;
     return backupFromRow(r.rows[0]);
 }
 
-bool Store::claimBackup(const std::string& digest, int64_t now, BackupClaim* outcome, BackupRecord* out) {
+bool Store::claimBackup(const std::string& digest, const std::string& claimId, int64_t now, int64_t repeatFor,
+                        const std::function<bool(const std::string& snapshot)>& sound, BackupClaim* outcome,
+                        BackupRecord* out) {
     *outcome = BackupClaim::Unknown;
-    return transaction([&](SqlConnection& c) {
+    bool damaged = false;
+    bool ok = transaction([&](SqlConnection& c) {
         // The condition and the mark are one statement: of two restores racing for one code,
-        // the second finds the row marked and gets nothing.
+        // the second finds the row marked and gets nothing (or, with the same claim id, the
+        // same snapshot).
+        std::optional<int64_t> until;
+        if (!claimId.empty()) until = now + repeatFor;
         SqlResult claimed = c.run(
-            "UPDATE backups SET used_at = ? WHERE digest = ? AND used_at IS NULL AND expires_at > ? "
-            "RETURNING digest, snapshot, created_at, expires_at, used_at",
-            {now, digest, now});
+            std::string("UPDATE backups SET used_at = ?, claim_id = ?, claim_until = ? "
+                        "WHERE digest = ? AND used_at IS NULL AND expires_at > ? RETURNING ") +
+                kBackupColumns,
+            {now, claimId, until ? SqlValue(*until) : SqlValue(), digest, now});
         if (!claimed.ok) return tlsLastError = claimed.error, false;
         if (!claimed.rows.empty()) {
             *out = backupFromRow(claimed.rows[0]);
+            // Rolled back: a failed claim leaves the backup unused and whole.
+            if (!sound(out->snapshot)) return damaged = true, false;
             *outcome = BackupClaim::Claimed;
-            // The progress has moved to the device; the server keeps nothing of it.
+            if (!claimId.empty()) return true;
+            // No repeat can come: the progress has moved to the device; the server keeps
+            // nothing of it.
             SqlResult emptied = c.run("UPDATE backups SET snapshot = '' WHERE digest = ?", {digest});
             if (!emptied.ok) return tlsLastError = emptied.error, false;
             return true;
         }
-        SqlResult known =
-            c.run("SELECT digest, snapshot, created_at, expires_at, used_at FROM backups WHERE digest = ?", {digest});
+        SqlResult known = c.run(std::string("SELECT ") + kBackupColumns + " FROM backups WHERE digest = ?", {digest});
         if (!known.ok) return tlsLastError = known.error, false;
         if (known.rows.empty()) return true;
         BackupRecord row = backupFromRow(known.rows[0]);
-        if (row.usedAt && row.expiresAt > now) {
+        if (!row.usedAt) return true;  // unused and expired: unknown
+        bool repeatable = row.claimUntil && *row.claimUntil > now && !row.snapshot.empty();
+        if (!claimId.empty() && row.claimId == claimId && repeatable) {
+            *out = row;
+            if (!sound(out->snapshot)) return damaged = true, false;
+            *outcome = BackupClaim::Repeated;
+            return true;
+        }
+        if (row.expiresAt > now || repeatable) {
             *outcome = BackupClaim::Used;
             *out = row;
         }
         return true;
     });
+    if (damaged) {
+        *outcome = BackupClaim::Damaged;
+        return true;
+    }
+    return ok;
 }
 
 int64_t Store::purgeBackups(int64_t now) {
-    SqlResult r = run("DELETE FROM backups WHERE expires_at <= ?", {now});
-    return r.ok ? r.changed : -1;
+    SqlResult r = run("DELETE FROM backups WHERE expires_at <= ? AND (claim_until IS NULL OR claim_until <= ?)",
+                      {now, now});
+    if (!r.ok) return -1;
+    // A claim that can no longer be repeated needs its snapshot no more.
+    SqlResult e = run(
+        "UPDATE backups SET snapshot = '' WHERE used_at IS NOT NULL AND snapshot <> '' "
+        "AND (claim_until IS NULL OR claim_until <= ?)",
+        {now});
+    if (!e.ok) return -1;
+    return r.changed;
 }
 
 // ---- players and push ids ----
 
-bool Store::upsertPlayer(const Player& p) {
+bool Store::upsertPlayer(const Player& p, const Brake& growth, const std::string& address, bool* braked) {
     int64_t now = nowSeconds();
-    return run("INSERT INTO players (email, name, country, gender, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?) "
-               "ON CONFLICT (email) DO UPDATE SET name = excluded.name, country = excluded.country, "
-               "gender = excluded.gender, updated_at = excluded.updated_at",
-               {p.email, p.name, p.country, p.gender, now, now})
-        .ok;
+    if (braked) *braked = false;
+    return transaction([&](SqlConnection& c) {
+        // A known player is updated and adds nothing: never braked.
+        SqlResult u = c.run("UPDATE players SET name = ?, country = ?, gender = ?, updated_at = ? WHERE email = ?",
+                            {p.name, p.country, p.gender, now, p.email});
+        if (!u.ok) return tlsLastError = u.error, false;
+        if (u.changed > 0) return true;
+        Attempt attempt;
+        if (!takeAttemptOn(c, growth, address, now, &attempt)) return false;
+        if (!attempt.allowed) {
+            if (braked) *braked = true;
+            return true;
+        }
+        SqlResult r = c.run(
+            "INSERT INTO players (email, name, country, gender, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?) "
+            "ON CONFLICT (email) DO UPDATE SET name = excluded.name, country = excluded.country, "
+            "gender = excluded.gender, updated_at = excluded.updated_at",
+            {p.email, p.name, p.country, p.gender, now, now});
+        if (!r.ok) return tlsLastError = r.error, false;
+        return true;
+    });
 }
 
 std::vector<Player> Store::players() {
@@ -787,11 +966,26 @@ std::vector<Player> Store::players() {
         });
 }
 
-bool Store::upsertPushId(const std::string& pushId, const std::string& email, int64_t now) {
-    return run("INSERT INTO push_ids (push_id, email, updated_at) VALUES (?, ?, ?) ON CONFLICT (push_id) DO UPDATE "
-               "SET email = excluded.email, updated_at = excluded.updated_at",
-               {pushId, email, now})
-        .ok;
+bool Store::upsertPushId(const std::string& pushId, const std::string& email, int64_t now, const Brake& growth,
+                         const std::string& address, bool* braked) {
+    if (braked) *braked = false;
+    return transaction([&](SqlConnection& c) {
+        SqlResult u = c.run("UPDATE push_ids SET email = ?, updated_at = ? WHERE push_id = ?", {email, now, pushId});
+        if (!u.ok) return tlsLastError = u.error, false;
+        if (u.changed > 0) return true;
+        Attempt attempt;
+        if (!takeAttemptOn(c, growth, address, now, &attempt)) return false;
+        if (!attempt.allowed) {
+            if (braked) *braked = true;
+            return true;
+        }
+        SqlResult r = c.run(
+            "INSERT INTO push_ids (push_id, email, updated_at) VALUES (?, ?, ?) ON CONFLICT (push_id) DO UPDATE "
+            "SET email = excluded.email, updated_at = excluded.updated_at",
+            {pushId, email, now});
+        if (!r.ok) return tlsLastError = r.error, false;
+        return true;
+    });
 }
 
 std::vector<PushDevice> Store::pushDevices() {
@@ -884,14 +1078,35 @@ bool Store::nextPush(const std::string& deviceId, std::optional<QueuedPush>* out
     return true;
 }
 
-bool Store::markPushDelivered(int64_t id, const std::string& deviceId, int64_t now, bool* recorded) {
+bool Store::markPushDelivered(int64_t id, const std::string& deviceId, int64_t now, bool* recorded,
+                              const Brake& growth, const std::string& address, bool* braked) {
     bool added = false;
+    if (braked) *braked = false;
     bool ok = transaction([&](SqlConnection& c) {
+        if (growth.on()) {
+            // A device that has nothing yet is a new one: made-up ids would each add a record.
+            SqlResult known = c.run("SELECT 1 FROM push_deliveries WHERE device_id = ? LIMIT 1", {deviceId});
+            if (!known.ok) return tlsLastError = known.error, false;
+            if (known.rows.empty()) {
+                SqlResult meant = c.run(
+                    "SELECT 1 FROM push_queue WHERE id = ? AND (push_id = ? OR push_id = '') AND withdrawn_at IS NULL",
+                    {id, deviceId});
+                if (!meant.ok) return tlsLastError = meant.error, false;
+                if (meant.rows.empty()) return true;
+                Attempt attempt;
+                if (!takeAttemptOn(c, growth, address, now, &attempt)) return false;
+                if (!attempt.allowed) {
+                    if (braked) *braked = true;
+                    return true;
+                }
+            }
+        }
         // Only a push meant for this device counts; an id of another device's push is ignored.
         SqlResult r = c.run(
             "INSERT INTO push_deliveries (queue_id, device_id, delivered_at) "
             "SELECT id, CAST(? AS TEXT), CAST(? AS BIGINT) FROM push_queue "
-            "WHERE id = ? AND (push_id = ? OR push_id = '') ON CONFLICT (queue_id, device_id) DO NOTHING",
+            "WHERE id = ? AND (push_id = ? OR push_id = '') AND withdrawn_at IS NULL "
+            "ON CONFLICT (queue_id, device_id) DO NOTHING",
             {deviceId, now, id, deviceId});
         if (!r.ok) return tlsLastError = r.error, false;
         added = r.changed > 0;
@@ -904,6 +1119,34 @@ bool Store::markPushDelivered(int64_t id, const std::string& deviceId, int64_t n
     });
     if (recorded) *recorded = ok && added;
     return ok;
+}
+
+int64_t Store::purgeDeliveries(int64_t now, int64_t lifetime, int most) {
+    const int64_t cutoff = now - lifetime;
+    SqlResult expired = run(
+        "UPDATE push_queue SET withdrawn_at = ? WHERE withdrawn_at IS NULL AND delivered_at IS NULL AND created_at <= ?",
+        {now, cutoff});
+    if (!expired.ok) return -1;
+    SqlResult next = run(
+        "SELECT id FROM push_queue WHERE (withdrawn_at IS NOT NULL OR created_at <= ?) AND EXISTS "
+        "(SELECT 1 FROM push_deliveries d WHERE d.queue_id = push_queue.id) ORDER BY id LIMIT 1",
+        {cutoff});
+    if (!next.ok) return -1;
+    if (next.rows.empty()) return 0;
+    const int64_t id = cellInt(next.rows[0][0]);
+    int64_t deleted = 0;
+    bool ok = transaction([&](SqlConnection& c) {
+        SqlResult d = c.run(
+            "DELETE FROM push_deliveries WHERE queue_id = ? AND device_id IN "
+            "(SELECT device_id FROM push_deliveries WHERE queue_id = ? LIMIT ?)",
+            {id, id, most});
+        if (!d.ok) return tlsLastError = d.error, false;
+        deleted = d.changed;
+        SqlResult u = c.run("UPDATE push_queue SET purged_deliveries = purged_deliveries + ? WHERE id = ?", {deleted, id});
+        if (!u.ok) return tlsLastError = u.error, false;
+        return true;
+    });
+    return ok ? deleted : -1;
 }
 
 bool Store::withdrawPush(int64_t id, int64_t now, bool* found) {

@@ -74,7 +74,8 @@ struct GiftCode {
 };
 
 struct Redemption {
-    enum class Outcome { Paid, Unknown, Expired, UsedUp };
+    // Braked: the address had guessed too many unknown codes; the code was not looked up.
+    enum class Outcome { Paid, Unknown, Expired, UsedUp, Braked };
     Outcome outcome = Outcome::Unknown;
     int coins = 0;
     int kind = 0;
@@ -119,18 +120,41 @@ struct PackRecord {
 };
 
 // A progress backup as stored: keyed by its code's digest (the code itself is never stored).
-// Once restored, its snapshot is emptied and usedAt set; the row stays until it expires, so a
-// second use is told that the code was used.
+// Once restored, usedAt is set and the row stays until it expires, so a second use is told that
+// the code was used. A claim that names a claim id keeps the snapshot until claimUntil, to answer
+// a repeat of that claim (its first answer may have been lost); then the snapshot is emptied.
 struct BackupRecord {
     std::string digest;
-    std::string snapshot;  // the snapshot's JSON text; empty once used
+    std::string snapshot;  // the snapshot's JSON text; empty once used and past its repeat window
     int64_t createdAt = 0;
     int64_t expiresAt = 0;
     std::optional<int64_t> usedAt;
+    std::string claimId;                // the claim that used it; empty without one
+    std::optional<int64_t> claimUntil;  // a repeat of that claim is answered until then
 };
 
-// The outcome of claiming a backup for a restore.
-enum class BackupClaim { Claimed, Unknown, Used };
+// A windowed brake: at most `limit` attempts per client address in fixed windows of `window`
+// seconds, counted under `scope` ("gift-guess", "restore-guess", "backup-write", ...). A limit of
+// 0 or less turns it off. Every brake of the server lives in one table and goes through one
+// statement that checks and counts at once.
+struct Brake {
+    std::string scope;
+    int limit = 0;
+    int64_t window = 60;
+    bool on() const { return limit > 0; }
+};
+
+// One attempt taken from a brake: `allowed` when it was counted (or the brake is off). An
+// attempt that turns out not to be what the brake counts is given back with its window.
+struct Attempt {
+    bool allowed = false;
+    int64_t windowStart = 0;
+};
+
+// The outcome of claiming a backup for a restore. Repeated: the claim that used the backup,
+// again, within its repeat window. Damaged: the stored snapshot fails its checks; the backup is
+// left as it was.
+enum class BackupClaim { Claimed, Repeated, Unknown, Used, Damaged };
 
 class Store {
 public:
@@ -140,8 +164,10 @@ public:
     ~Store();
 
     Dialect dialect() const { return dialect_; }
-    // The schema version after the migrations ran.
+    // The schema version after the migrations ran (the highest step applied).
     int schemaVersion();
+    // The highest step this server knows.
+    static int latestSchemaVersion();
     // One trivial query, for the health check.
     bool ping();
     // The message of the last failure on this thread.
@@ -172,16 +198,21 @@ public:
     std::optional<GiftCode> giftCode(const std::string& code);
     std::vector<GiftCode> giftCodes();
     // One atomic check-and-count: pays only while used < uses and the code has not expired.
-    bool redeem(const std::string& code, int64_t now, Redemption* out);
+    // With `guesses` on, `address` takes one attempt of it first, in the same transaction, and
+    // keeps it only when the code is unknown; once the address has none left, the code is not
+    // looked up (Outcome::Braked).
+    bool redeem(const std::string& code, int64_t now, Redemption* out, const Brake& guesses = Brake(),
+                const std::string& address = std::string());
 
-    // Wrong gift codes per address in a fixed window of `window` seconds.
-    bool recordGiftFailure(const std::string& address, int64_t now, int64_t window);
-    int giftFailures(const std::string& address, int64_t now, int64_t window);
-
-    // Attempts per scope ("backup-write", "restore-guess", ...) and address in a fixed window of
-    // `window` seconds: counted, read, and dropped once their window is over.
-    bool recordAttempt(const std::string& scope, const std::string& address, int64_t now, int64_t window);
-    int attempts(const std::string& scope, const std::string& address, int64_t now, int64_t window);
+    // Checks and counts one attempt of `brake` for `address` in one statement: of any number of
+    // concurrent attempts (in any number of processes), at most the limit are allowed per window.
+    bool takeAttempt(const Brake& brake, const std::string& address, int64_t now, Attempt* out);
+    // Gives an allowed attempt back (when what it guarded turned out not to count).
+    bool giveBackAttempt(const Brake& brake, const std::string& address, const Attempt& attempt);
+    // Attempts of `brake` counted for `address` in the window running at `now`.
+    int attempts(const Brake& brake, const std::string& address, int64_t now);
+    // Deletes up to `most` rows of `brake` whose window is over; the number deleted, -1 on failure.
+    int64_t purgeAttempts(const Brake& brake, int64_t now, int most);
 
     // Stores a new backup; when `replacesDigest` names a backup not yet used, that one is deleted
     // in the same transaction. False on failure, with `clash` set when the digest exists already.
@@ -189,14 +220,27 @@ public:
     // The backup with this digest, used or not, expired or not.
     std::optional<BackupRecord> backup(const std::string& digest);
     // One atomic check-and-mark: hands out the snapshot only while the backup is unused and
-    // unexpired at `now`, and empties it in the same transaction.
-    bool claimBackup(const std::string& digest, int64_t now, BackupClaim* outcome, BackupRecord* out);
-    // Deletes the backups (used or not) that expired by `now`; the number deleted, -1 on failure.
+    // unexpired at `now`, and marks it used by `claimId` (may be empty) in the same transaction.
+    // With a claim id the snapshot stays until `now` + `repeatFor`, and the same claim id is
+    // answered with it again until then (Repeated); without one it is emptied at once. A snapshot
+    // that `sound` refuses is not handed out and the transaction is rolled back (Damaged).
+    bool claimBackup(const std::string& digest, const std::string& claimId, int64_t now, int64_t repeatFor,
+                     const std::function<bool(const std::string& snapshot)>& sound, BackupClaim* outcome,
+                     BackupRecord* out);
+    // Deletes the backups (used or not) that expired by `now`, unless a claim may still be
+    // repeated, and empties the snapshots of used backups whose repeat window is over; the number
+    // deleted, -1 on failure.
     int64_t purgeBackups(int64_t now);
 
-    bool upsertPlayer(const Player& player);
+    // Records a player, or updates a known one. A new row takes an attempt of `growth` for
+    // `address` first; with none left nothing is added and `braked` is set (an update of a known
+    // row is never braked).
+    bool upsertPlayer(const Player& player, const Brake& growth = Brake(), const std::string& address = std::string(),
+                      bool* braked = nullptr);
     std::vector<Player> players();
-    bool upsertPushId(const std::string& pushId, const std::string& email, int64_t now);
+    // The same for push ids.
+    bool upsertPushId(const std::string& pushId, const std::string& email, int64_t now, const Brake& growth = Brake(),
+                      const std::string& address = std::string(), bool* braked = nullptr);
     std::vector<PushDevice> pushDevices();
 
     // Queues a push; its id, or 0. On PostgreSQL the commit notifies every process listening on
@@ -215,8 +259,17 @@ public:
     // The oldest of those into `out` (reset when there is none); false on a storage failure.
     bool nextPush(const std::string& deviceId, std::optional<QueuedPush>* out);
     // Records that `deviceId` has push `id`, once; ignored (true, `recorded` false) when the push
-    // is not meant for that device or is unknown. False on a storage failure.
-    bool markPushDelivered(int64_t id, const std::string& deviceId, int64_t now, bool* recorded = nullptr);
+    // is not meant for that device, withdrawn or unknown. A device with no delivery yet is a new
+    // one and takes an attempt of `growth` for `address` first; with none left nothing is
+    // recorded and `braked` is set. False on a storage failure.
+    bool markPushDelivered(int64_t id, const std::string& deviceId, int64_t now, bool* recorded = nullptr,
+                           const Brake& growth = Brake(), const std::string& address = std::string(),
+                           bool* braked = nullptr);
+    // One bounded step of clean-up: pushes still waiting that were queued `lifetime` seconds
+    // before `now` or earlier are withdrawn (no device gets them any more), and up to `most`
+    // delivery records of one withdrawn or expired push are deleted (its delivery count keeps
+    // them). The number of records deleted, -1 on failure.
+    int64_t purgeDeliveries(int64_t now, int64_t lifetime, int most);
     // Takes a push out of the queue for the devices that have not received it yet.
     bool withdrawPush(int64_t id, int64_t now, bool* found);
 
@@ -236,8 +289,10 @@ private:
     struct PendingRedemption;
     // Every commit waits for the disk, and a code's row stays locked until its commit is on
     // disk: concurrent redemptions are gathered and committed together (one transaction, one
-    // flush), and each is answered once its group has committed.
-    bool redeemGrouped(const std::string& code, int64_t now, Redemption* out);
+    // flush). One request at a time leads: it commits every redemption waiting, answers each of
+    // them (one wake-up per waiter, nothing shared to wait on) and hands the lead to the first
+    // that came in meanwhile.
+    bool redeemGrouped(PendingRedemption& me);
     void redeemBatch(std::vector<PendingRedemption*>& batch);
     bool migrate(std::string* error);
     std::unique_ptr<SqlConnection> acquire();
@@ -256,7 +311,6 @@ private:
     // waiting costs nothing, instead of in SQLite's busy handler, which sleeps and polls.
     std::mutex sqliteWriter_;
     std::mutex groupMutex_;
-    std::condition_variable groupDone_;
     std::vector<PendingRedemption*> groupQueue_;
     bool groupLeader_ = false;
     std::function<void(int64_t, const std::string&)> pushObserver_;

@@ -19,7 +19,8 @@ namespace {
 const char* kUsage =
     "usage: glimzo-server serve --db DB --media DIR --listen HOST:PORT [--tls-cert FILE --tls-key FILE]\n"
     "                           [--public-url URL] [--gift-fail-limit N] [--restore-fail-limit N]\n"
-    "                           [--backup-limit N] [--trusted-proxy ADDR]...\n"
+    "                           [--backup-limit N] [--new-rows-limit N] [--push-lifetime-days N]\n"
+    "                           [--trusted-proxy ADDR]...\n"
     "                           [--cache-ms N] [--threads N] [--db-connections N] [--max-held-polls N]\n"
     "                           [--push-sweep-ms N] [--access-log]\n"
     "       glimzo-server admin --db DB COMMAND ...   (glimzo-server admin help)\n";
@@ -49,9 +50,14 @@ int serve(const std::vector<std::string>& args) {
             ok = value(&proxy) && !proxy.empty();
             if (ok) options.trustedProxies.push_back(proxy);
         }
+        else if (a == "--push-lifetime-days") {
+            ok = value(&number) && !number.empty() && number.size() < 6 &&
+                 number.find_first_not_of("0123456789") == std::string::npos && std::stoi(number) > 0;
+            if (ok) options.rules.pushLifetime = int64_t(std::stoi(number)) * 24 * 3600;
+        }
         else if (a == "--gift-fail-limit" || a == "--threads" || a == "--db-connections" || a == "--cache-ms" ||
                  a == "--restore-fail-limit" || a == "--backup-limit" || a == "--max-held-polls" ||
-                 a == "--push-sweep-ms") {
+                 a == "--push-sweep-ms" || a == "--new-rows-limit") {
             ok = value(&number) && !number.empty() && number.size() < 7 &&
                  number.find_first_not_of("0123456789") == std::string::npos;
             int* into = a == "--threads"              ? &options.threads
@@ -59,6 +65,7 @@ int serve(const std::vector<std::string>& args) {
                         : a == "--cache-ms"           ? &options.rules.cacheMillis
                         : a == "--restore-fail-limit" ? &options.rules.restoreFailureLimit
                         : a == "--backup-limit"       ? &options.rules.backupLimit
+                        : a == "--new-rows-limit"     ? &options.rules.growthLimit
                         : a == "--max-held-polls"     ? &options.maxHeldPolls
                         : a == "--push-sweep-ms"      ? &options.pushSweepMillis
                                                       : &options.rules.giftFailureLimit;

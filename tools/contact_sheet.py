@@ -52,7 +52,12 @@ def load_font(size):
 
 
 def load_picture(path):
-    """The picture scaled into a PICTURE square, or a red cross when it cannot be read."""
+    """The picture scaled into a PICTURE square, or a red cross when it cannot be read. Like the
+    game, it takes "name@3x.png" (drawn three times larger) where "name.png" is not there."""
+    stem, ext = os.path.splitext(path)
+    for scale in (3, 2):
+        if not os.path.exists(path) and os.path.exists("%s@%dx%s" % (stem, scale, ext)):
+            path = "%s@%dx%s" % (stem, scale, ext)
     try:
         image = Image.open(path).convert("RGBA")
         image.thumbnail((PICTURE, PICTURE), Image.LANCZOS)

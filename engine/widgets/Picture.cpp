@@ -15,7 +15,7 @@ bool Picture::load(const std::string& name, TextureSource source) {
         if (!texture) return false;
         texture_ = texture;
         rect_ = Rect(0, 0, texture->size().width, texture->size().height);
-        size_ = texture->size();
+        size_ = texture->pointSize();
         placement_ = Rect(0, 0, size_.width, size_.height);
     } else {
         SpriteFrame* frame = SpriteSheetCache::getInstance().getSpriteFrame(name);

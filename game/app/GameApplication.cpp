@@ -12,6 +12,7 @@
 #include "game/app/HelloWorld.h"
 #include "game/app/InstallCheck.h"
 #include "game/app/LevelScene.h"
+#include "game/backend/ProgressBackup.h"
 #include "game/backend/Trelmo.h"
 #include "game/dialogs/DialogSetting.h"
 #include "game/play/GameTheme.h"
@@ -116,6 +117,8 @@ bool GameApplication::onLaunched() {
     if (!store.getBool(StoreKeys::kBgm, true)) audio.pauseBackgroundMusic();
 
     director.runScene(scene);
+    // A restore claim left by the last run (its answer lost, or the game killed) is finished.
+    backup::resumePendingClaim();
     return true;
 }
 

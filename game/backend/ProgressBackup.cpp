@@ -8,13 +8,19 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <random>
 #include <set>
 
+#include "engine/Clock.h"
+#include "engine/HttpClient.h"
 #include "engine/Json.h"
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
+#include "game/backend/Trelmo.h"
 #include "game/state/DataGameManager.h"
 #include "game/state/Progress.h"
+#include "game/ui/Navigation.h"
+#include "protocol/UrlEncode.h"
 
 namespace backup {
 namespace {
@@ -65,7 +71,7 @@ std::string backupBody(const Snapshot& s, const std::string& replaces) {
     return textOf(buffer);
 }
 
-std::string restoreBody(const std::string& code, bool claim) {
+std::string restoreBody(const std::string& code, bool claim, const std::string& claimId) {
     rapidjson::StringBuffer buffer;
     Writer w(buffer);
     w.StartObject();
@@ -73,8 +79,164 @@ std::string restoreBody(const std::string& code, bool claim) {
     w.String(code.c_str(), static_cast<rapidjson::SizeType>(code.size()));
     w.Key("claim");
     w.Bool(claim);
+    if (claim && !claimId.empty()) {
+        w.Key("claimId");
+        w.String(claimId.c_str(), static_cast<rapidjson::SizeType>(claimId.size()));
+    }
     w.EndObject();
     return textOf(buffer);
+}
+
+namespace {
+
+// 128 bits from the system's random source, as 32 lower-case hex digits.
+std::string newClaimId() {
+    std::random_device rd;
+    static const char kHex[] = "0123456789abcdef";
+    std::string id;
+    for (int i = 0; i < 4; ++i) {
+        uint32_t v = rd();
+        for (int k = 0; k < 8; ++k, v >>= 4) id += kHex[v & 15];
+    }
+    return id;
+}
+
+double nowSeconds() { return engine::Clock::getInstance().wallTime(); }
+
+}  // namespace
+
+PendingClaim startClaim(const std::string& code) {
+    PendingClaim claim;
+    if (pendingClaim(&claim) && claim.code == code) return claim;
+    claim.code = code;
+    claim.claimId = newClaimId();
+    claim.madeAt = nowSeconds();
+    rapidjson::StringBuffer buffer;
+    Writer w(buffer);
+    w.StartObject();
+    w.Key("code");
+    w.String(claim.code.c_str());
+    w.Key("claimId");
+    w.String(claim.claimId.c_str());
+    w.Key("madeAt");
+    w.Double(claim.madeAt);
+    w.EndObject();
+    // Committed before the claim is sent: a kill after this point leaves the claim to finish.
+    engine::SettingsStore::getInstance().setString(kPendingClaim, textOf(buffer));
+    return claim;
+}
+
+bool pendingClaim(PendingClaim* out) {
+    engine::SettingsStore& store = engine::SettingsStore::getInstance();
+    if (!store.has(kPendingClaim)) return false;
+    rapidjson::Document doc;
+    std::string why;
+    const std::string text = store.getString(kPendingClaim, "");
+    if (!engine::parseJson(doc, text, &why) || !doc.IsObject()) return false;
+    auto code = doc.FindMember("code");
+    auto id = doc.FindMember("claimId");
+    auto at = doc.FindMember("madeAt");
+    if (code == doc.MemberEnd() || !code->value.IsString() || id == doc.MemberEnd() || !id->value.IsString() ||
+        at == doc.MemberEnd() || !at->value.IsNumber())
+        return false;
+    PendingClaim claim;
+    claim.code = canonicalCode(code->value.GetString());
+    claim.claimId = id->value.GetString();
+    claim.madeAt = at->value.GetDouble();
+    if (claim.code.empty() || !protocol::isClaimId(claim.claimId)) return false;
+    // Past the server's window the claim can only be refused; a clock set back keeps it.
+    if (nowSeconds() - claim.madeAt > static_cast<double>(protocol::kClaimRepeatSeconds)) return false;
+    *out = claim;
+    return true;
+}
+
+void dropClaim() { engine::SettingsStore::getInstance().remove(kPendingClaim); }
+
+void finishClaim(const Snapshot& s) {
+    engine::SettingsStore& store = engine::SettingsStore::getInstance();
+    engine::SettingsStore::Transaction tx(store);
+    applySnapshot(s);
+    store.remove(kPendingClaim);
+}
+
+void resumePendingClaim() {
+    PendingClaim claim;
+    if (!pendingClaim(&claim)) {
+        if (engine::SettingsStore::getInstance().has(kPendingClaim)) {
+            engine::log("backup: a stored restore claim is too old or damaged; forgotten");
+            dropClaim();
+        }
+        return;
+    }
+    engine::log("backup: finishing the restore claim of code %s", displayCode(claim.code).c_str());
+    engine::HttpClient::getInstance().postJson(
+        Trelmo::backendUrl(kRestorePath), "restore-resume", restoreBody(claim.code, true, claim.claimId),
+        [claim](engine::HttpClient*, engine::HttpResponse* response) {
+            const bool transferred = response && (response->succeeded || response->responseCode >= 400);
+            const RestoreAnswer answer = readRestoreAnswer(
+                transferred, response ? response->responseCode : 0, response ? response->bodyText() : std::string());
+            PendingClaim still;
+            // A restore finished meanwhile (from the dialog) leaves nothing to do here.
+            if (!pendingClaim(&still) || still.claimId != claim.claimId) return;
+            switch (answer.outcome) {
+                case RestoreAnswer::Found:
+                    finishClaim(answer.snapshot);
+                    // The screens built at launch show the old progress.
+                    Navigation::goToMainMenu();
+                    break;
+                case RestoreAnswer::Unknown:
+                case RestoreAnswer::Used:
+                case RestoreAnswer::Refused:
+                    engine::log("backup: the restore claim was refused (%ld); forgotten", response ? response->responseCode : 0L);
+                    dropClaim();
+                    break;
+                default:
+                    engine::log("backup: the restore claim got no answer; kept for the next start");
+                    break;
+            }
+        });
+}
+
+std::string statusPath(const std::string& code) {
+    return std::string(kBackupStatusPath) + "?code=" + protocol::urlEncode(code);
+}
+
+CodeStatus readStatusAnswer(bool transferred, long status, const std::string& body) {
+    CodeStatus c;
+    if (!transferred) return c;
+    if (status == 429) {
+        c.state = CodeStatus::Braked;
+        return c;
+    }
+    if (status != 200) return c;
+    rapidjson::Document doc;
+    std::string why;
+    if (!engine::parseJson(doc, body, &why) || !doc.IsObject()) {
+        engine::log("backup status ignored (%s)", why.empty() ? "not an object" : why.c_str());
+        return c;
+    }
+    auto state = doc.FindMember("state");
+    if (state == doc.MemberEnd() || !state->value.IsString()) return c;
+    const std::string s = state->value.GetString();
+    auto expires = doc.FindMember("expires");
+    if (expires != doc.MemberEnd() && expires->value.IsInt64()) c.expires = expires->value.GetInt64();
+    if (s == "live") c.state = CodeStatus::Live;
+    else if (s == "used") c.state = CodeStatus::Used;
+    else if (s == "expired") c.state = CodeStatus::Expired;
+    else if (s == "unknown") c.state = CodeStatus::Unknown;
+    else engine::log("backup status ignored (state %s)", s.substr(0, 16).c_str());
+    return c;
+}
+
+void askCodeStatus(const std::string& code, std::function<void(const CodeStatus&)> done) {
+    engine::HttpClient::getInstance().get(
+        Trelmo::backendUrl(statusPath(code)), "backup-status",
+        [done](engine::HttpClient*, engine::HttpResponse* response) {
+            const bool transferred = response && (response->succeeded || response->responseCode >= 400);
+            if (done)
+                done(readStatusAnswer(transferred, response ? response->responseCode : 0,
+                                      response ? response->bodyText() : std::string()));
+        });
 }
 
 std::string formatDay(int64_t epoch) {

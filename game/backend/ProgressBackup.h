@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ namespace backup {
 using protocol::Snapshot;
 using protocol::kBackupPath;
 using protocol::kRestorePath;
+using protocol::kBackupStatusPath;
 // Where this device keeps its last backup code and when that code expires: shown again when the
 // dialog opens, and named as the code a new backup replaces.
 constexpr const char* kStoredCode = "backupCode";
@@ -37,7 +39,53 @@ using protocol::readSnapshot;
 using protocol::snapshotJson;
 
 std::string backupBody(const Snapshot& s, const std::string& replaces);
-std::string restoreBody(const std::string& code, bool claim);
+// A look (`claim` false) or a claim of `code`; a claim names the device's claim id.
+std::string restoreBody(const std::string& code, bool claim, const std::string& claimId = "");
+
+// A restore claim this device is sending: the code and the claim id made for it, stored (under
+// kPendingClaim) before the claim goes out and until its snapshot is written or the server has
+// answered it with a refusal. A claim whose answer was lost, or whose answer came while the game
+// was being killed, is sent again (the server answers the same claim id with the same snapshot
+// for a day) and finished at the next start: the device ends with its old progress whole or the
+// restored progress whole, and the code never goes without its progress arriving.
+struct PendingClaim {
+    std::string code;     // canonical
+    std::string claimId;  // protocol::isClaimId
+    double madeAt = 0;    // epoch seconds
+};
+constexpr const char* kPendingClaim = "restoreClaim";
+// The claim for `code`: the pending one when it names the same code, else a fresh one, stored
+// before it is returned.
+PendingClaim startClaim(const std::string& code);
+// The pending claim, if one is stored and younger than the server's repeat window.
+bool pendingClaim(PendingClaim* out);
+// Forgets the pending claim (the server refused it: nothing can come of it any more).
+void dropClaim();
+// Writes `s` as applySnapshot does and forgets the pending claim, in the same transaction.
+void finishClaim(const Snapshot& s);
+// At launch: sends a pending claim again. A snapshot that comes is written (finishClaim) and the
+// game goes on from a fresh main menu; a refusal forgets the claim; no answer keeps it for the
+// next start.
+void resumePendingClaim();
+
+// What the server says of a backup code now (GET kBackupStatusPath), using nothing.
+struct CodeStatus {
+    enum State {
+        Live,     // can be restored until `expires`
+        Used,     // restored on some device
+        Expired,  // past `expires`
+        Unknown,  // the server does not know it (replaced, or purged after it expired)
+        Braked,   // 429: too many wrong codes from here
+        Failed,   // no answer, another status, or a bad answer
+    };
+    State state = Failed;
+    int64_t expires = 0;
+};
+// The path and query of the status request for `code`.
+std::string statusPath(const std::string& code);
+CodeStatus readStatusAnswer(bool transferred, long status, const std::string& body);
+// Asks the server; `done` runs on the main thread with what it said.
+void askCodeStatus(const std::string& code, std::function<void(const CodeStatus&)> done);
 
 // The code as typed, made canonical (upper case, spaces and dashes dropped); empty when it is
 // not ten characters of the code alphabet.

@@ -148,9 +148,11 @@ void DialogRestore::send(bool claim) {
     isSending = true;
     DialogBackup::showBusy();
     engine::RefPtr<DialogRestore> self(this);
+    // Stored before it is sent, so that a lost answer or a kill cannot lose the code's progress.
+    const std::string claimId = claim ? backup::startClaim(checkedCode).claimId : std::string();
     engine::HttpClient::getInstance().postJson(
         Trelmo::backendUrl(backup::kRestorePath), claim ? "restore" : "restore-check",
-        backup::restoreBody(checkedCode, claim),
+        backup::restoreBody(checkedCode, claim, claimId),
         [self, claim](engine::HttpClient*, engine::HttpResponse* response) { self->onAnswer(claim, response); });
 }
 
@@ -160,6 +162,13 @@ void DialogRestore::onAnswer(bool claim, engine::HttpResponse* response) {
     const bool transferred = response && (response->succeeded || response->responseCode >= 400);
     const backup::RestoreAnswer answer = backup::readRestoreAnswer(
         transferred, response ? response->responseCode : 0, response ? response->bodyText() : std::string());
+    if (claim && answer.outcome == backup::RestoreAnswer::SystemError) {
+        // The claim may have reached the server: REPLACE sends the same claim again, and the
+        // next start does if the player leaves.
+        say(DialogBackup::kSystemError, false);
+        return;
+    }
+    if (claim && answer.outcome != backup::RestoreAnswer::Found) backup::dropClaim();
     if (answer.outcome != backup::RestoreAnswer::Found) {
         showStep(Step::Typing);
         switch (answer.outcome) {
@@ -176,7 +185,7 @@ void DialogRestore::onAnswer(bool claim, engine::HttpResponse* response) {
         showStep(Step::Confirming);
         return;
     }
-    backup::applySnapshot(found);
+    backup::finishClaim(found);
     say("", true);
     showStep(Step::Restored);
 }

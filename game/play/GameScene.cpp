@@ -335,6 +335,7 @@ bool GameScene::initLevel(int chapter, int levelNumber) {
     }
     lbNotice->setVisible(false);
     for (engine::Node* n : puzzleNodes_) n->setVisible(true);
+    for (engine::Label* line : {lbSuggest, lbFirstPhoto, lbSecondPhoto}) line->setVisible(true);
     btnHelp->setVisible(true);
 
     if (!picture1->setTexture(level->getFileName1()))
@@ -417,7 +418,13 @@ int GameScene::creditWin() {
 }
 
 void GameScene::showResultLayer(int coins) {
-    if (resultLayer && answerRow) resultLayer->show(answerRow, coins);
+    if (!resultLayer || !answerRow) return;
+    // The overlay only dims the screen: the meaning line and the captions would show through right
+    // under the solved word. They come back with the next puzzle (initLevel).
+    for (engine::Node* line : {static_cast<engine::Node*>(lbSuggest), static_cast<engine::Node*>(lbFirstPhoto),
+                               static_cast<engine::Node*>(lbSecondPhoto)})
+        if (line) line->setVisible(false);
+    resultLayer->show(answerRow, coins);
 }
 
 void GameScene::onNext() {

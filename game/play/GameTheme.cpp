@@ -62,6 +62,8 @@ void GameTheme::initLevel(int index) {
 
     lbSecondPhoto->setString("");
     lbFirstPhoto->setString("");
+    // Hidden under the last question's result overlay.
+    for (engine::Label* line : {lbSuggest, lbFirstPhoto, lbSecondPhoto}) line->setVisible(true);
     level = data->takeThemeLevel(index);
     lbLevel->setString(questionLabel(index + 1, data->getPackSize()));
     if (!level) {

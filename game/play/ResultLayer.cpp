@@ -23,6 +23,20 @@ engine::RefPtr<ResultLayer> ResultLayer::create(Callback next) {
     return layer;
 }
 
+void ResultLayer::unsqueezeTitle(engine::Button* button) {
+    // The button is drawn at 70 % of its width; its title is widened back so that its letters keep
+    // their shape, and made smaller as a whole only where it would not leave a margin inside.
+    engine::Label* title = button->titleLabel();
+    const float squeeze = button->scaleX();
+    if (!title || squeeze <= 0) return;
+    title->updateTexture();
+    const float natural = title->contentSize().width;
+    const float room = button->contentSize().width * squeeze * 0.84f;
+    const float fit = natural > room && natural > 0 ? room / natural : 1.0f;
+    title->setScaleX(fit / squeeze);
+    title->setScaleY(fit);
+}
+
 bool ResultLayer::init(Callback next) {
     nextCallback = std::move(next);
     const engine::Size vs = engine::Director::getInstance().visibleSize();
@@ -42,6 +56,7 @@ bool ResultLayer::init(Callback next) {
     next_button->setScaleX(0.7f);
     next_button->setTitleFontSize(80);
     next_button->setName("btnNext");
+    unsqueezeTitle(next_button.get());
     next_button->addTouchEventListener([this](engine::Widget*, engine::WidgetTouch type) {
         if (type == engine::WidgetTouch::Ended) pressNext();
     });
@@ -202,5 +217,6 @@ void ResultLayer::showFinal() {
     }
     addChild(score);
     btnNext->setTitleText("FINISH");
+    unsqueezeTitle(btnNext);
     finalMode_ = true;
 }

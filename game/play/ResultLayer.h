@@ -44,6 +44,8 @@ public:
     engine::Button* btnVideo = nullptr;
 
 private:
+    // Undoes the button's horizontal squeeze for its title (see the implementation).
+    static void unsqueezeTitle(engine::Button* button);
     ResultLayer() = default;
     bool init(Callback next);
     // Puts "NEXT" in the middle alone, or left of the video offer.

@@ -226,12 +226,14 @@ TEST_F(ChapterContent, everyPictureHasASafeNameAndDecodesAsATransparentSquare) {
         }
         EXPECT_TRUE(safe) << "picture names are a-z, 0-9 and _ followed by .png";
         if (!safe) continue;
-        SDL_Surface* image = IMG_Load((resourceDir() + "figures/" + name).c_str());
-        EXPECT_NE(image, nullptr) << IMG_GetError();
+        // Shipped drawn three times larger than it lays out ("sun@3x.png" for "sun.png"), so
+        // that it stays sharp in a large window; the frame draws its 140 points 2.2 times larger.
+        const std::string file = name.substr(0, name.size() - 4) + "@3x.png";
+        SDL_Surface* image = IMG_Load((resourceDir() + "figures/" + file).c_str());
+        EXPECT_NE(image, nullptr) << file << ": " << IMG_GetError();
         if (!image) continue;
-        // The frame draws a picture at 2.2 times its size in a 320 px frame.
-        EXPECT_GE(image->w, 120);
-        EXPECT_LE(image->w, 145);
+        EXPECT_GE(image->w, 3 * 120);
+        EXPECT_LE(image->w, 3 * 145);
         EXPECT_EQ(image->w, image->h);
         EXPECT_TRUE(SDL_ISPIXELFORMAT_ALPHA(image->format->format)) << "needs a transparent background";
         if (SDL_ISPIXELFORMAT_ALPHA(image->format->format) && SDL_LockSurface(image) == 0) {

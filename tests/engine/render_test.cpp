@@ -284,3 +284,29 @@ TEST_F(RenderTest, anEnlargedPictureGetsNoDarkFringeFromItsTransparentPixels) {
         EXPECT_GT(c.g, 245) << x;
     }
 }
+
+TEST_F(RenderTest, aPictureShippedLargerLaysOutAtItsPointsAndKeepsAllItsPixels) {
+    ASSERT_TRUE(h.booted());
+    // The puzzle pictures are shipped as "sun@3x.png"; asked for by the name the chapter gives.
+    auto sprite = Sprite::create("figures/sun.png");
+    ASSERT_TRUE(sprite && sprite->texture());
+    EXPECT_EQ(sprite->texture()->contentScale(), 3.0f);
+    EXPECT_EQ(sprite->texture()->width(), 420);
+    EXPECT_EQ(sprite->contentSize().width, 140.0f);
+    EXPECT_EQ(sprite->contentSize().height, 140.0f);
+    EXPECT_EQ(sprite->texture()->name(), "figures/sun.png");
+    // A part of it is given in pixels and lays out in points.
+    sprite->setTextureRect(Rect(0, 0, 210, 105));
+    EXPECT_EQ(sprite->contentSize().width, 70.0f);
+    EXPECT_EQ(sprite->contentSize().height, 35.0f);
+    // A picture without a larger file, and names that state their scale.
+    auto plain = Sprite::create("res/background.png");
+    ASSERT_TRUE(plain && plain->texture());
+    EXPECT_EQ(plain->texture()->contentScale(), 1.0f);
+    EXPECT_EQ(plain->contentSize().width, float(plain->texture()->width()));
+    struct Case {
+        const char* name;
+        float scale;
+    } cases[] = {{"a@2x.png", 2}, {"dir/b@3x.jpg", 3}, {"c.png", 1}, {"d@9x.png", 1}, {"x@3x", 1}};
+    for (const Case& c : cases) EXPECT_EQ(TextureCache::scaleInName(c.name), c.scale) << c.name;
+}

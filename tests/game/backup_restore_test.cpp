@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -349,6 +350,109 @@ TEST(RestoreKill, aKillAfterAnyStepLeavesTheOldOrTheNewProgressWhole) {
     const fs::path keep = fs::temp_directory_path() / "glimzo_backup_shots" / "restore_road";
     fs::remove_all(keep);
     fs::create_directories(keep.parent_path());
+    std::error_code ec;
+    fs::rename(root, keep, ec);
+    fs::remove_all(root);
+}
+
+// A restore whose claim reached the server but whose snapshot never reached the settings file:
+// the answer lost on the way (a proxy drops it) or the game killed right after REPLACE. The
+// claim was stored with its id before it was sent; the code is used up at the server, and the
+// next start finishes the claim, so the device ends with the restored progress whole.
+TEST(RestoreKill, aClaimKilledBeforeItsSnapshotWasWrittenIsFinishedAtTheNextStart) {
+    ServerProcess server;
+    ASSERT_TRUE(server.start());
+    // Forwards the restore requests to the real server; a claim's answer is dropped.
+    TestHttpServer proxy;
+    std::atomic<int> claimsLost{0};
+    proxy.server().Post("/glimzo/restore", [&](const httplib::Request& req, httplib::Response& res) {
+        httplib::Client c("127.0.0.1", server.port());
+        auto real = c.Post("/glimzo/restore", req.body, "application/json");
+        if (!real) return void(res.status = 502);
+        if (req.body.find("\"claim\":true") != std::string::npos) {
+            ++claimsLost;
+            res.status = 502;
+            return;
+        }
+        res.status = real->status;
+        res.set_content(real->body, "application/json");
+    });
+    ASSERT_TRUE(proxy.start());
+
+    const fs::path root = fs::temp_directory_path() / ("glimzo_restore_claim_" + std::to_string(::getpid()));
+    const std::string snapshot =
+        R"({"version":1,"level":57,"chapter":3,"maxLevel":60,"maxChapter":3,"coins":1234,"dailyDay":4,)"
+        R"("dailyLast":1699990000,"dailyStep":1699974000,"shared":true,"giftCodes":["WELCOME50"]})";
+    const std::string restored = "57/3/60/3/1234/4/1699990000/1699974000/shared/[\"WELCOME50\"]";
+    const std::string old = "12/1/12/1/300/2/1700000000/1699974000/not shared/[]";
+    // Settings, "Backup / Restore", RESTORE, the field, CHECK, REPLACE.
+    const std::string toReplace =
+        "wait 1\ntap 60 1220\nwait 1.2\ntap 360 455\nwait 0.2\ntap 492 405\nwait 0.2\ntap 360 665\n"
+        "text CODE\ntap 360 405\nwait 0.2\ntap 228 405\n";
+    const struct {
+        const char* name;
+        bool throughProxy;    // the claim's answer is lost
+        const char* afterReplace;
+    } cases[] = {
+        {"the answer lost on the way, then a kill", true, "wait 0.2\nshot " "LOST\nkill\n"},
+        {"killed as the claim goes out", false, "kill\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        httplib::Client direct("127.0.0.1", server.port());
+        auto made = direct.Post("/glimzo/backup", "{\"snapshot\":" + snapshot + "}", "application/json");
+        ASSERT_TRUE(made && made->status == 200);
+        const std::string code = made->body.substr(made->body.find("\"code\":\"") + 8, 10);
+
+        fs::remove_all(root);
+        const fs::path data = root / "data";
+        fs::create_directories(data);
+        engine::SettingsStore& store = engine::SettingsStore::getInstance();
+        ASSERT_TRUE(store.open((data / "settings.db").string()));
+        seed(store, {12, 1, 12, 1, 300, 2}, 1700000000, 1699974000, false);
+        store.close();
+
+        auto args = [](const std::string& backend) {
+            return std::vector<std::string>{"--clock", "1700010000", "--tz", "Asia/Tokyo", "--seed", "7",
+                                            "--backend", backend};
+        };
+        std::string script = toReplace + c.afterReplace;
+        script.replace(script.find("CODE"), 4, code);
+        const size_t lost = script.find("LOST");
+        if (lost != std::string::npos) script.replace(lost, 4, (root / "lost.png").string());
+        gametest::GameRun run = gametest::runGame(
+            data.string(), script, args(c.throughProxy ? proxy.url("") : server.url()), (root / "run1.log").string());
+        ASSERT_TRUE(run.killed) << "exit code " << run.exitCode;
+
+        ASSERT_TRUE(store.open((data / "settings.db").string()));
+        EXPECT_EQ(progressOf(store), old) << "nothing was written yet";
+        EXPECT_TRUE(store.has(backup::kPendingClaim)) << "the claim was stored before it was sent";
+        store.close();
+        if (c.throughProxy) {
+            EXPECT_EQ(1, claimsLost.load());
+            // The code is used up at the server: another device's claim is refused.
+            auto other = direct.Post("/glimzo/restore",
+                                     "{\"code\":\"" + code + "\",\"claim\":true,\"claimId\":\"another-device-claim-0001\"}",
+                                     "application/json");
+            ASSERT_TRUE(other);
+            EXPECT_EQ(410, other->status);
+        }
+
+        // The next start, with an honest connection: the claim is finished on its own.
+        run = gametest::runGame(data.string(), "wait 1.5\nshot " + (root / "next_start.png").string() + "\nquit\n",
+                                args(server.url()), (root / "run2.log").string());
+        ASSERT_TRUE(run.exited && run.exitCode == 0) << "see " << (root / "run2.log").string();
+        ASSERT_TRUE(store.open((data / "settings.db").string()));
+        EXPECT_EQ(progressOf(store), restored);
+        EXPECT_FALSE(store.has(backup::kPendingClaim));
+        store.close();
+        // Once finished, the claim is done for good: a third start changes nothing.
+        auto again = direct.Post("/glimzo/restore", "{\"code\":\"" + code + "\",\"claim\":false}", "application/json");
+        ASSERT_TRUE(again);
+        EXPECT_EQ(410, again->status);
+    }
+    const fs::path keep = fs::temp_directory_path() / "glimzo_backup_shots" / "restore_claim";
+    fs::remove_all(keep);
     std::error_code ec;
     fs::rename(root, keep, ec);
     fs::remove_all(root);

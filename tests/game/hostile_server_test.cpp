@@ -30,7 +30,7 @@ protected:
         const char* res = std::getenv("GLIMZO_RESOURCES");
         ASSERT_NE(res, nullptr);
         {
-            std::ifstream in(std::string(res) + "/figures/ant.png", std::ios::binary);
+            std::ifstream in(std::string(res) + "/figures/ant@3x.png", std::ios::binary);
             good = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         }
         ASSERT_FALSE(good.empty());

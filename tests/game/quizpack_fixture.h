@@ -130,9 +130,14 @@ inline void spellAnswer(engine::Harness& harness, const GameTheme* theme) {
     }
 }
 
-// A chapter picture from the resources, as a server would send it.
+// A chapter picture from the resources, as a server would send it ("cup.png" is shipped drawn
+// three times larger, as "cup@3x.png").
 inline std::string picture(const std::string& name) {
-    return readFile(engine::FileUtils::getInstance().resourceDir() + "figures/" + name);
+    const std::string dir = engine::FileUtils::getInstance().resourceDir() + "figures/";
+    const size_t dot = name.rfind('.');
+    std::string larger = dot == std::string::npos ? name : name.substr(0, dot) + "@3x" + name.substr(dot);
+    std::string bytes = readFile(dir + larger);
+    return bytes.empty() ? readFile(dir + name) : bytes;
 }
 
 }  // namespace quiz

@@ -511,7 +511,7 @@ TEST_F(QuizPack, aPictureAddressNamingALocalFileIsNeitherFetchedNorShown) {
     launchAgainst(server);
     std::vector<quiz::Question> questions = quiz::threeQuestions(server.url());
     // Files that exist on this machine: a resource name and an absolute path.
-    const std::string absolute = engine::FileUtils::getInstance().resourceDir() + "figures/apple.png";
+    const std::string absolute = engine::FileUtils::getInstance().resourceDir() + "figures/apple@3x.png";
     ASSERT_TRUE(fileExists(absolute));
     questions[1].picture1 = "res/bar.png";
     questions[1].picture2 = absolute;

@@ -95,7 +95,7 @@ protected:
         for (const PackQuestion& p : questions) {
             q << p.answer << " | " << p.word1 << " | " << p.word2 << " | " << p.meaning << "\n";
             for (const char* w : {p.word1, p.word2})
-                fs::copy_file(fs::path(resources ? resources : ".") / "figures" / (std::string(w) + ".png"),
+                fs::copy_file(fs::path(resources ? resources : ".") / "figures" / (std::string(w) + "@3x.png"),
                               dir / (std::string(w) + ".png"), fs::copy_options::overwrite_existing);
         }
         return dir.string();
@@ -224,7 +224,7 @@ TEST_F(QuizPackRoad, aPackBuiltAndQueuedByTheAdminToolArrivesByPushAndIsPlayedTo
             engine::ImageBuffer saved, original;
             ASSERT_TRUE(saved.decode(engine::FileUtils::getInstance().readBytes(theme()->currentLevel()->getFileName1())));
             ASSERT_TRUE(original.decode(engine::FileUtils::getInstance().readBytes(
-                std::string(std::getenv("GLIMZO_RESOURCES")) + "/figures/cup.png")));
+                std::string(std::getenv("GLIMZO_RESOURCES")) + "/figures/cup@3x.png")));
             ASSERT_EQ(original.pixels()[3], 0) << "the fixture picture has a transparent corner";
             EXPECT_EQ(saved.pixels()[3], 0);
             shot("3-question-1.png");

@@ -259,3 +259,17 @@ TEST_F(Result, aSolvedLevelSellsNoHintsAndAnInterstitialKeepsKeysFromTheGame) {
     harness->wait(0.1);
     EXPECT_TRUE(dialogHelp()->isShown()) << "the next level sells hints again";
 }
+
+TEST_F(Result, theOverlayHidesTheMeaningAndCaptionsUnderTheWordAndNextKeepsItsLettersShape) {
+    boot();
+    winAndShow();
+    for (const char* name : {"lbSuggest", "lbFirstPhoto", "lbSecondPhoto"}) EXPECT_FALSE(label(name)->isVisible()) << name;
+    ResultLayer* result = resultLayer();
+    // The button is drawn at 70 % of its width; its title is not squeezed with it.
+    engine::Label* title = result->btnNext->titleLabel();
+    EXPECT_FLOAT_EQ(title->scaleX() * result->btnNext->scaleX(), title->scaleY());
+    EXPECT_EQ(result->btnNext->scaleX(), 0.7f);
+    harness->tapNode(result->btnNext);
+    harness->wait(0.5);
+    for (const char* name : {"lbSuggest", "lbFirstPhoto", "lbSecondPhoto"}) EXPECT_TRUE(label(name)->isVisible()) << name;
+}

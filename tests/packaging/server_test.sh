@@ -22,6 +22,7 @@ check_depends "$deb" "$BUILD/glimzo-server"
 grep -q adduser <<< "$(dpkg-deb -f "$deb" Depends)" || fail "the package does not depend on adduser"
 unit=usr/lib/systemd/system/glimzo-server.service
 check_contents "$deb" usr/bin/glimzo-server "$unit" usr/share/glimzo-server/glimzo-server.conf \
+    usr/share/glimzo-server/nginx-glimzo.conf \
     usr/share/man/man8/glimzo-server.8.gz usr/share/doc/glimzo-server/copyright
 dpkg-deb -x "$deb" "$T/root"
 dpkg-deb -e "$deb" "$T/control"

@@ -7,6 +7,7 @@
 #include "server/Admin.h"
 #include "server/Backups.h"
 #include "server/SqlConnection.h"
+#include "protocol/Snapshot.h"
 #include "server/server_fixture.h"
 
 using namespace servertest;
@@ -22,8 +23,28 @@ std::string backupBody(const std::string& snapshot, const std::string& replaces 
     return "{\"snapshot\":" + snapshot + (replaces.empty() ? "" : ",\"replaces\":\"" + replaces + "\"") + "}";
 }
 
-std::string restoreBody(const std::string& code, bool claim) {
-    return "{\"code\":\"" + code + "\",\"claim\":" + (claim ? "true" : "false") + "}";
+std::string restoreBody(const std::string& code, bool claim, const std::string& claimId = "") {
+    return "{\"code\":\"" + code + "\",\"claim\":" + (claim ? "true" : "false") +
+           (claimId.empty() ? "" : ",\"claimId\":\"" + claimId + "\"") + "}";
+}
+
+// The state GET /glimzo/backup/status gives for `code` ("" when it answered no state).
+std::string stateOf(const InProcessServer& s, const std::string& code, int* status = nullptr) {
+    std::string body;
+    int st = s.get(std::string(protocol::kBackupStatusPath) + "?code=" + code, &body);
+    if (status) *status = st;
+    if (st != 200) return "";
+    rapidjson::Document d = parseJson(body);
+    return d.HasMember("state") && d["state"].IsString() ? d["state"].GetString() : "";
+}
+
+// Runs one statement on the test's database (to move a stored time or spoil a row).
+void execute(const std::string& db, const std::string& sql, const std::vector<SqlValue>& params = {}) {
+    std::string error;
+    auto conn = openConnection(db, &error);
+    ASSERT_TRUE(conn) << error;
+    SqlResult r = conn->run(sql, params);
+    ASSERT_TRUE(r.ok) << r.error;
 }
 
 int post(const InProcessServer& s, const std::string& path, const std::string& body, std::string* answer = nullptr) {
@@ -148,6 +169,10 @@ TEST_P(Backup, snapshotsThatFailTheirChecksAreRefusedAndStoreNothing) {
         backupBody(with("\"level\":57", "\"level\":57.5")),
         backupBody(with("\"level\":57", "\"level\":\"57\"")),
         backupBody(with("\"chapter\":3", "\"chapter\":16")),
+        // Each member in range, together wrong: the level's chapter, the highest level's chapter.
+        backupBody(with("\"level\":57,\"chapter\":3,\"maxLevel\":60,\"maxChapter\":3",
+                        "\"level\":1,\"chapter\":15,\"maxLevel\":1,\"maxChapter\":1")),
+        backupBody(with("\"maxChapter\":3", "\"maxChapter\":4")),
         backupBody(with("\"maxChapter\":3", "\"maxChapter\":0")),
         backupBody(with("\"coins\":1234", "\"coins\":-1")),
         backupBody(with("\"coins\":1234", "\"coins\":2147483648")),
@@ -178,25 +203,159 @@ TEST_P(Backup, snapshotsThatFailTheirChecksAreRefusedAndStoreNothing) {
         EXPECT_TRUE(parseJson(answer).HasMember("error")) << answer;
     }
     EXPECT_EQ(0, backupRows(s.db));
-    for (const char* body : {"{\"code\":\"ABCDEFGHJK\",\"claim\":\"yes\"}", "{\"code\":5}", "{\"code\":\"O0OOOOOOOO\"}",
+    std::string answer;
+    ASSERT_EQ(400, post(s, "/glimzo/backup",
+                        backupBody(with("\"level\":57,\"chapter\":3", "\"level\":1,\"chapter\":15")), &answer));
+    EXPECT_EQ("snapshot refused: chapter is not the chapter of level", std::string(parseJson(answer)["error"].GetString()));
+    for (const char* body : {"{\"code\":\"ABCDEFGHJK\",\"claim\":\"yes\"}",
+                             "{\"code\":\"ABCDEFGHJK\",\"claim\":true,\"claimId\":\"short\"}",
+                             "{\"code\":\"ABCDEFGHJK\",\"claim\":false,\"claimId\":\"0123456789abcdef0123\"}", "{\"code\":5}", "{\"code\":\"O0OOOOOOOO\"}",
                              "{\"code\":\"ABCDEFGHJ\"}", "[]", "{\"code\":\"ABCDEFGHJK\",\"x\":1}"}) {
         EXPECT_EQ(400, post(s, "/glimzo/restore", body)) << body;
     }
 }
 
-TEST_P(Backup, aStoredSnapshotIsCheckedAgainOnItsWayOut) {
+TEST_P(Backup, aStoredSnapshotIsCheckedAgainOnItsWayOutAndAFailedClaimLeavesTheBackupAsItWas) {
     GLIMZO_DATABASE_OR_SKIP(GetParam(), db);
     RulesOnStore r({}, db);
-    BackupRecord damaged;
-    damaged.digest = backupCodeDigest("ABCDEFGHJK");
-    damaged.snapshot = std::string(kSnapshot).replace(std::string(kSnapshot).find("1234"), 4, "-50");
-    damaged.createdAt = nowSeconds();
-    damaged.expiresAt = nowSeconds() + 3600;
-    bool clash = false;
-    ASSERT_TRUE(r.store->saveBackup(damaged, "", &clash));
-    Answer a = r.rules->restore(restoreBody("ABCDEFGHJK", false), "10.0.0.1");
-    EXPECT_EQ(500, a.status) << a.body;
-    EXPECT_EQ(std::string::npos, a.body.find("-50"));
+    const std::string good = kSnapshot;
+    const struct {
+        const char* code;
+        std::string snapshot;
+        const char* why;
+    } cases[] = {
+        {"ABCDEFGHJK", std::string(good).replace(good.find("1234"), 4, "-50"), "coins is out of range"},
+        {"ABCDEFGHJM", std::string(good).replace(good.find("\"chapter\":3"), 11, "\"chapter\":9"),
+         "chapter is not the chapter of level"},
+        {"ABCDEFGHJN", "{\"version\":1", "not JSON"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        BackupRecord damaged;
+        damaged.digest = backupCodeDigest(c.code);
+        damaged.snapshot = c.snapshot;
+        damaged.createdAt = nowSeconds();
+        damaged.expiresAt = nowSeconds() + 3600;
+        bool clash = false;
+        ASSERT_TRUE(r.store->saveBackup(damaged, "", &clash));
+        for (bool claim : {false, true, true}) {
+            Answer a = r.rules->restore(restoreBody(c.code, claim, claim ? "0123456789abcdef0123456789abcdef" : ""),
+                                        "10.0.0.1");
+            EXPECT_EQ(500, a.status) << a.body;
+            EXPECT_EQ("the stored backup is damaged: " + std::string(c.why),
+                      std::string(parseJson(a.body)["error"].GetString()));
+            EXPECT_EQ(std::string::npos, a.body.find("-50"));
+        }
+        // Neither used nor wiped: support can still look at it, and mend it.
+        std::optional<BackupRecord> after = r.store->backup(damaged.digest);
+        ASSERT_TRUE(after);
+        EXPECT_FALSE(after->usedAt);
+        EXPECT_EQ(c.snapshot, after->snapshot);
+    }
+}
+
+TEST_P(Backup, aClaimRepeatedWithItsIdGetsTheSameSnapshotAndEveryOtherClaimIsRefused) {
+    GLIMZO_DATABASE_OR_SKIP(GetParam(), db);
+    InProcessServer s({}, db);
+    ASSERT_TRUE(s.start());
+    std::string answer;
+    ASSERT_EQ(200, post(s, "/glimzo/backup", backupBody(kSnapshot), &answer));
+    const std::string code = parseJson(answer)["code"].GetString();
+    const std::string mine = "0123456789abcdef0123456789abcdef", other = "fedcba9876543210fedcba9876543210";
+    EXPECT_EQ("live", stateOf(s, code));
+
+    ASSERT_EQ(200, post(s, "/glimzo/restore", restoreBody(code, true, mine), &answer)) << answer;
+    const std::string first = answer;
+    EXPECT_EQ(57, parseJson(first)["snapshot"]["level"].GetInt());
+    // The answer was lost, or the game was killed before it wrote it: the same claim again.
+    for (int repeat = 0; repeat < 2; ++repeat) {
+        ASSERT_EQ(200, post(s, "/glimzo/restore", restoreBody(code, true, mine), &answer)) << answer;
+        EXPECT_EQ(first, answer);
+    }
+    // Any other claim, a look and the status say the code was used.
+    EXPECT_EQ(410, post(s, "/glimzo/restore", restoreBody(code, true, other)));
+    EXPECT_EQ(410, post(s, "/glimzo/restore", restoreBody(code, true)));
+    EXPECT_EQ(410, post(s, "/glimzo/restore", restoreBody(code, false)));
+    EXPECT_EQ("used", stateOf(s, code));
+
+    // A day on, the repeat window is over: the snapshot goes at the next purge and the claim
+    // itself is told the code was used.
+    execute(s.db, "UPDATE backups SET claim_until = ?", {nowSeconds() - 1});
+    EXPECT_EQ(410, post(s, "/glimzo/restore", restoreBody(code, true, mine)));
+    ASSERT_EQ(0, s.admin({"backup", "purge"}));
+    std::optional<BackupRecord> row = s.server->store().backup(backupCodeDigest(code));
+    ASSERT_TRUE(row);
+    EXPECT_EQ("", row->snapshot);
+
+    // A claim kept for repeats outlives its backup's expiry until the window is over.
+    ASSERT_EQ(200, post(s, "/glimzo/backup", backupBody(kSnapshot), &answer));
+    const std::string late = parseJson(answer)["code"].GetString();
+    ASSERT_EQ(200, post(s, "/glimzo/restore", restoreBody(late, true, mine)));
+    execute(s.db, "UPDATE backups SET expires_at = ? WHERE claim_until > ?", {nowSeconds() - 1, nowSeconds()});
+    ASSERT_EQ(0, s.admin({"backup", "purge"}));
+    EXPECT_EQ(200, post(s, "/glimzo/restore", restoreBody(late, true, mine)));
+    EXPECT_EQ(410, post(s, "/glimzo/restore", restoreBody(late, true, other)));
+}
+
+TEST_P(Backup, theStatusOfACodeUsesNothingAndIsBrakedLikeARestore) {
+    GLIMZO_DATABASE_OR_SKIP(GetParam(), db);
+    RuleSettings settings;
+    settings.restoreFailureLimit = 2;
+    InProcessServer s(settings, db);
+    ASSERT_TRUE(s.start());
+    std::string answer;
+    ASSERT_EQ(200, post(s, "/glimzo/backup", backupBody(kSnapshot), &answer));
+    const std::string code = parseJson(answer)["code"].GetString();
+    for (int look = 0; look < 3; ++look) EXPECT_EQ("live", stateOf(s, code));
+    ASSERT_EQ(200, post(s, "/glimzo/restore", restoreBody(code, false)));
+    EXPECT_EQ("live", stateOf(s, code)) << "a look uses nothing";
+    ASSERT_EQ(200, post(s, "/glimzo/backup", backupBody(kSnapshot), &answer));
+    const std::string expired = parseJson(answer)["code"].GetString();
+    execute(s.db, "UPDATE backups SET expires_at = ? WHERE digest = ?", {nowSeconds() - 1, backupCodeDigest(expired)});
+    EXPECT_EQ("expired", stateOf(s, expired));
+    int status = 0;
+    stateOf(s, "O0", &status);
+    EXPECT_EQ(400, status);
+    // Unknown codes are guesses: two, and the address is braked for status and restores alike.
+    EXPECT_EQ("unknown", stateOf(s, "ABCDEFGHJK"));
+    EXPECT_EQ("unknown", stateOf(s, "ABCDEFGHJM"));
+    stateOf(s, code, &status);
+    EXPECT_EQ(429, status);
+    EXPECT_EQ(429, post(s, "/glimzo/restore", restoreBody(code, true)));
+}
+
+TEST_P(Backup, theLargestLegalSnapshotIsTakenAndOneByteOverTheBodyLimitIsNot) {
+    GLIMZO_DATABASE_OR_SKIP(GetParam(), db);
+    InProcessServer s({}, db);
+    ASSERT_TRUE(s.start());
+    protocol::Snapshot big;
+    big.level = big.maxLevel = protocol::kMaxLevelNumber;
+    big.chapter = big.maxChapter = protocol::kLastChapter;
+    big.coins = protocol::kMaxCoins;
+    big.dailyDay = 6;
+    big.dailyLast = protocol::kMaxTime - 0.123456789;
+    big.dailyStep = protocol::kMaxTime;
+    for (size_t i = 0; i < protocol::kMaxGiftCodes; ++i) {
+        std::string code = "GIFT-" + std::to_string(i);
+        big.giftCodes.push_back(code + std::string(protocol::kMaxGiftCodeLength - code.size(), '_'));
+    }
+    const std::string largest = backupBody(protocol::snapshotJson(big), "ABCDE-FGHJK-ABCDE-FGHJK");
+    std::string answer;
+    EXPECT_EQ(200, post(s, "/glimzo/backup", largest, &answer)) << answer;
+    const std::string code = parseJson(answer)["code"].GetString();
+    ASSERT_EQ(200, post(s, "/glimzo/restore", restoreBody(code, true), &answer));
+    EXPECT_EQ(protocol::snapshotJson(big), protocol::snapshotJson([&] {
+                  protocol::Snapshot back;
+                  std::string why;
+                  EXPECT_TRUE(protocol::readSnapshot(parseJson(answer)["snapshot"], &back, &why)) << why;
+                  return back;
+              }()));
+    // The limit itself: a body padded to it is read, one byte more is not.
+    ASSERT_LT(largest.size(), protocol::kMaxBackupBody);
+    const std::string full = largest + std::string(protocol::kMaxBackupBody - largest.size(), ' ');
+    EXPECT_EQ(200, post(s, "/glimzo/backup", full, &answer)) << answer;
+    EXPECT_EQ(413, post(s, "/glimzo/backup", full + " ", &answer)) << answer;
+    EXPECT_EQ(413, post(s, "/glimzo/restore", restoreBody(code, true) + std::string(protocol::kMaxBackupBody, ' ')));
 }
 
 TEST_P(Backup, restoreGuessesAndBackupsAreBrakedPerAddress) {
@@ -224,7 +383,7 @@ TEST_P(Backup, restoreGuessesAndBackupsAreBrakedPerAddress) {
     EXPECT_EQ(429, r.rules->backup(backupBody(kSnapshot), "10.0.0.1").status);
     EXPECT_EQ(200, r.rules->backup(backupBody(kSnapshot), "10.0.0.2").status);
     // The gift-code brake counts apart: it has seen nothing of these.
-    EXPECT_EQ(0, r.store->giftFailures("10.0.0.9", nowSeconds(), 60));
+    EXPECT_EQ(0, r.store->attempts(Brake{"gift-guess", 10, 60}, "10.0.0.9", nowSeconds()));
 }
 
 TEST_P(Backup, expiredBackupsAreRefusedAndPurged) {

@@ -291,7 +291,7 @@ TEST_P(Migrations, runOnceAndANewerSchemaIsLeftAlone) {
     {
         auto store = glimzo::server::Store::open(s.db, &error);
         ASSERT_TRUE(store) << error;
-        EXPECT_EQ(5, store->schemaVersion());
+        EXPECT_EQ(glimzo::server::Store::latestSchemaVersion(), store->schemaVersion());
         glimzo::server::ConfigChange c;
         c.package = "a.b";
         c.showAd = 4;
@@ -301,7 +301,7 @@ TEST_P(Migrations, runOnceAndANewerSchemaIsLeftAlone) {
         // Opening again keeps the data and applies nothing twice.
         auto store = glimzo::server::Store::open(s.db, &error);
         ASSERT_TRUE(store) << error;
-        EXPECT_EQ(5, store->schemaVersion());
+        EXPECT_EQ(glimzo::server::Store::latestSchemaVersion(), store->schemaVersion());
         ASSERT_TRUE(store->config("a.b"));
         EXPECT_EQ(4, store->config("a.b")->showAd);
         ASSERT_TRUE(store->transaction([](glimzo::server::SqlConnection& c) {

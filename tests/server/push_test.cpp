@@ -100,15 +100,16 @@ TEST_P(PushQueue, migrationKeepsTheDeliveriesOfAnOlderDatabase) {
     InProcessServer s({}, db);
     std::string error;
     {
-        // Put the database back to version 2 with a delivered push to one device, and a push to
-        // all that the single delivery mark of version 2 calls delivered (to some device).
+        // Put the push tables back to how version 2 left them (steps 3 to 5 undone, the later
+        // ones kept), with a delivered push to one device, and a push to all that the single
+        // delivery mark of version 2 calls delivered (to some device).
         auto store = Store::open(s.db, &error);
         ASSERT_TRUE(store) << error;
         ASSERT_TRUE(store->transaction([](glimzo::server::SqlConnection& c) {
             for (const char* sql : {"DROP INDEX push_queue_waiting", "DROP TABLE push_deliveries", "DROP TABLE packs",
                                     "ALTER TABLE push_queue DROP COLUMN message",
                                     "ALTER TABLE push_queue DROP COLUMN withdrawn_at",
-                                    "DELETE FROM schema_migrations WHERE version >= 3",
+                                    "DELETE FROM schema_migrations WHERE version BETWEEN 3 AND 5",
                                     "INSERT INTO push_queue (push_id, title, payload, created_at, delivered_at) "
                                     "VALUES ('dev-1', 'old', '{}', 1, 50)",
                                     "INSERT INTO push_queue (push_id, title, payload, created_at, delivered_at) "
@@ -119,7 +120,7 @@ TEST_P(PushQueue, migrationKeepsTheDeliveriesOfAnOlderDatabase) {
     }
     auto store = Store::open(s.db, &error);
     ASSERT_TRUE(store) << error;
-    EXPECT_EQ(5, store->schemaVersion());
+    EXPECT_EQ(Store::latestSchemaVersion(), store->schemaVersion());
     auto pending = store->pendingPushes("dev-1");
     ASSERT_EQ(1u, pending.size());
     EXPECT_EQ("old to all", pending[0].title);

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  python3-pil python3-cairo sox lame
+  python3-pil python3-cairo librsvg2-bin sox lame
   fonts-liberation fonts-cherrybomb fonts-league-spartan fonts-noto-color-emoji
 )
 

@@ -5,8 +5,8 @@ Reads the picture words (pictures.txt) and the hidden words (answers.txt) beside
 checks them, orders the puzzles from easy to hard, gives each puzzle its twelve letter buttons
 and draws every picture that a puzzle uses. The output is the same on every run: the letters
 of level n are drawn from a small random generator seeded with n, and pictures are written only
-when their bytes change. Run it with Debian's Python (it needs python3-pil and the
-fonts-noto-color-emoji package):
+when their bytes change. Run it with Debian's Python (it needs python3-pil and librsvg2-bin;
+the emoji artwork is in tools/puzzles/emoji/, fetched once by fetch_emoji.py):
 
     /usr/bin/python3 tools/puzzles/generate.py          # write the files
     /usr/bin/python3 tools/puzzles/generate.py --check  # only validate the word lists
@@ -85,7 +85,7 @@ def read_pictures(path):
     puzzles has several pictures (variants) that all read as that word; the picture of
     `fish:tropical` is written to figures/fish_tropical.png. Options: `@side` and `@inset`
     arrange two emoji as one scene instead of on a diagonal (see emoji_art.py),
-    `@draw=NAME` draws a picture of drawings.py with no emoji, and
+    `@draw=NAME` draws tools/puzzles/drawings/NAME.svg with no emoji, and
     `@shows=WORD,...` names what else the picture plainly shows, so that it never stands in a
     puzzle whose whole answer it would give away."""
     pictures = {}
@@ -398,17 +398,22 @@ def main():
         path = os.path.join(level_dir, "chap%d.txt" % number)
         changed += write_if_changed(path, chapter_text(elements).encode("utf-8"))
 
-    from emoji_art import render_picture  # needs Pillow; --check works without it
+    from emoji_art import render_picture, SUFFIX  # needs Pillow; --check works without it
 
     used = sorted({key for p in ordered for key in p["pictures"]})
+    keep = set()
     for key in used:
         picture = pictures[key]
         buffer = io.BytesIO()
         render_picture(picture["emoji"], picture["label"], arrangement=picture["arrangement"],
                        drawing=picture["drawing"]).save(buffer, format="PNG", optimize=True)
-        changed += write_if_changed(os.path.join(figure_dir, picture["file"]), buffer.getvalue())
+        # The chapter files name "fire.png"; the engine finds "fire@3x.png" in its place and
+        # draws it at a third of its pixel size.
+        stem, ext = os.path.splitext(picture["file"])
+        name = stem + SUFFIX + ext
+        keep.add(name)
+        changed += write_if_changed(os.path.join(figure_dir, name), buffer.getvalue())
     # Pictures no puzzle uses any more would only bloat the game.
-    keep = {pictures[key]["file"] for key in used}
     for name in sorted(os.listdir(figure_dir)):
         if name.endswith(".png") and name not in keep:
             os.remove(os.path.join(figure_dir, name))
