@@ -286,7 +286,9 @@ bool DesktopPush::seenBefore(uint64_t id) const {
 }
 
 void DesktopPush::poll() {
-    if (backendUrl_.empty() || !started_ || !firstSceneSeen_ || background_ || inFlight_) return;
+    // While a notification's banner is up the next poll waits: it would acknowledge nothing, and
+    // the server would hand the same notification out again.
+    if (backendUrl_.empty() || !started_ || !firstSceneSeen_ || background_ || inFlight_ || awaiting_ != 0) return;
     cancelRetry();
     engine::HttpRequest request;
     request.url = joinUrl(backendUrl_, kPollPath) + "?device=" + percentEncode(deviceId_) +
@@ -347,16 +349,17 @@ void DesktopPush::onPollAnswer(const engine::HttpResponse& response, uint64_t ac
 }
 
 void DesktopPush::receive(const PushAnswer& answer) {
-    storeAck(answer.id);
     recentIds_.push_back(answer.id);
     if (recentIds_.size() > kRecentIds) recentIds_.pop_front();
     if (answer.kind == PushAnswer::Kind::Skipped) {
         engine::log("push: notification %" PRIu64 " skipped: %s", answer.id, answer.why.c_str());
+        storeAck(answer.id);
         return;
     }
     if (!subscribed_) {
         engine::log("push: notifications are off; notification %" PRIu64 " is acknowledged and dropped",
                     answer.id);
+        storeAck(answer.id);
         return;
     }
     engine::log("push: notification %" PRIu64 " arrived: \"%s\"", answer.id, answer.title.c_str());
@@ -364,7 +367,20 @@ void DesktopPush::receive(const PushAnswer& answer) {
     deferred_.post([this, message, data] {
         if (listener_) listener_->onNotification(true, message, data);
     });
-    banner_.enqueue(answer.title, answer.message, answer.notification);
+    awaiting_ = answer.id;
+    const uint64_t id = answer.id;
+    std::weak_ptr<bool> alive = alive_;
+    banner_.enqueue(answer.title, answer.message, answer.notification, [this, alive, id] {
+        if (alive.expired() || !*alive.lock()) return;
+        delivered(id);
+    });
+}
+
+void DesktopPush::delivered(uint64_t id) {
+    engine::log("push: notification %" PRIu64 " was seen; acknowledged with the next poll", id);
+    storeAck(id);
+    if (awaiting_ == id) awaiting_ = 0;
+    poll();
 }
 
 void DesktopPush::pollFailed(const std::string& why) {

@@ -1,7 +1,9 @@
 // Desktop push notifications, with our own server as the push service: a device id made once
 // (random, kept in "push-device-id.txt" in the writable folder) and reported through
 // onIdsAvailable after start; a long poll of the backend's push channel that delivers each queued
-// notification once (onNotification, and the top banner whose tap is onNotificationOpened); and a
+// notification once (onNotification, and the top banner whose tap is onNotificationOpened),
+// acknowledged only once its banner has been shown its full time or opened, so that a game
+// killed before that shows it again on its next start; and a
 // notification handed in with `--notification FILE`, delivered as opened once the first scene runs.
 #pragma once
 
@@ -61,8 +63,11 @@ public:
     size_t pollsSent() const { return pollsSent_; }
     // Seconds of the wait before the next poll after failures (0: none is waiting).
     double retryDelay() const { return retryDelay_; }
-    // The id of the last notification received and not yet acknowledged to the server (0: none).
+    // The id of the last notification delivered and not yet acknowledged to the server (0: none).
     uint64_t pendingAck() const { return ack_; }
+    // The notification whose banner is up or waiting: not delivered until the player has had it
+    // (shown its full time, or opened), so the channel holds the next poll meanwhile (0: none).
+    uint64_t awaitingBanner() const { return awaiting_; }
     // The banner of arriving notifications.
     PushBanner& banner() { return banner_; }
 
@@ -82,9 +87,11 @@ private:
     void cancelRetry();
     void onBackground();
     void onForeground();
-    // A received notification: acknowledged from now on, then delivered (or dropped when
-    // notifications are off or it came before).
+    // A received notification: shown (acknowledged once its banner has been seen), or
+    // acknowledged and dropped when it is skipped or notifications are off.
     void receive(const PushAnswer& answer);
+    // The player has had notification `id`: acknowledged from now on, and the channel goes on.
+    void delivered(uint64_t id);
     void loadAck();
     void storeAck(uint64_t id);
     bool seenBefore(uint64_t id) const;
@@ -106,6 +113,7 @@ private:
     size_t pollsSent_ = 0;
     double retryDelay_ = 0;
     uint64_t ack_ = 0;
+    uint64_t awaiting_ = 0;
     std::deque<uint64_t> recentIds_;  // ids delivered in this run, newest last
     // A notification that arrived while the game was in the background: taken in on return, so
     // that quitting from the background loses nothing (its id was never acknowledged).

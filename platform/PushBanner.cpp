@@ -60,13 +60,15 @@ engine::Node* PushBanner::shown() {
 }
 
 void PushBanner::enqueue(const std::string& title, const std::string& message,
-                         const std::string& notification) {
+                         const std::string& notification, std::function<void()> seen) {
     if (waiting_.size() >= kMaxWaiting) {
         engine::log("push: more than %zu banners waiting; the oldest, \"%s\", is dropped", kMaxWaiting,
                     waiting_.front().title.c_str());
+        std::function<void()> dropped = std::move(waiting_.front().seen);
         waiting_.pop_front();
+        if (dropped) dropped();
     }
-    waiting_.push_back(Entry{title, message, notification});
+    waiting_.push_back(Entry{title, message, notification, std::move(seen)});
     if (!shown()) showNext();
 }
 
@@ -125,6 +127,10 @@ void PushBanner::showNext() {
     root->runLater(
         [this, alive, node](float) {
             if (alive.expired() || !*alive.lock() || root_.get() != node) return;
+            // Shown its full time: the player has had it.
+            std::function<void()> seen = std::move(current_.seen);
+            current_.seen = nullptr;
+            if (seen) seen();
             close();
         },
         kShowSeconds, "push_banner_hide");
@@ -146,6 +152,9 @@ bool PushBanner::open() {
     if (!shown()) return false;
     std::string notification = current_.notification;
     engine::log("push: banner \"%s\" opened", current_.title.c_str());
+    std::function<void()> seen = std::move(current_.seen);
+    current_.seen = nullptr;
+    if (seen) seen();
     // The next banner comes up before the game reacts, as a phone's next notification would.
     close();
     if (onOpen_) onOpen_(notification);

@@ -30,8 +30,11 @@ public:
     PushBanner(const PushBanner&) = delete;
     PushBanner& operator=(const PushBanner&) = delete;
 
-    // Shows the banner now, or after those already shown or waiting.
-    void enqueue(const std::string& title, const std::string& message, const std::string& notification);
+    // Shows the banner now, or after those already shown or waiting. `seen` runs once the
+    // player has had it: shown its full time, or opened (or, never shown, dropped from a full
+    // queue); not when it is taken away unfinished (a quit, a kill, the end of a run).
+    void enqueue(const std::string& title, const std::string& message, const std::string& notification,
+                 std::function<void()> seen = {});
     // The banner on screen (an overlay named "push_banner"), or null.
     engine::Node* shown();
     // Banners waiting behind the one shown.
@@ -42,8 +45,10 @@ public:
 private:
     struct Entry {
         std::string title, message, notification;
+        std::function<void()> seen;
     };
     void showNext();
+    // Takes the shown banner away (its `seen` having run) and shows the next.
     void close();
 
     OpenHandler onOpen_;

@@ -1,23 +1,22 @@
 #include "server/HttpServer.h"
 
-#include <httplib.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <deque>
-#include <fstream>
-#include <sstream>
-#include <thread>
+#include <strings.h>
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "protocol/Snapshot.h"
 #include "server/Media.h"
 #include "server/Packs.h"
 #include "server/PushPoll.h"
-#include "protocol/Snapshot.h"
 
 namespace glimzo::server {
 namespace {
@@ -32,14 +31,14 @@ constexpr size_t kMaxBackupBody = protocol::kMaxBackupBody;
 // name the key, never the value (which may be an e-mail or a push id).
 class Query {
 public:
-    explicit Query(const httplib::Request& req) : req_(req) {}
+    explicit Query(const HttpRequest& req) : req_(req) {}
 
     std::string text(const char* key, bool required, size_t maxLength = kMaxValue) {
-        if (!req_.has_param(key)) {
+        if (!req_.has(key)) {
             if (required) fail(std::string("missing ") + key);
             return {};
         }
-        std::string value = req_.get_param_value(key);
+        std::string value = req_.param(key);
         if (value.size() > maxLength) fail(std::string(key) + " is too long");
         for (unsigned char c : value)
             if (c < 0x20 || c == 0x7f) {
@@ -50,11 +49,11 @@ public:
     }
 
     int64_t integer(const char* key, bool required, int64_t min, int64_t max) {
-        if (!req_.has_param(key)) {
+        if (!req_.has(key)) {
             if (required) fail(std::string("missing ") + key);
             return 0;
         }
-        std::string value = req_.get_param_value(key);
+        std::string value = req_.param(key);
         if (value.empty() || value.size() > 19) return fail(std::string(key) + " is not a whole number"), 0;
         size_t i = (value[0] == '-') ? 1 : 0;
         if (i == value.size()) return fail(std::string(key) + " is not a whole number"), 0;
@@ -68,8 +67,8 @@ public:
 
     // A decimal number such as the game's "3.3".
     void number(const char* key) {
-        if (!req_.has_param(key)) return;
-        std::string value = req_.get_param_value(key);
+        if (!req_.has(key)) return;
+        std::string value = req_.param(key);
         char* end = nullptr;
         if (value.empty() || value.size() > 32) return fail(std::string(key) + " is not a number");
         std::strtod(value.c_str(), &end);
@@ -84,14 +83,16 @@ private:
         if (problem_.empty()) problem_ = problem;
     }
 
-    const httplib::Request& req_;
+    const HttpRequest& req_;
     std::string problem_;
 };
 
-void send(httplib::Response& res, const Answer& answer) {
-    res.status = answer.status;
-    res.set_header("Cache-Control", "no-store");
-    res.set_content(answer.body, "application/json");
+void send(const Responder& res, const Answer& answer) {
+    HttpReply reply;
+    reply.status = answer.status;
+    reply.body = answer.body;
+    reply.headers.emplace_back("Cache-Control", "no-store");
+    res.send(std::move(reply));
 }
 
 bool hostHeaderIsPlain(const std::string& host) {
@@ -105,19 +106,6 @@ bool hostHeaderIsPlain(const std::string& host) {
 }
 
 }  // namespace
-
-std::function<void()> widenListenBacklog(httplib::Server& server) {
-    auto fd = std::make_shared<int>(-1);
-    server.set_socket_options([fd](socket_t sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        *fd = sock;
-    });
-    return [fd] {
-        // listen() on a listening socket only changes its backlog (Linux).
-        if (*fd >= 0) ::listen(*fd, 4096);
-    };
-}
 
 bool parseListen(const std::string& text, std::string* host, int* port) {
     size_t colon;
@@ -140,6 +128,38 @@ bool parseListen(const std::string& text, std::string* host, int* port) {
     return *port <= 65535;
 }
 
+MediaRange mediaRange(const std::string& header, uint64_t size) {
+    MediaRange range;
+    if (header.size() < 6 || strncasecmp(header.c_str(), "bytes=", 6) != 0) return range;
+    std::string spec = header.substr(6);
+    // Several ranges (overlapping or not) are answered with the whole file, once.
+    if (spec.find(',') != std::string::npos) return range;
+    size_t begin = spec.find_first_not_of(" \t"), end = spec.find_last_not_of(" \t");
+    if (begin == std::string::npos) return range;
+    spec = spec.substr(begin, end - begin + 1);
+    size_t dash = spec.find('-');
+    if (dash == std::string::npos) return range;
+    auto number = [](const std::string& digits, uint64_t* out) {
+        if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        *out = std::stoull(digits);
+        return true;
+    };
+    std::string from = spec.substr(0, dash), to = spec.substr(dash + 1);
+    uint64_t first = 0, last = 0;
+    if (from.empty()) {
+        // The last N bytes.
+        if (!number(to, &last)) return range;
+        if (last == 0 || size == 0) return MediaRange{MediaRange::Unsatisfiable, 0, 0};
+        return MediaRange{MediaRange::Part, size - std::min(last, size), size - 1};
+    }
+    if (!number(from, &first)) return range;
+    if (to.empty()) last = UINT64_MAX;
+    else if (!number(to, &last) || last < first) return range;
+    if (first >= size) return MediaRange{MediaRange::Unsatisfiable, 0, 0};
+    return MediaRange{MediaRange::Part, first, std::min(last, size - 1)};
+}
+
 std::unique_ptr<HttpServer> HttpServer::create(const ServeOptions& options, std::string* error) {
     std::unique_ptr<HttpServer> server(new HttpServer());
     server->options_ = options;
@@ -151,54 +171,53 @@ std::unique_ptr<HttpServer> HttpServer::create(const ServeOptions& options, std:
         *error = "--tls-cert and --tls-key go together";
         return nullptr;
     }
+    unsigned threads = options.threads > 0 ? static_cast<unsigned>(options.threads) : kDefaultThreads;
     // SQLite connections cost a file handle and a page cache each: one per worker keeps readers
     // from waiting for one another. PostgreSQL's connections are the database's to share.
     int connections = options.dbConnections;
-    if (options.db.rfind("sqlite:", 0) == 0)
-        connections = std::max(connections, options.threads > 0 ? options.threads : static_cast<int>(kDefaultThreads));
+    if (options.db.rfind("sqlite:", 0) == 0) connections = std::max(connections, static_cast<int>(threads));
     server->store_ = Store::open(options.db, error, connections);
     if (!server->store_) return nullptr;
     server->rules_ = std::make_unique<Rules>(*server->store_, options.rules);
     PushWakeups::Settings wake;
     if (server->store_->dialect() == Dialect::Postgres) wake.listenAddress = options.db;
     wake.sweepInterval = std::chrono::milliseconds(std::max(50, options.pushSweepMillis));
-    // cpp-httplib gives each held poll a worker of its own: a quarter of the workers at most,
-    // and never the last one, so the other endpoints always find workers.
-    unsigned threads = options.threads > 0 ? static_cast<unsigned>(options.threads) : kDefaultThreads;
-    int workerShare = threads >= 2 ? std::max(1, static_cast<int>(threads / 4)) : 0;
-    server->maxHeldPolls_ = std::max(0, std::min(options.maxHeldPolls, workerShare));
+    // A held poll takes no worker: only the hub's own cap bounds them.
+    server->maxHeldPolls_ = std::max(0, options.maxHeldPolls);
     wake.maxHeld = static_cast<size_t>(server->maxHeldPolls_);
     server->wakeups_ = std::make_unique<PushWakeups>(*server->store_, wake);
     PushWakeups* wakeups = server->wakeups_.get();
     server->store_->setPushObserver([wakeups](int64_t id, const std::string& device) { wakeups->pushQueued(id, device); });
     server->wakeups_->start();
-    if (!options.tlsCert.empty()) {
-        auto tls = std::make_unique<httplib::SSLServer>(options.tlsCert.c_str(), options.tlsKey.c_str());
-        if (!tls->is_valid()) {
-            *error = "cannot use the TLS certificate or key (" + options.tlsCert + ", " + options.tlsKey + ")";
-            return nullptr;
-        }
-        server->http_ = std::move(tls);
-    } else {
-        server->http_ = std::make_unique<httplib::Server>();
-    }
+
+    NetworkOptions net;
+    net.host = options.host;
+    net.port = options.port;
+    net.tlsCert = options.tlsCert;
+    net.tlsKey = options.tlsKey;
+    net.ioThreads = options.ioThreads;
+    net.workerThreads = static_cast<int>(threads);
+    net.trustedProxies = options.trustedProxies;
+    net.accessLog = options.accessLog;
+    net.limits = options.limits;
+    HttpServer* self = server.get();
+    server->network_ = HttpNetwork::create(
+        net, [self](const HttpRequest& req, Responder responder) { self->handle(req, std::move(responder)); }, error);
+    if (!server->network_) return nullptr;
     server->installRoutes();
     return server;
 }
 
 HttpServer::~HttpServer() {
+    if (wakeups_) wakeups_->stop();
+    // The network goes first: it finishes the answers under way, which may still use the rules.
+    network_.reset();
     if (store_) store_->setPushObserver(nullptr);
     wakeups_.reset();
 }
 
 int HttpServer::bind(std::string* error) {
-    boundPort_ = options_.port == 0 ? http_->bind_to_any_port(options_.host.c_str())
-                                    : (http_->bind_to_port(options_.host.c_str(), options_.port) ? options_.port : -1);
-    if (boundPort_ > 0) widenBacklog_();
-    if (boundPort_ <= 0) {
-        *error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port);
-        boundPort_ = -1;
-    }
+    boundPort_ = network_->bind(error);
     return boundPort_;
 }
 
@@ -207,11 +226,12 @@ std::string HttpServer::listenAddress() const {
     return host + ":" + std::to_string(boundPort_);
 }
 
-bool HttpServer::run() { return http_->listen_after_bind(); }
+bool HttpServer::run() { return network_->run(); }
 
 void HttpServer::stop() {
+    // The held polls are answered first; the network then lets their answers go out.
     wakeups_->stop();
-    http_->stop();
+    network_->stop();
 }
 
 std::string HttpServer::mediaBase(const std::string& hostHeader) const {
@@ -222,48 +242,30 @@ std::string HttpServer::mediaBase(const std::string& hostHeader) const {
     return scheme + listenAddress();
 }
 
-std::string HttpServer::clientAddress(const httplib::Request& req) const {
-    const auto& trusted = options_.trustedProxies;
-    if (std::find(trusted.begin(), trusted.end(), req.remote_addr) == trusted.end()) return req.remote_addr;
-    std::string forwarded = req.get_header_value("X-Forwarded-For");
-    // The last entry is the one the trusted proxy added; those before it came from the client.
-    size_t comma = forwarded.rfind(',');
-    std::string last = forwarded.substr(comma == std::string::npos ? 0 : comma + 1);
-    size_t begin = last.find_first_not_of(' '), end = last.find_last_not_of(' ');
-    if (begin == std::string::npos) return req.remote_addr;
-    last = last.substr(begin, end - begin + 1);
-    if (last.size() > 64 || last.find_first_not_of("0123456789abcdefABCDEF.:") != std::string::npos)
-        return req.remote_addr;
-    return last;
+void HttpServer::handle(const HttpRequest& req, Responder responder) {
+    const std::string& method = req.method == "HEAD" ? std::string("GET") : req.method;
+    bool pathKnown = false;
+    std::string allowed;
+    for (const Route& route : routes_) {
+        bool match = route.prefix ? req.path.rfind(route.path, 0) == 0 : req.path == route.path;
+        if (!match) continue;
+        if (route.method == method) return route.handler(req, std::move(responder));
+        pathKnown = true;
+        allowed += (allowed.empty() ? "" : ", ") + route.method;
+    }
+    if (!pathKnown) return responder.send(jsonError(404, "not found"));
+    HttpReply reply = jsonError(405, "method not allowed");
+    reply.headers.emplace_back("Allow", allowed);
+    responder.send(std::move(reply));
 }
 
 void HttpServer::installRoutes() {
-    httplib::Server& s = *http_;
-    unsigned threads = options_.threads > 0 ? static_cast<unsigned>(options_.threads) : kDefaultThreads;
-    s.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    // Without this every keep-alive answer waits for the peer's delayed acknowledgement.
-    s.set_tcp_nodelay(true);
-    widenBacklog_ = widenListenBacklog(s);
-    s.set_keep_alive_max_count(100);
-    s.set_keep_alive_timeout(5);
-    s.set_read_timeout(10, 0);
-    s.set_write_timeout(10, 0);
-    s.set_payload_max_length(64 * 1024);
+    auto get = [this](const char* path, Handler handler) { routes_.push_back({"GET", path, false, std::move(handler)}); };
+    auto post = [this](const char* path, Handler handler) {
+        routes_.push_back({"POST", path, false, std::move(handler)});
+    };
 
-    if (options_.accessLog) {
-        s.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-            // The path only: query strings carry e-mails and push ids.
-            std::fprintf(stderr, "%s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);
-        });
-    }
-    s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.body.empty()) {
-            const char* text = res.status == 404 ? "not found" : "bad request";
-            res.set_content(errorAnswer(res.status, text).body, "application/json");
-        }
-    });
-
-    s.Get("/Trelmo/processRequest.php", [this](const httplib::Request& req, httplib::Response& res) {
+    get("/Trelmo/processRequest.php", [this](const HttpRequest& req, Responder res) {
         Query q(req);
         int64_t cmd = q.integer("cmd", true, 0, 1);
         q.integer("typeos", false, -1000000, 1000000);
@@ -281,27 +283,27 @@ void HttpServer::installRoutes() {
         q.integer("local", false, -1000000, 1000000);
         std::string idApp = q.text("idapp", false);
         if (q.failed()) return send(res, errorAnswer(400, q.problem()));
-        send(res, rules_->houseAd(idApp, mediaBase(req.get_header_value("Host"))));
+        send(res, rules_->houseAd(idApp, mediaBase(req.header("Host"))));
     });
 
-    s.Get("/Trelmo/getEvent.php", [this](const httplib::Request& req, httplib::Response& res) {
+    get("/Trelmo/getEvent.php", [this](const HttpRequest& req, Responder res) {
         Query q(req);
         int64_t id = q.integer("idEvent", true, 1, INT64_MAX);
         q.text("orientation", false);
         if (q.failed()) return send(res, errorAnswer(400, q.problem()));
-        send(res, rules_->event(id, mediaBase(req.get_header_value("Host"))));
+        send(res, rules_->event(id, mediaBase(req.header("Host"))));
     });
 
-    s.Get("/Trelmo/GiftCode/getGift.php", [this](const httplib::Request& req, httplib::Response& res) {
+    get("/Trelmo/GiftCode/getGift.php", [this](const HttpRequest& req, Responder res) {
         Query q(req);
         q.integer("typeOS", false, -1000000, 1000000);
         q.text("package", false);
         std::string code = q.text("giftcode", true, kMaxGiftCode);
         if (q.failed()) return send(res, errorAnswer(400, q.problem()));
-        send(res, rules_->giftCode(code, clientAddress(req)));
+        send(res, rules_->giftCode(code, req.client));
     });
 
-    s.Get("/Trelmo/playersupport/addPlayer.php", [this](const httplib::Request& req, httplib::Response& res) {
+    get("/Trelmo/playersupport/addPlayer.php", [this](const HttpRequest& req, Responder res) {
         Query q(req);
         Player p;
         p.name = q.text("name", false);
@@ -310,101 +312,105 @@ void HttpServer::installRoutes() {
         p.gender = q.text("male", false);
         if (q.failed()) return send(res, errorAnswer(400, q.problem()));
         if (p.email.empty()) return send(res, errorAnswer(400, "empty gmail"));
-        send(res, rules_->addPlayer(p, clientAddress(req)));
+        send(res, rules_->addPlayer(p, req.client));
     });
 
-    s.Get("/numbra/updateIdOneSignal.php", [this](const httplib::Request& req, httplib::Response& res) {
+    get("/numbra/updateIdOneSignal.php", [this](const HttpRequest& req, Responder res) {
         Query q(req);
         std::string email = q.text("name", false);
         std::string pushId = q.text("idOnesignal", true);
         if (q.failed()) return send(res, errorAnswer(400, q.problem()));
         if (pushId.empty()) return send(res, errorAnswer(400, "empty idOnesignal"));
-        send(res, rules_->updatePushId(email, pushId, clientAddress(req)));
+        send(res, rules_->updatePushId(email, pushId, req.client));
     });
 
     // Progress backups, under our own path: the game's fixed paths above belong to its protocol.
-    s.Post("/glimzo/backup", [this](const httplib::Request& req, httplib::Response& res) {
+    post("/glimzo/backup", [this](const HttpRequest& req, Responder res) {
         if (req.body.size() > kMaxBackupBody) return send(res, errorAnswer(413, "body too large"));
-        send(res, rules_->backup(req.body, clientAddress(req)));
+        send(res, rules_->backup(req.body, req.client));
     });
-    s.Post("/glimzo/restore", [this](const httplib::Request& req, httplib::Response& res) {
+    post("/glimzo/restore", [this](const HttpRequest& req, Responder res) {
         if (req.body.size() > kMaxBackupBody) return send(res, errorAnswer(413, "body too large"));
-        send(res, rules_->restore(req.body, clientAddress(req)));
+        send(res, rules_->restore(req.body, req.client));
     });
-    s.Get(protocol::kBackupStatusPath, [this](const httplib::Request& req, httplib::Response& res) {
+    get(protocol::kBackupStatusPath, [this](const HttpRequest& req, Responder res) {
         Query q(req);
         std::string code = q.text("code", true, 64);
         if (q.failed()) return send(res, errorAnswer(400, q.problem()));
-        send(res, rules_->backupStatus(code, clientAddress(req)));
+        send(res, rules_->backupStatus(code, req.client));
     });
 
-    installPushPoll();
+    get("/glimzo/push/poll", [this](const HttpRequest& req, Responder res) { pushPoll(req, std::move(res)); });
 
-    s.Get("/health", [this](const httplib::Request&, httplib::Response& res) {
+    get("/health", [this](const HttpRequest&, Responder res) {
         if (store_->ping()) return send(res, Answer{200, "{\"status\":\"ok\"}"});
         send(res, errorAnswer(503, "storage unavailable"));
     });
 
-    s.Get(R"(/media/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
-        std::optional<std::string> file = resolveMediaPath(options_.media, req.matches[1]);
-        if (!file) return send(res, errorAnswer(404, "not found"));
-        std::ifstream in(*file, std::ios::binary);
-        std::ostringstream data;
-        data << in.rdbuf();
-        if (!in.good() && !in.eof()) return send(res, errorAnswer(500, "cannot read file"));
-        res.set_header("Cache-Control", "public, max-age=300");
-        res.set_content(data.str(), mediaContentType(*file));
-    });
+    // Media files are streamed from disk in pieces; a Range of one span is answered with 206.
+    routes_.push_back({"GET", "/media/", true, [this](const HttpRequest& req, Responder res) {
+        std::optional<std::string> file = resolveMediaPath(options_.media, req.path.substr(7));
+        if (!file) return res.send(jsonError(404, "not found"));
+        int fd = ::open(file->c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            if (fd >= 0) ::close(fd);
+            return res.send(jsonError(500, "cannot read file"));
+        }
+        auto handle = std::shared_ptr<int>(new int(fd), [](int* f) {
+            ::close(*f);
+            delete f;
+        });
+        uint64_t size = static_cast<uint64_t>(st.st_size);
+        MediaRange range = mediaRange(req.header("Range"), size);
+        if (range.kind == MediaRange::Unsatisfiable) {
+            HttpReply reply = jsonError(416, "range not satisfiable");
+            reply.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+            return res.send(std::move(reply));
+        }
+        HttpReply reply;
+        reply.contentType = mediaContentType(*file);
+        reply.headers.emplace_back("Cache-Control", "public, max-age=300");
+        reply.headers.emplace_back("Accept-Ranges", "bytes");
+        reply.file = handle;
+        reply.fileOffset = 0;
+        reply.fileLength = size;
+        if (range.kind == MediaRange::Part) {
+            reply.status = 206;
+            reply.fileOffset = range.first;
+            reply.fileLength = range.last - range.first + 1;
+            reply.headers.emplace_back("Content-Range", "bytes " + std::to_string(range.first) + "-" +
+                                                            std::to_string(range.last) + "/" + std::to_string(size));
+        }
+        res.send(std::move(reply));
+    }});
 }
 
 // The desktop push channel: a long poll per device, held on the wake-up hub (PushWakeups) until
 // a push that concerns the device is queued anywhere on the database, its wait runs out or the
-// server stops. cpp-httplib answers on the worker that read the request, so that worker runs
-// the poll's store steps and waits for its answer.
-void HttpServer::installPushPoll() {
-    http_->Get("/glimzo/push/poll", [this](const httplib::Request& req, httplib::Response& res) {
-        Query q(req);
-        PushPoll::Request poll;
-        poll.device = q.text("device", true, kMaxDeviceIdLength);
-        poll.ack = q.integer("ack", false, 0, INT64_MAX);
-        poll.waitSeconds = req.has_param("wait") ? q.integer("wait", false, 0, INT64_MAX) : kMaxPollWait;
-        if (q.failed()) return send(res, errorAnswer(400, q.problem()));
-        if (!isDeviceId(poll.device)) return send(res, errorAnswer(400, "device must be 1 to 64 of A-Z a-z 0-9 . _ -"));
-        poll.mediaBase = mediaBase(req.get_header_value("Host"));
-        poll.address = clientAddress(req);
-
-        struct Mailbox {
-            std::mutex mutex;
-            std::condition_variable changed;
-            std::deque<std::function<void()>> tasks;
-            std::optional<Answer> answer;
-        };
-        auto box = std::make_shared<Mailbox>();
-        PushPoll::start(
-            *store_, *rules_, *wakeups_, poll,
-            [box](std::function<void()> task) {
-                std::lock_guard<std::mutex> lock(box->mutex);
-                box->tasks.push_back(std::move(task));
-                box->changed.notify_one();
-            },
-            [box](Answer answer) {
-                std::lock_guard<std::mutex> lock(box->mutex);
-                box->answer = std::move(answer);
-                box->changed.notify_one();
-            });
-        std::unique_lock<std::mutex> lock(box->mutex);
-        for (;;) {
-            box->changed.wait(lock, [&] { return box->answer || !box->tasks.empty(); });
-            if (box->answer) break;
-            std::function<void()> task = std::move(box->tasks.front());
-            box->tasks.pop_front();
-            lock.unlock();
-            task();
-            lock.lock();
-        }
-        if (box->answer->status == 503) res.set_header("Retry-After", "5");
-        send(res, *box->answer);
-    });
+// server stops. The poll's store steps run on the worker pool; while it is held it takes no
+// thread at all, and its answer goes out from whichever thread ends it.
+void HttpServer::pushPoll(const HttpRequest& req, Responder res) {
+    Query q(req);
+    PushPoll::Request poll;
+    poll.device = q.text("device", true, kMaxDeviceIdLength);
+    poll.ack = q.integer("ack", false, 0, INT64_MAX);
+    poll.waitSeconds = req.has("wait") ? q.integer("wait", false, 0, INT64_MAX) : kMaxPollWait;
+    if (q.failed()) return send(res, errorAnswer(400, q.problem()));
+    if (!isDeviceId(poll.device)) return send(res, errorAnswer(400, "device must be 1 to 64 of A-Z a-z 0-9 . _ -"));
+    poll.mediaBase = mediaBase(req.header("Host"));
+    poll.address = req.client;
+    HttpNetwork* network = network_.get();
+    PushPoll::start(
+        *store_, *rules_, *wakeups_, poll, [network](std::function<void()> task) { network->post(std::move(task)); },
+        [res](Answer answer) {
+            HttpReply reply;
+            reply.status = answer.status;
+            reply.body = std::move(answer.body);
+            reply.headers.emplace_back("Cache-Control", "no-store");
+            if (answer.status == 503) reply.headers.emplace_back("Retry-After", "5");
+            res.send(std::move(reply));
+        });
 }
 
 }  // namespace glimzo::server

@@ -1,24 +1,20 @@
-// The HTTP layer of glimzo-server: the game's endpoints, the media folder and the health check
-// on cpp-httplib, plain or with TLS. It checks every query value (presence, length, type) and
-// hands the rest to Rules. `glimzo-server serve` runs one; tests run one in-process.
+// The HTTP layer of glimzo-server: the game's endpoints, the media folder and the health check,
+// written against the request/answer interface of HttpTypes.h and served by HttpNetwork, plain or
+// with TLS. It checks every query value (presence, length, type) and hands the rest to Rules on
+// the network layer's worker pool. `glimzo-server serve` runs one; tests run one in-process.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "server/HttpNetwork.h"
+#include "server/HttpTypes.h"
 #include "server/PushWakeups.h"
 #include "server/Rules.h"
 #include "server/Store.h"
-
-namespace httplib {
-class Server;
-struct Request;
-}
 
 namespace glimzo::server {
 
@@ -31,15 +27,18 @@ struct ServeOptions {
     // Base of the media addresses in answers; "http(s)://HOST:PORT" of the listening socket by
     // default, or the request's Host when listening on every address.
     std::string publicUrl;
-    // cpp-httplib gives each open connection a worker for as long as it is kept alive, so the
-    // workers bound the connections served at once; the others wait in the listen queue.
-    int threads = 0;  // 0: kDefaultThreads
+    // The worker pool that runs the routes (rules and store); connections take no worker while
+    // they wait, only while their request is worked on.
+    int threads = 0;    // 0: kDefaultThreads
+    int ioThreads = 0;  // threads reading and writing connections; 0: one per core, at most 4
+    HttpLimits limits;
     int dbConnections = 32;  // the store's pool, per process
     // Peers (a load balancer, a TLS proxy) whose X-Forwarded-For names the client: for them the
     // last address of that header is the one the gift-code brake counts.
     std::vector<std::string> trustedProxies;
     bool accessLog = false;
-    // Push polls held open at once; past it a poll is told to come back later (503).
+    // Push polls held open at once; past it a poll is told to come back later (503). A held poll
+    // costs a connection's few kilobytes and an entry on the wake-up hub, no thread.
     int maxHeldPolls = 20000;
     // How often the queue is looked at for pushes whose wake-up went missing, or that came from
     // another process on SQLite (no notifications there).
@@ -47,13 +46,9 @@ struct ServeOptions {
     RuleSettings rules;
 };
 
-constexpr unsigned kDefaultThreads = 256;
-
-// Debian's cpp-httplib listens with a backlog of 5, so a burst of new connections overflows the
-// queue and clients wait for SYN retries (seconds). Call before binding; the returned function,
-// called after binding, raises the backlog of the bound socket. The benchmark's hello-world
-// anchor uses it too, so that both are measured alike.
-std::function<void()> widenListenBacklog(httplib::Server& server);
+// Enough for the store's waits (a redemption waits for its group commit) without a thread per
+// connection.
+constexpr unsigned kDefaultThreads = 64;
 
 // Reads "HOST:PORT" or "[V6HOST]:PORT"; false for anything else.
 bool parseListen(const std::string& text, std::string* host, int* port);
@@ -78,21 +73,42 @@ public:
     int heldPolls() const { return static_cast<int>(wakeups_->held()); }
     int maxHeldPolls() const { return maxHeldPolls_; }
 
+    // Connections open right now (all, and from one peer address).
+    int openConnections() const { return network_->openConnections(); }
+    int openConnections(const std::string& address) const { return network_->openConnections(address); }
+
 private:
+    struct Route {
+        std::string method;  // HEAD is served by the GET route
+        std::string path;
+        bool prefix;  // `path` is a prefix ("/media/")
+        Handler handler;
+    };
+
     HttpServer() = default;
     void installRoutes();
-    void installPushPoll();
+    void handle(const HttpRequest& req, Responder responder);
+    // The desktop push channel: one PushPoll per request, held on the wake-up hub.
+    void pushPoll(const HttpRequest& req, Responder responder);
     std::string mediaBase(const std::string& hostHeader) const;
-    std::string clientAddress(const httplib::Request& req) const;
 
     ServeOptions options_;
     std::unique_ptr<Store> store_;
     std::unique_ptr<Rules> rules_;
+    std::vector<Route> routes_;
     std::unique_ptr<PushWakeups> wakeups_;
-    std::unique_ptr<httplib::Server> http_;
     int boundPort_ = -1;
-    std::function<void()> widenBacklog_;
     int maxHeldPolls_ = 0;
+    // Last: it goes first, after answering what it still holds.
+    std::unique_ptr<HttpNetwork> network_;
 };
+
+// What a media request's Range header asks for: the whole file (no header, one the server does
+// not take, or several ranges), one range [first, last], or nothing that lies in the file (416).
+struct MediaRange {
+    enum Kind { Whole, Part, Unsatisfiable } kind = Whole;
+    uint64_t first = 0, last = 0;
+};
+MediaRange mediaRange(const std::string& header, uint64_t size);
 
 }  // namespace glimzo::server

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <random>
 
+#include "engine/Utf8.h"
 #include "server/Backups.h"
 #include "server/Media.h"
 #include "protocol/Codes.h"
@@ -91,7 +92,7 @@ Answer errorAnswer(int status, const std::string& message) {
     rapidjson::StringBuffer buffer;
     JsonWriter w(buffer);
     w.StartObject();
-    key(w, "error", message);
+    key(w, "error", engine::validUtf8(message));
     w.EndObject();
     return Answer{status, done(buffer)};
 }

@@ -10,6 +10,7 @@ const char* const kEmptyFrame = "25.png";
 const char* const kFilledFrame = "24.png";
 const char* const kStar = "res/star_0.png";
 const float kMadeLetterScale = 0.7f;
+const engine::Color3B kRevealedTint(255, 214, 120);
 const int kSlotTouchPriority = 30;
 
 // Placement order across all slots, so Backspace can find the letter placed last.
@@ -45,6 +46,17 @@ bool AnswerRect::init(const std::string& letter) {
     filled->setPosition(50, 50);
     addChild(filled);
     spFilled = filled.get();
+
+    // A revealed letter hides the slot picture and the placed-letter overlay; this tile stands
+    // behind it instead, in a warmer tint, so the letter does not look like a missing tile and
+    // still reads as one the hint gave.
+    engine::RefPtr<engine::Sprite> given = engine::Sprite::createFromFrame(kFilledFrame);
+    given->setColor(kRevealedTint);
+    given->setVisible(false);
+    given->setPosition(50, 50);
+    given->setName("revealedTile");
+    addChild(given);
+    spRevealed = given.get();
 
     engine::RefPtr<engine::ParticleBurst> stars = engine::ParticleBurst::create(kStar, 0.3f, 100, false);
     stars->setScale(1.1f);
@@ -115,6 +127,7 @@ void AnswerRect::reveal(const std::string& letter) {
     spBackground->setVisible(false);
     spText->setVisible(true);
     spFilled->setVisible(false);
+    spRevealed->setVisible(true);
     particle->start();
     text = letter;
     showLetter(spText, letter);
@@ -137,5 +150,6 @@ bool AnswerRect::takeBack() {
 void AnswerRect::winLook() {
     spBackground->setVisible(true);
     spFilled->setVisible(true);
+    spRevealed->setVisible(false);
     particle->start();
 }

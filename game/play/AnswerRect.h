@@ -48,6 +48,8 @@ public:
     engine::Sprite* spBackground = nullptr;
     engine::Sprite* spText = nullptr;
     engine::Sprite* spFilled = nullptr;
+    // The tile behind a revealed letter (hidden otherwise).
+    engine::Sprite* spRevealed = nullptr;
     engine::ParticleBurst* particle = nullptr;
     engine::RefPtr<engine::TouchListener> touchListener;
 

@@ -63,6 +63,9 @@ TEST_F(Hints, theRevealIsPaidAtOnceAndShowsItsLetterASecondLater) {
     AnswerRect* first = answerRow()->listAnswerRect[0];
     EXPECT_TRUE(first->isRevealed);
     EXPECT_FALSE(first->spBackground->isVisible());
+    EXPECT_FALSE(first->spFilled->isVisible());
+    EXPECT_TRUE(first->spRevealed->isVisible()) << "the given letter stands on its own tile";
+    EXPECT_FALSE(answerRow()->listAnswerRect[1]->spRevealed->isVisible());
     EXPECT_FLOAT_EQ(first->spText->scale(), 0.7f);
     EXPECT_EQ(shownButton("H"), nullptr) << "the only H button left the pool";
     EXPECT_EQ(letterButtons()[0]->isVisible(), true) << "the wrong O came back";

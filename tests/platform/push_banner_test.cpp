@@ -212,9 +212,10 @@ TEST_F(PushBannerScreens, aPolledNotificationIsShownListedInTheDumpAndOpenedByAT
     };
     ASSERT_TRUE(settle([&] { return stub.pollCount() >= 1; }));
     stub.answer(200, platform_test::pushAnswer(31, "Pack of the week"));
-    ASSERT_TRUE(settle([&] { return stub.pollCount() >= 2; }));
+    ASSERT_TRUE(settle([&] { return events_.log.count("notification") == 1; }));
     harness_->wait(0.5);
-    ASSERT_EQ(events_.log.count("notification"), 1u);
+    // Not delivered while its banner is up: the next poll waits for the player to have it.
+    EXPECT_EQ(stub.pollCount(), 1u);
     EXPECT_EQ(events_.log.last("notification")->args[1], "3 new puzzles to play");
 
     rapidjson::Document dump;
@@ -227,6 +228,9 @@ TEST_F(PushBannerScreens, aPolledNotificationIsShownListedInTheDumpAndOpenedByAT
     harness_->frame();
     ASSERT_EQ(events_.log.count("opened"), 1u);
     EXPECT_NE(events_.log.last("opened")->args[0].find("\"quesArray\""), std::string::npos);
+    // Opened, so delivered: the next poll acknowledges it.
+    ASSERT_TRUE(settle([&] { return stub.pollCount() >= 2; }));
+    EXPECT_EQ(stub.poll(1).at("ack"), "31");
 
     // The host's lifecycle reaches the channel: nothing is sent in the background (the poll
     // under way is answered there), and one poll goes out at once on the way back.

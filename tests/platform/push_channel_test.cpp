@@ -95,15 +95,25 @@ TEST_F(PushChannel, aReceivedNotificationIsDeliveredAndItsAckKeptUntilAnAnswered
         EXPECT_EQ(stub_.poll(0).at("ack"), "0");
         EXPECT_EQ(stub_.poll(0).at("wait"), "10");
 
-        answerAndSettle(*push, 200, pushAnswer(12));
+        stub_.answer(200, pushAnswer(12));
+        ASSERT_TRUE(until([&] { return push->awaitingBanner() == 12; }));
         frames(0.1);
         ASSERT_EQ(events.log.count("notification"), 1u);
         EXPECT_EQ(events.log.last("notification")->args[0], "1");
         EXPECT_EQ(events.log.last("notification")->args[1], "3 new puzzles to play");
         EXPECT_EQ(events.log.last("notification")->args[2], R"({"quesArray":"[]","link":"","size":"3"})");
-        EXPECT_EQ(ackFile(), "12\n");
+        // Not delivered while its banner is up: nothing is acknowledged and no poll goes out, so
+        // a kill now would bring it back at the next start.
+        frames(platform::PushBanner::kShowSeconds - 0.5);
+        EXPECT_EQ(ackFile(), "");
+        EXPECT_EQ(stub_.pollCount(), 1u);
+        ASSERT_NE(push->banner().shown(), nullptr);
 
-        // The next poll follows at once and acknowledges 12; it fails, so 12 stays on record.
+        // Shown its full time: delivered. The next poll follows at once and acknowledges 12; it
+        // fails, so 12 stays on record.
+        frames(1);
+        EXPECT_EQ(push->banner().shown(), nullptr);
+        EXPECT_EQ(ackFile(), "12\n");
         ASSERT_TRUE(waitForPolls(2));
         EXPECT_EQ(stub_.poll(1).at("ack"), "12");
         answerAndSettle(*push, 500, "{\"error\": \"down\"}");
@@ -133,6 +143,9 @@ TEST_F(PushChannel, onePollIsInFlightAtATimeAndTheNextFollowsAnAnswerAtOnce) {
     stub_.answer(200, "{\"id\": 0}");
     ASSERT_TRUE(waitForPolls(2));
     stub_.answer(200, pushAnswer(3));
+    // The next one once its banner has been shown its time.
+    ASSERT_TRUE(until([&] { return push->awaitingBanner() == 3; }));
+    frames(platform::PushBanner::kShowSeconds + 0.5);
     ASSERT_TRUE(waitForPolls(3));
     frames(5);
     EXPECT_EQ(stub_.pollCount(), 3u);
@@ -202,6 +215,7 @@ TEST_F(PushChannel, noPollIsSentInTheBackgroundAndOneAtOnceOnTheWayBack) {
     lifecycle(engine::kEnteredForegroundNotification);
     frames(0.1);
     EXPECT_EQ(events.log.count("notification"), 1u);
+    frames(platform::PushBanner::kShowSeconds + 0.5);
     ASSERT_TRUE(waitForPolls(5));
     EXPECT_EQ(stub_.poll(4).at("ack"), "21");
 }
@@ -240,17 +254,23 @@ TEST_F(PushChannel, badAnswersCountAsFailuresOrAreSkippedAndTheLoopGoesOn) {
     EXPECT_EQ(push->pendingAck(), 5u);
     ASSERT_TRUE(waitForPolls(3));
     EXPECT_EQ(stub_.poll(2).at("ack"), "5");
-    answerAndSettle(*push, 200, pushAnswer(6));
+    ASSERT_TRUE(waitForPolls(3));
+    stub_.answer(200, pushAnswer(6));
+    ASSERT_TRUE(until([&] { return push->awaitingBanner() == 6; }));
     frames(0.1);
     ASSERT_EQ(events.log.count("notification"), 1u);
     ASSERT_NE(push->banner().shown(), nullptr);
+    ASSERT_TRUE(push->banner().open());
     EXPECT_EQ(push->pendingAck(), 6u);
 }
 
 TEST_F(PushChannel, aNotificationThatComesAgainIsDroppedAndTheChannelBacksOff) {
     PushEvents events;
     auto push = start(&events);
-    answerAndSettle(*push, 200, pushAnswer(9));
+    ASSERT_TRUE(waitForPolls(1));
+    stub_.answer(200, pushAnswer(9));
+    ASSERT_TRUE(until([&] { return push->awaitingBanner() == 9; }));
+    ASSERT_TRUE(push->banner().open());
     answerAndSettle(*push, 200, pushAnswer(9));
     frames(0.1);
     EXPECT_EQ(events.log.count("notification"), 1u);
@@ -297,8 +317,8 @@ TEST_F(PushChannel, aPackQueuedOnTheRealServerArrivesOnceAndIsAcknowledged) {
     first = platform::trim(first);
     // Waits (bounded) until the delivery column of push `id` in `pack list --all` starts with
     // `mark` ("to 1 device" for a push to all, a time such as "2026-..." for one to a device).
-    auto delivered = [&](const std::string& id, const std::string& mark) {
-        for (int i = 0; i < 100; ++i) {
+    auto delivered = [&](const std::string& id, const std::string& mark, int tries = 100) {
+        for (int i = 0; i < tries; ++i) {
             std::string list;
             server.admin({"pack", "list", "--all"}, &list);
             std::istringstream rows(list);
@@ -320,17 +340,21 @@ TEST_F(PushChannel, aPackQueuedOnTheRealServerArrivesOnceAndIsAcknowledged) {
     const std::string& data = events.log.last("notification")->args[2];
     EXPECT_NE(data.find("quesArray"), std::string::npos);
     EXPECT_NE(data.find(server.url("/media/")), std::string::npos) << data.substr(0, 300);
-    EXPECT_EQ(ackFile(), first + "\n");
     ASSERT_NE(push.banner().shown(), nullptr);
-    // The poll after it carries the ack: the server records the delivery and holds the poll.
+    // Not delivered while its banner is up; once it has been shown its time, the poll after it
+    // carries the ack: the server records the delivery and holds the poll.
+    EXPECT_FALSE(delivered(first, "to 1 device", 3));
+    frames(platform::PushBanner::kShowSeconds + 0.5);
+    EXPECT_EQ(ackFile(), first + "\n");
     EXPECT_TRUE(delivered(first, "to 1 device"));
 
     std::string second;
     ASSERT_EQ(server.admin({"push", "pack", "1", "--to", push.deviceId()}, &second), 0);
     second = platform::trim(second);
     ASSERT_TRUE(until([&] { return events.log.count("notification") == 2; }));
+    ASSERT_NE(push.banner().shown(), nullptr);
+    ASSERT_TRUE(push.banner().open());  // opened: delivered as well
     EXPECT_EQ(ackFile(), second + "\n");
-    EXPECT_EQ(push.banner().waitingCount(), 1u);  // behind the first one's banner
     EXPECT_TRUE(delivered(second, "20"));         // a delivery time, no longer "no"
 }
 

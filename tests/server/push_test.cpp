@@ -213,9 +213,9 @@ TEST(PushPoll, badQueriesAreRefusedWith400) {
     EXPECT_EQ(0, polledId(s, "device=" + std::string(64, 'a') + "&ack=0&wait=0"));
 }
 
-TEST(PushPoll, aHeldPollAnswersAPushQueuedWhileItWaitsAndLeavesWorkersForTheRest) {
+TEST(PushPoll, aHeldPollAnswersAPushQueuedWhileItWaitsAndPastTheCapOthersAreToldToComeBack) {
     InProcessServer s;
-    s.threads = 8;
+    s.maxHeldPolls = 2;
     ASSERT_TRUE(s.start());
     const int cap = s.server->maxHeldPolls();
     ASSERT_EQ(2, cap);

@@ -41,6 +41,7 @@ bool InProcessServer::start() {
     options.host = "127.0.0.1";
     options.port = 0;
     options.threads = threads;
+    options.maxHeldPolls = maxHeldPolls;
     options.dbConnections = 8;  // the PostgreSQL cluster is shared by every test running at once
     options.rules = rules_;
     std::string error;

@@ -1,0 +1,717 @@
+#include "server/HttpNetwork.h"
+
+#include <malloc.h>
+#include <openssl/ssl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <type_traits>
+#include <unordered_map>
+
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+
+#include "engine/Utf8.h"
+
+namespace glimzo::server {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace ssl = asio::ssl;
+using tcp = asio::ip::tcp;
+using boost::system::error_code;
+
+namespace {
+
+// A peer must take each piece of an answer within this time.
+constexpr std::chrono::seconds kWriteTimeout{15};
+// How long a closing TLS connection may take for its close notification.
+constexpr std::chrono::seconds kShutdownTimeout{2};
+// File answers are read and sent in pieces of this size.
+constexpr size_t kFileChunk = 64 * 1024;
+// How long stop() lets the answers under way go out.
+constexpr std::chrono::seconds kDrainTimeout{5};
+
+// Control characters in a logged path would let a client forge log lines.
+std::string printable(const std::string& text) {
+    std::string out = engine::validUtf8(text.substr(0, 200));
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return out;
+}
+
+std::string addressText(const tcp::endpoint& endpoint) {
+    asio::ip::address a = endpoint.address();
+    if (a.is_v6() && a.to_v6().is_v4_mapped()) a = asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6());
+    return a.to_string();
+}
+
+class SessionBase {
+public:
+    virtual ~SessionBase() = default;
+    // Closes the connection unless a request on it is being answered (used by stop()).
+    virtual void closeUnlessAnswering() = 0;
+};
+
+}  // namespace
+
+struct HttpNetwork::Impl {
+    NetworkOptions options;
+    Handler handler;
+    std::unique_ptr<ssl::context> tls;
+    std::atomic<bool> stopping{false};
+    std::atomic<uint64_t> activity{0};
+
+    // Open connections, by peer address too, and the timers of after(); sessions remove
+    // themselves from any thread, so these sit behind the mutex.
+    mutable std::mutex mutex;
+    std::list<std::weak_ptr<SessionBase>> sessions;
+    std::unordered_map<std::string, int> perAddress;
+    std::atomic<int> busy{0};  // tasks queued on or running in the pool
+
+    // Declared after what the sessions use, so that the handlers it still holds (and the
+    // sessions they keep alive) go first.
+    std::optional<asio::thread_pool> pool;
+    asio::io_context io;
+    std::list<std::shared_ptr<asio::steady_timer>> timers;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    tcp::acceptor acceptor{io};
+    asio::steady_timer acceptRetry{io}, trimTimer{io}, drainTimer{io};
+    std::chrono::steady_clock::time_point drainUntil;
+    uint64_t trimmedAt = 0;
+    int trimPeak = 0, quietTicks = 0;
+    bool dirty = false;
+    int port = -1;
+
+    void toPool(std::function<void()> task) {
+        busy.fetch_add(1);
+        asio::post(*pool, [this, task = std::move(task)] {
+            task();
+            busy.fetch_sub(1);
+        });
+    }
+
+    bool isTrusted(const std::string& address) const {
+        const auto& t = options.trustedProxies;
+        return std::find(t.begin(), t.end(), address) != t.end();
+    }
+
+    std::list<std::weak_ptr<SessionBase>>::iterator enroll(const std::shared_ptr<SessionBase>& s) {
+        std::lock_guard<std::mutex> lock(mutex);
+        return sessions.insert(sessions.end(), s);
+    }
+
+    void leave(std::list<std::weak_ptr<SessionBase>>::iterator it, const std::string& address, bool counted) {
+        std::lock_guard<std::mutex> lock(mutex);
+        sessions.erase(it);
+        if (counted) {
+            auto found = perAddress.find(address);
+            if (found != perAddress.end() && --found->second <= 0) perAddress.erase(found);
+        }
+    }
+
+    void startAccept();
+    void onAccept(const error_code& ec, tcp::socket socket);
+    void startTrimTimer();
+    void onTrimTick();
+    void beginStop();
+    void checkDrained();
+};
+
+namespace {
+
+using Plain = tcp::socket;
+using Secure = beast::ssl_stream<tcp::socket>;
+
+// One connection: reads a request under the limits, hands it to the pool, writes the answer,
+// and starts over while the connection is kept alive. Every step runs on the connection's
+// strand.
+template <class Stream>
+class Session : public SessionBase, public std::enable_shared_from_this<Session<Stream>> {
+    static constexpr bool kSecure = std::is_same<Stream, Secure>::value;
+
+public:
+    Session(HttpNetwork::Impl& net, tcp::socket socket, std::string address, bool counted)
+        : net_(net), timer_(socket.get_executor()), buffer_(net.options.limits.maxHeadBytes + 4096),
+          address_(std::move(address)), counted_(counted) {
+        if constexpr (kSecure) stream_.emplace(std::move(socket), *net.tls);
+        else stream_.emplace(std::move(socket));
+    }
+
+    ~Session() override { net_.leave(enrolled_, address_, counted_); }
+
+    void start() {
+        enrolled_ = net_.enroll(this->shared_from_this());
+        error_code ec;
+        socket().set_option(tcp::no_delay(true), ec);
+        if constexpr (kSecure) {
+            arm(seconds(net_.options.limits.headTimeoutSeconds));
+            stream_->async_handshake(ssl::stream_base::server, [self = this->shared_from_this()](const error_code& ec) {
+                if (ec) return self->close();
+                self->waitForRequest();
+            });
+        } else {
+            waitForRequest();
+        }
+    }
+
+    void closeUnlessAnswering() override {
+        asio::post(socket().get_executor(), [self = this->shared_from_this()] {
+            if (self->phase_ != Phase::Answering && self->phase_ != Phase::Writing) self->close();
+        });
+    }
+
+private:
+    enum class Phase { Idle, Head, Body, Answering, Writing, Closed };
+
+    static std::chrono::seconds seconds(int n) { return std::chrono::seconds(std::max(1, n)); }
+
+    tcp::socket& socket() {
+        if constexpr (kSecure) return stream_->next_layer();
+        else return *stream_;
+    }
+
+    // One deadline at a time; arming again replaces it.
+    void arm(std::chrono::steady_clock::duration d) {
+        unsigned gen = ++timerGen_;
+        timer_.expires_after(d);
+        timer_.async_wait([self = this->shared_from_this(), gen](const error_code& ec) {
+            if (ec || gen != self->timerGen_) return;
+            self->onDeadline();
+        });
+    }
+    void disarm() {
+        ++timerGen_;
+        timer_.cancel();
+    }
+
+    void onDeadline() {
+        if (phase_ == Phase::Head || phase_ == Phase::Body) {
+            // The read ends with operation_aborted and answers 408 there.
+            timedOut_ = true;
+            error_code ec;
+            socket().cancel(ec);
+        } else {
+            close();
+        }
+    }
+
+    void waitForRequest() {
+        if (phase_ == Phase::Closed) return;
+        phase_ = Phase::Idle;
+        if (buffer_.size() > 0) return readHead();
+        arm(seconds(firstRequest_ ? net_.options.limits.headTimeoutSeconds : net_.options.limits.idleTimeoutSeconds));
+        auto self = this->shared_from_this();
+        if constexpr (kSecure) {
+            // Waiting costs a small buffer under TLS: the bytes decrypted with the first record.
+            stream_->async_read_some(buffer_.prepare(1024), [self](const error_code& ec, size_t n) {
+                self->buffer_.commit(n);
+                if (ec) return self->close();
+                self->readHead();
+            });
+        } else {
+            // A plain connection waits for its first byte with no buffer at all.
+            socket().async_wait(tcp::socket::wait_read, [self](const error_code& ec) {
+                if (ec) return self->close();
+                self->readHead();
+            });
+        }
+    }
+
+    void readHead() {
+        if (phase_ == Phase::Closed) return;
+        phase_ = Phase::Head;
+        firstRequest_ = false;
+        net_.activity.fetch_add(1, std::memory_order_relaxed);
+        const HttpLimits& limits = net_.options.limits;
+        parser_.emplace();
+        parser_->header_limit(static_cast<std::uint32_t>(std::min<size_t>(limits.maxHeadBytes, UINT32_MAX)));
+        parser_->body_limit(limits.maxBodyBytes);
+        arm(seconds(limits.headTimeoutSeconds));
+        http::async_read_header(*stream_, buffer_, *parser_, [self = this->shared_from_this()](const error_code& ec, size_t) {
+            self->onHead(ec);
+        });
+    }
+
+    // True when the buffered start of the request holds no complete request line.
+    bool requestLineIncomplete() const {
+        auto data = buffer_.data();
+        const char* p = static_cast<const char*>(data.data());
+        return std::find(p, p + data.size(), '\n') == p + data.size();
+    }
+
+    bool readFailed(const error_code& ec, bool inHead) {
+        if (!ec) return false;
+        if (timedOut_) {
+            if constexpr (kSecure) close();
+            else refuse(408, inHead ? "the request head took too long" : "the request body took too long");
+        } else if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
+            if (inHead && requestLineIncomplete()) refuse(414, "request line too long");
+            else refuse(431, "request head too large");
+        } else if (ec == http::error::body_limit) {
+            refuse(413, "body too large");
+        } else if (ec == http::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset ||
+                   ec == asio::error::operation_aborted || ec == asio::error::bad_descriptor ||
+                   ec == http::error::partial_message || ec.category() == asio::error::get_ssl_category() ||
+                   ec == ssl::error::stream_truncated) {
+            close();
+        } else {
+            refuse(400, "malformed request");
+        }
+        return true;
+    }
+
+    void onHead(const error_code& ec) {
+        if (readFailed(ec, true)) return;
+        const HttpLimits& limits = net_.options.limits;
+        auto& head = parser_->get();
+        if (static_cast<size_t>(std::distance(head.begin(), head.end())) > limits.maxHeaderCount)
+            return refuse(431, "too many header fields");
+        if (parser_->is_done()) return dispatch();
+        phase_ = Phase::Body;
+        arm(seconds(limits.bodyTimeoutSeconds));
+        auto readBody = [self = this->shared_from_this()] {
+            http::async_read(*self->stream_, self->buffer_, *self->parser_,
+                             [self](const error_code& ec, size_t) {
+                                 if (self->readFailed(ec, false)) return;
+                                 self->dispatch();
+                             });
+        };
+        // A client that asks first is told to go on; the body limit was checked with the head.
+        if (beast::iequals(head[http::field::expect], "100-continue")) {
+            static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+            asio::async_write(*stream_, asio::buffer(kContinue, sizeof kContinue - 1),
+                              [self = this->shared_from_this(), readBody](const error_code& ec, size_t) {
+                                  if (ec) return self->close();
+                                  readBody();
+                              });
+            return;
+        }
+        readBody();
+    }
+
+    void dispatch() {
+        if (phase_ == Phase::Closed) return;
+        disarm();
+        phase_ = Phase::Answering;
+        auto message = parser_->release();
+        parser_.reset();
+        keepAlive_ = message.keep_alive();
+        version_ = message.version();
+        auto request = std::make_shared<HttpRequest>();
+        request->method = std::string(message.method_string());
+        std::string target(message.target());
+        size_t question = target.find('?');
+        request->path = percentDecode(target.substr(0, question), false);
+        if (question != std::string::npos) request->query = parseQuery(target.substr(question + 1));
+        request->headers.reserve(static_cast<size_t>(std::distance(message.begin(), message.end())));
+        for (const auto& field : message)
+            request->headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+        request->body = std::move(message.body());
+        request->peer = address_;
+        request->client = clientAddress(address_, request->header("X-Forwarded-For"), net_.options.trustedProxies);
+        head_ = request->method == "HEAD";
+        logMethod_ = request->method;
+        logPath_ = request->path;
+
+        // The answer is written from the thread that gives it: while a request is answered the
+        // connection has no other operation under way and the strand nothing to run for it, so
+        // the write needs no hop to an I/O thread (only its completion runs there).
+        auto self = this->shared_from_this();
+        Responder responder([self](HttpReply&& reply) { self->write(std::move(reply)); });
+        Handler& handler = net_.handler;
+        net_.toPool([request, responder, &handler] {
+            try {
+                handler(*request, responder);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "glimzo-server: %s %s failed: %s\n", request->method.c_str(),
+                             printable(request->path).c_str(), e.what());
+                responder.send(jsonError(500, "internal error"));
+            }
+        });
+    }
+
+    // Answers an unreadable request and closes the connection: what it still sends is not read.
+    void refuse(int status, const char* message) {
+        keepAlive_ = false;
+        version_ = 11;
+        head_ = false;
+        logMethod_ = "-";
+        logPath_ = "-";
+        parser_.reset();
+        write(jsonError(status, message));
+    }
+
+    void write(HttpReply reply) {
+        if (phase_ == Phase::Closed) return;
+        phase_ = Phase::Writing;
+        if (net_.options.accessLog)
+            std::fprintf(stderr, "%s %s %d\n", logMethod_.c_str(), printable(logPath_).c_str(), reply.status);
+        bool keep = keepAlive_ && !net_.stopping.load() && ++served_ < net_.options.limits.maxRequestsPerConnection;
+        arm(kWriteTimeout);
+        auto self = this->shared_from_this();
+        auto fill = [&](auto& res) {
+            res.result(static_cast<unsigned>(reply.status));
+            res.set(http::field::content_type, reply.contentType);
+            for (const auto& h : reply.headers) res.set(h.first, h.second);
+            res.keep_alive(keep);
+        };
+        if (reply.file || head_) {
+            auto res = std::make_shared<http::response<http::empty_body>>();
+            res->version(version_);
+            fill(*res);
+            res->content_length(reply.file ? reply.fileLength : reply.body.size());
+            if (reply.file && !head_) {
+                file_ = reply.file;
+                fileOffset_ = reply.fileOffset;
+                fileLeft_ = reply.fileLength;
+            }
+            http::async_write(*stream_, *res, [self, res, keep](const error_code& ec, size_t) {
+                if (ec) return self->close();
+                if (self->file_) return self->writeFilePiece(keep);
+                self->written(keep);
+            });
+            return;
+        }
+        auto res = std::make_shared<http::response<http::string_body>>();
+        res->version(version_);
+        fill(*res);
+        res->body() = std::move(reply.body);
+        res->prepare_payload();
+        http::async_write(*stream_, *res, [self, res, keep](const error_code& ec, size_t) {
+            if (ec) return self->close();
+            self->written(keep);
+        });
+    }
+
+    void writeFilePiece(bool keep) {
+        if (phase_ == Phase::Closed) return;
+        if (fileLeft_ == 0) {
+            file_.reset();
+            piece_ = std::vector<char>();
+            return written(keep);
+        }
+        size_t want = static_cast<size_t>(std::min<uint64_t>(fileLeft_, kFileChunk));
+        piece_.resize(want);
+        ssize_t got = ::pread(*file_, piece_.data(), want, static_cast<off_t>(fileOffset_));
+        if (got <= 0) {
+            // The file shrank under us: the answer cannot be completed, only cut off.
+            std::fprintf(stderr, "glimzo-server: a media file could not be read to its end\n");
+            return close();
+        }
+        arm(kWriteTimeout);
+        asio::async_write(*stream_, asio::buffer(piece_.data(), static_cast<size_t>(got)),
+                          [self = this->shared_from_this(), keep](const error_code& ec, size_t n) {
+                              if (ec) return self->close();
+                              self->fileOffset_ += n;
+                              self->fileLeft_ -= n;
+                              self->writeFilePiece(keep);
+                          });
+    }
+
+    void written(bool keep) {
+        if (phase_ == Phase::Closed) return;
+        disarm();
+        if (!keep) return shutdown();
+        // An idle connection keeps no more than it needs for the next request.
+        if (buffer_.size() == 0) buffer_.shrink_to_fit();
+        waitForRequest();
+    }
+
+    void shutdown() {
+        if (phase_ == Phase::Closed) return;
+        if constexpr (kSecure) {
+            phase_ = Phase::Writing;
+            arm(kShutdownTimeout);
+            stream_->async_shutdown([self = this->shared_from_this()](const error_code&) { self->close(); });
+        } else {
+            error_code ec;
+            socket().shutdown(tcp::socket::shutdown_send, ec);
+            close();
+        }
+    }
+
+    void close() {
+        if (phase_ == Phase::Closed) return;
+        phase_ = Phase::Closed;
+        disarm();
+        error_code ec;
+        // The parser and the file stay until the session goes: a completion queued before the
+        // close may still run and use them.
+        socket().close(ec);
+    }
+
+    HttpNetwork::Impl& net_;
+    std::optional<Stream> stream_;
+    asio::steady_timer timer_;
+    std::atomic<unsigned> timerGen_{0};
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    std::list<std::weak_ptr<SessionBase>>::iterator enrolled_;
+    std::string address_;
+    bool counted_;
+    std::atomic<Phase> phase_{Phase::Idle};
+    bool firstRequest_ = true, timedOut_ = false, keepAlive_ = false, head_ = false;
+    unsigned version_ = 11;
+    int served_ = 0;
+    std::string logMethod_, logPath_;
+    std::shared_ptr<int> file_;
+    uint64_t fileOffset_ = 0, fileLeft_ = 0;
+    std::vector<char> piece_;
+};
+
+}  // namespace
+
+void HttpNetwork::Impl::startAccept() {
+    acceptor.async_accept(asio::make_strand(io), [this](const error_code& ec, tcp::socket socket) {
+        onAccept(ec, std::move(socket));
+    });
+}
+
+void HttpNetwork::Impl::onAccept(const error_code& ec, tcp::socket socket) {
+    if (stopping.load() || !acceptor.is_open()) return;
+    if (ec) {
+        // Out of file descriptors, most likely: the connections in the queue wait a moment.
+        acceptRetry.expires_after(std::chrono::milliseconds(50));
+        acceptRetry.async_wait([this](const error_code& e) {
+            if (!e) startAccept();
+        });
+        return;
+    }
+    activity.fetch_add(1, std::memory_order_relaxed);
+    error_code peerError;
+    tcp::endpoint peer = socket.remote_endpoint(peerError);
+    if (peerError) {
+        startAccept();
+        return;
+    }
+    std::string address = addressText(peer);
+    bool counted = !isTrusted(address);
+    if (counted) {
+        std::lock_guard<std::mutex> lock(mutex);
+        int& open = perAddress[address];
+        if (open >= options.limits.maxConnectionsPerAddress) {
+            if (open == 0) perAddress.erase(address);
+            error_code e;
+            socket.close(e);
+            startAccept();
+            return;
+        }
+        ++open;
+    }
+    if (tls) std::make_shared<Session<Secure>>(*this, std::move(socket), address, counted)->start();
+    else std::make_shared<Session<Plain>>(*this, std::move(socket), address, counted)->start();
+    startAccept();
+}
+
+// glibc keeps memory freed by other threads in their arenas; a burst of large requests would
+// otherwise leave the process at its peak size. Trimming walks the heap, so it runs when a busy
+// spell has ended (a quiet second after activity, or the open connections halved) and, while
+// traffic never stops, every half minute.
+void HttpNetwork::Impl::startTrimTimer() {
+    trimTimer.expires_after(std::chrono::seconds(1));
+    trimTimer.async_wait([this](const error_code& ec) {
+        if (ec || stopping.load()) return;
+        onTrimTick();
+        startTrimTimer();
+    });
+}
+
+void HttpNetwork::Impl::onTrimTick() {
+    uint64_t now = activity.load(std::memory_order_relaxed);
+    int open = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = static_cast<int>(sessions.size());
+    }
+    bool busy = now != trimmedAt;
+    trimmedAt = now;
+    trimPeak = std::max(trimPeak, open);
+    bool trim = false;
+    if (busy) {
+        dirty = true;
+        if (++quietTicks >= 30) trim = true;
+    }
+    if (!busy && dirty) trim = true;
+    if (trimPeak - open >= 64 && open < trimPeak / 2) trim = true;
+    if (!trim) return;
+    dirty = false;
+    quietTicks = 0;
+    trimPeak = open;
+    toPool([] { malloc_trim(0); });
+}
+
+void HttpNetwork::Impl::beginStop() {
+    error_code ec;
+    acceptor.close(ec);
+    acceptRetry.cancel();
+    trimTimer.cancel();
+    std::vector<std::shared_ptr<SessionBase>> open;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (auto& t : timers) t->cancel();
+        for (auto& weak : sessions)
+            if (auto s = weak.lock()) open.push_back(std::move(s));
+    }
+    for (auto& s : open) s->closeUnlessAnswering();
+    drainUntil = std::chrono::steady_clock::now() + kDrainTimeout;
+    checkDrained();
+}
+
+void HttpNetwork::Impl::checkDrained() {
+    bool empty;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        empty = sessions.empty();
+    }
+    if (empty || std::chrono::steady_clock::now() >= drainUntil) {
+        work.reset();
+        io.stop();
+        return;
+    }
+    drainTimer.expires_after(std::chrono::milliseconds(20));
+    drainTimer.async_wait([this](const error_code&) { checkDrained(); });
+}
+
+std::unique_ptr<HttpNetwork> HttpNetwork::create(const NetworkOptions& options, Handler handler, std::string* error) {
+    std::unique_ptr<HttpNetwork> network(new HttpNetwork());
+    network->impl_ = std::make_unique<Impl>();
+    Impl& impl = *network->impl_;
+    impl.options = options;
+    impl.handler = std::move(handler);
+    if (options.tlsCert.empty() != options.tlsKey.empty()) {
+        *error = "--tls-cert and --tls-key go together";
+        return nullptr;
+    }
+    if (!options.tlsCert.empty()) {
+        try {
+            auto ctx = std::make_unique<ssl::context>(ssl::context::tls_server);
+            ctx->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
+                             ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
+            ctx->use_certificate_chain_file(options.tlsCert);
+            ctx->use_private_key_file(options.tlsKey, ssl::context::pem);
+            if (SSL_CTX_check_private_key(ctx->native_handle()) != 1) throw std::runtime_error("key mismatch");
+            impl.tls = std::move(ctx);
+        } catch (const std::exception&) {
+            *error = "cannot use the TLS certificate or key (" + options.tlsCert + ", " + options.tlsKey + ")";
+            return nullptr;
+        }
+    }
+    impl.pool.emplace(static_cast<size_t>(std::max(1, options.workerThreads)));
+    impl.work.emplace(impl.io.get_executor());
+    return network;
+}
+
+HttpNetwork::~HttpNetwork() {
+    if (!impl_ || !impl_->pool) return;
+    Impl& impl = *impl_;
+    // run() has returned or never ran: what is still queued is finished on this thread, so that
+    // every answer under way is given (and every responder gone) before the parts go.
+    impl.stopping.store(true);
+    impl.io.restart();
+    impl.beginStop();
+    auto until = std::chrono::steady_clock::now() + kDrainTimeout;
+    while (std::chrono::steady_clock::now() < until) {
+        impl.io.restart();
+        size_t ran = impl.io.poll();
+        if (ran == 0 && impl.busy.load() == 0) break;
+        if (ran == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    impl.work.reset();
+    impl.pool->join();
+    impl.io.restart();
+    impl.io.poll();
+}
+
+int HttpNetwork::bind(std::string* error) {
+    Impl& impl = *impl_;
+    error_code ec;
+    tcp::resolver resolver(impl.io);
+    auto results = resolver.resolve(impl.options.host, std::to_string(impl.options.port),
+                                    tcp::resolver::passive | tcp::resolver::numeric_service, ec);
+    if (!ec && results.empty()) ec = asio::error::host_not_found;
+    if (!ec) {
+        tcp::endpoint endpoint = results.begin()->endpoint();
+        impl.acceptor.open(endpoint.protocol(), ec);
+        if (!ec) impl.acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+        if (!ec && endpoint.protocol() == tcp::v6()) impl.acceptor.set_option(asio::ip::v6_only(true), ec);
+        if (!ec) impl.acceptor.bind(endpoint, ec);
+        if (!ec) impl.acceptor.listen(4096, ec);
+        if (!ec) impl.port = impl.acceptor.local_endpoint(ec).port();
+    }
+    if (ec) {
+        error_code ignored;
+        impl.acceptor.close(ignored);
+        *error = "cannot listen on " + impl.options.host + ":" + std::to_string(impl.options.port) + " (" +
+                 ec.message() + ")";
+        impl.port = -1;
+    }
+    return impl.port;
+}
+
+bool HttpNetwork::run() {
+    Impl& impl = *impl_;
+    if (!impl.acceptor.is_open() || impl.stopping.load()) return false;
+    impl.startAccept();
+    impl.startTrimTimer();
+    int n = impl.options.ioThreads;
+    if (n <= 0) n = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    std::vector<std::thread> threads;
+    for (int i = 1; i < n; ++i) threads.emplace_back([&impl] { impl.io.run(); });
+    impl.io.run();
+    for (auto& t : threads) t.join();
+    return true;
+}
+
+void HttpNetwork::stop() {
+    Impl& impl = *impl_;
+    if (impl.stopping.exchange(true)) return;
+    asio::post(impl.io, [&impl] { impl.beginStop(); });
+}
+
+bool HttpNetwork::stopping() const { return impl_->stopping.load(); }
+
+void HttpNetwork::after(std::chrono::milliseconds delay, std::function<void()> task) {
+    Impl& impl = *impl_;
+    if (impl.stopping.load()) return post(std::move(task));
+    auto timer = std::make_shared<asio::steady_timer>(impl.io, delay);
+    std::list<std::shared_ptr<asio::steady_timer>>::iterator it;
+    {
+        std::lock_guard<std::mutex> lock(impl.mutex);
+        it = impl.timers.insert(impl.timers.end(), timer);
+    }
+    timer->async_wait([&impl, it, task = std::move(task)](const error_code&) mutable {
+        {
+            std::lock_guard<std::mutex> lock(impl.mutex);
+            impl.timers.erase(it);
+        }
+        impl.toPool(std::move(task));
+    });
+    // A stop that began while the timer was being set up must still fire it early.
+    if (impl.stopping.load()) asio::post(impl.io, [timer] { timer->cancel(); });
+}
+
+void HttpNetwork::post(std::function<void()> task) { impl_->toPool(std::move(task)); }
+
+int HttpNetwork::openConnections() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return static_cast<int>(impl_->sessions.size());
+}
+
+int HttpNetwork::openConnections(const std::string& address) const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    auto it = impl_->perAddress.find(address);
+    return it == impl_->perAddress.end() ? 0 : it->second;
+}
+
+}  // namespace glimzo::server

@@ -1,0 +1,62 @@
+// The network layer of glimzo-server, on Boost.Beast and Boost.Asio: a few I/O threads read and
+// write every connection without blocking, so a slow, idle or held connection costs a few
+// kilobytes and no thread. Each complete request goes to a bounded pool of worker threads, where
+// the handler (HttpServer's routes) runs; the answer comes back through a Responder from any
+// thread. It enforces HttpLimits, speaks TLS when given a certificate, streams file answers in
+// small pieces and gives memory back after a burst. Nothing outside this unit sees Beast.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server/HttpTypes.h"
+
+namespace glimzo::server {
+
+struct NetworkOptions {
+    std::string host = "127.0.0.1";
+    int port = 8080;             // 0: any free port
+    std::string tlsCert, tlsKey;  // both or neither
+    int ioThreads = 0;            // 0: one per core, at most 4
+    int workerThreads = 64;       // the pool the handlers run on
+    std::vector<std::string> trustedProxies;
+    bool accessLog = false;  // "METHOD PATH STATUS" on standard error; never the query
+    HttpLimits limits;
+};
+
+class HttpNetwork {
+public:
+    // Loads the TLS certificate and key when given; null with `error` set when they do not load.
+    static std::unique_ptr<HttpNetwork> create(const NetworkOptions& options, Handler handler, std::string* error);
+    ~HttpNetwork();
+
+    // Binds and listens; the port (the chosen one for port 0), or -1 with `error` set.
+    int bind(std::string* error);
+    // Serves on the calling thread and the other I/O threads until stop(); false when serving
+    // could not start.
+    bool run();
+    // Stops accepting, fires every pending timer at once, lets the answers under way go out
+    // (for a few seconds at most) and ends run(). Callable from any thread, more than once.
+    void stop();
+    bool stopping() const;
+
+    // Runs `task` on the worker pool after `delay`, or at once when the server stops first.
+    void after(std::chrono::milliseconds delay, std::function<void()> task);
+    // Runs `task` on the worker pool.
+    void post(std::function<void()> task);
+
+    // Connections open right now, in all and from one peer address.
+    int openConnections() const;
+    int openConnections(const std::string& address) const;
+
+    struct Impl;
+
+private:
+    HttpNetwork() = default;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace glimzo::server

@@ -1,0 +1,94 @@
+// The small request/answer interface the server's routes are written against. The network
+// layer (HttpNetwork) reads requests into an HttpRequest and writes an HttpReply back; the routes
+// (HttpServer) never see the network library. A route answers through a Responder, at once or
+// later from any thread (a held push poll answers when its push comes or its wait ends).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace glimzo::server {
+
+// What one client may cost. Every value is a serve option with the same default.
+struct HttpLimits {
+    // The whole request head must arrive within this many seconds of its first byte; a body
+    // within this many seconds of the end of its head.
+    int headTimeoutSeconds = 10;
+    int bodyTimeoutSeconds = 10;
+    // How long an open connection may wait for the first byte of its next request.
+    int idleTimeoutSeconds = 10;
+    // Request line and header fields together, and the number of header fields.
+    size_t maxHeadBytes = 16 * 1024;
+    size_t maxHeaderCount = 100;
+    // A request body, announced by Content-Length or sent in chunks.
+    size_t maxBodyBytes = 64 * 1024;
+    // Connections open at once from one peer address (trusted proxies are not counted).
+    int maxConnectionsPerAddress = 256;
+    // Requests served on one kept-alive connection before it is closed.
+    int maxRequestsPerConnection = 1000;
+};
+
+struct HttpRequest {
+    std::string method;  // "GET", "POST", ...
+    std::string path;    // percent-decoded, without the query
+    std::vector<std::pair<std::string, std::string>> query;    // decoded, in the order sent
+    std::vector<std::pair<std::string, std::string>> headers;  // names as sent
+    std::string body;
+    std::string peer;    // the TCP peer's address
+    std::string client;  // the client's address: the peer, or what a trusted proxy forwarded
+
+    bool has(const char* key) const;
+    // The first value of `key`, or "".
+    std::string param(const char* key) const;
+    // The first header of that name (any case), or "".
+    std::string header(const char* name) const;
+};
+
+struct HttpReply {
+    int status = 200;
+    std::string contentType = "application/json";
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+    // A file to stream instead of `body`: the bytes [fileOffset, fileOffset + fileLength) of the
+    // open descriptor, read in small pieces as the peer takes them. The descriptor is closed
+    // when the answer is done.
+    std::shared_ptr<int> file;
+    uint64_t fileOffset = 0, fileLength = 0;
+};
+
+// The one answer to a request. Copies share it; the first send() counts and later ones are
+// ignored. When the last copy goes without an answer having been sent, the peer gets a 500.
+class Responder {
+public:
+    using Deliver = std::function<void(HttpReply&&)>;
+    explicit Responder(Deliver deliver);
+    // Hands the answer to the network layer; callable from any thread.
+    void send(HttpReply reply) const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+// A route: reads the request and answers through the responder (now or later).
+using Handler = std::function<void(const HttpRequest&, Responder)>;
+
+// A JSON error answer {"error": message} with the status; the message is made valid UTF-8.
+HttpReply jsonError(int status, const std::string& message);
+
+// Percent-decodes `text` ("+" as a space when `plusIsSpace`).
+std::string percentDecode(const std::string& text, bool plusIsSpace);
+
+// Splits a query string "a=1&b=2" into decoded pairs.
+std::vector<std::pair<std::string, std::string>> parseQuery(const std::string& text);
+
+// The client's address: `peer`, unless `peer` is one of `trustedProxies`; then the last address
+// of `forwardedFor` (the one the proxy added), when it is a plain address.
+std::string clientAddress(const std::string& peer, const std::string& forwardedFor,
+                          const std::vector<std::string>& trustedProxies);
+
+}  // namespace glimzo::server
