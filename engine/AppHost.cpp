@@ -136,14 +136,56 @@ bool AppHost::setupVideo() {
         SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, attrs.alpha);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, attrs.depth);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, attrs.stencil);
+        // The window comes back where the player left it: size (unless --window names one),
+        // position (when it is still on a display) and fullscreen.
+        SettingsStore& store = SettingsStore::getInstance();
+        int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+        if (!windowKey("width").empty()) {
+            if (!options_.has("window") && store.has(windowKey("width")) && store.has(windowKey("height"))) {
+                fw = store.getIntInRange(windowKey("width"), fw, 120, 16384);
+                fh = store.getIntInRange(windowKey("height"), fh, 120, 16384);
+            }
+            if (store.has(windowKey("x")) && store.has(windowKey("y"))) {
+                int sx = store.getInt(windowKey("x")), sy = store.getInt(windowKey("y"));
+                for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+                    SDL_Rect b;
+                    // The title bar's corner must land on a display, or the window could not be reached.
+                    if (SDL_GetDisplayBounds(i, &b) == 0 && sx >= b.x && sy >= b.y && sx < b.x + b.w - 40 &&
+                        sy < b.y + b.h - 40) {
+                        x = sx;
+                        y = sy;
+                        break;
+                    }
+                }
+            }
+            fullscreen_ = store.getBool(windowKey("fullscreen"), false);
+        }
+        if (options_.has("fullscreen")) fullscreen_ = true;
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-        if (options_.has("fullscreen")) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        SDL_Window* window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, fw, fh, flags);
+        if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_Window* window = SDL_CreateWindow("", x, y, fw, fh, flags);
         if (!window) {
             log("host: cannot open a window: %s", SDL_GetError());
             return false;
         }
         window_ = window;
+        windowedW_ = fw;
+        windowedH_ = fh;
+        if (x != int(SDL_WINDOWPOS_CENTERED)) {
+            windowedX_ = x;
+            windowedY_ = y;
+            windowedPlaced_ = true;
+        }
+        std::string icon = app_ ? app_->windowIconFile() : "";
+        if (!icon.empty()) {
+            std::string path = FileUtils::getInstance().fullPath(icon);
+            if (SDL_Surface* picture = path.empty() ? nullptr : IMG_Load(path.c_str())) {
+                SDL_SetWindowIcon(window, picture);
+                SDL_FreeSurface(picture);
+            } else {
+                log("host: cannot load the window icon \"%s\"", icon.c_str());
+            }
+        }
         sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
         if (!sdl) sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
         SDL_GetWindowSize(window, &fw, &fh);
@@ -179,7 +221,49 @@ bool AppHost::boot(const AppFactory& factory) {
     return true;
 }
 
+std::string AppHost::windowKey(const char* name) const {
+    std::string prefix = app_ ? app_->windowSettingsPrefix() : "";
+    return prefix.empty() ? std::string() : prefix + name;
+}
+
+void AppHost::rememberWindow() {
+    if (!booted_ || !window_ || windowKey("width").empty()) return;
+    SettingsStore& store = SettingsStore::getInstance();
+    SettingsStore::Transaction tx;
+    if (windowedW_ > 0 && windowedH_ > 0) {
+        store.setInt(windowKey("width"), windowedW_);
+        store.setInt(windowKey("height"), windowedH_);
+    }
+    if (windowedPlaced_) {
+        store.setInt(windowKey("x"), windowedX_);
+        store.setInt(windowKey("y"), windowedY_);
+    }
+    store.setBool(windowKey("fullscreen"), fullscreen_);
+}
+
+void AppHost::setFullscreen(bool on) {
+    if (!booted_ || on == fullscreen_) return;
+    fullscreen_ = on;
+    if (auto* window = static_cast<SDL_Window*>(window_)) {
+        if (SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+            log("host: cannot %s fullscreen: %s", on ? "enter" : "leave", SDL_GetError());
+            fullscreen_ = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        }
+        rememberWindow();
+    }
+    Director::getInstance().setNeedsRedraw();
+}
+
+bool AppHost::hostShortcut(const std::string& key, bool alt) {
+    if (key == "F11" || (alt && (key == "Return" || key == "Keypad Enter"))) {
+        setFullscreen(!fullscreen_);
+        return true;
+    }
+    return false;
+}
+
 void AppHost::shutdown() {
+    rememberWindow();
     if (app_ && booted_ && !background_) enterBackground();
     if (booted_) drainMainThreadQueue();
     Director::getInstance().reset();
@@ -210,11 +294,20 @@ void AppHost::drawFrame() {
 }
 
 void AppHost::drawDesignArea(int width, int height) {
-    Size design = Director::getInstance().designSize();
-    renderer_->setView(Rect(0, 0, design.width, design.height), width, height);
-    renderer_->beginFrame(Color4B(0, 0, 0, 255));
-    Director::getInstance().drawScene(*renderer_);
+    Director& director = Director::getInstance();
+    Size design = director.designSize();
+    // The design area keeps its aspect (ShowAll): it is drawn into its own viewport, and the
+    // clear paints the bars around it.
+    Rect area = director.designAreaIn(float(width), float(height));
+    auto* sdl = static_cast<SDL_Renderer*>(sdlRenderer_);
+    renderer_->setView(Rect(0, 0, design.width, design.height), int(area.size.width), int(area.size.height));
+    const Color3B& bars = director.letterboxColor();
+    renderer_->beginFrame(Color4B(bars.r, bars.g, bars.b, 255));
+    SDL_Rect viewport{int(area.origin.x), int(area.origin.y), int(area.size.width), int(area.size.height)};
+    SDL_RenderSetViewport(sdl, &viewport);
+    director.drawScene(*renderer_);
     renderer_->endFrame();
+    SDL_RenderSetViewport(sdl, nullptr);
 }
 
 void AppHost::frame(double dt) {
@@ -260,6 +353,13 @@ void AppHost::advance(double seconds) {
         // Game time stands still while a request is in flight, so its answer lands at the same
         // frame in every run, however long the transfer takes in real time.
         if (headless_) holdForRequests();
+        if (!headless_) {
+            // A script played in a window plays in real time and still hears the window
+            // (resizes, fullscreen, close).
+            std::this_thread::sleep_for(std::chrono::microseconds(long(kHeadlessFrame * 1e6)));
+            SDL_Event e;
+            while (SDL_PollEvent(&e)) handleSdlEvent(&e);
+        }
         clock.advance(kHeadlessFrame);
         frame(kHeadlessFrame);
     }
@@ -299,8 +399,10 @@ void AppHost::key(const std::string& name) {
         return;
     }
     Director::getInstance().setNeedsRedraw();
-    Director::getInstance().eventDispatcher().dispatchKeyPressed(canonical);
+    if (hostShortcut(canonical, false)) return;
+    bool heard = Director::getInstance().eventDispatcher().dispatchKeyPressed(canonical);
     Director::getInstance().eventDispatcher().dispatchKeyReleased(canonical);
+    if (canonical == "Escape" && !heard && fullscreen_) setFullscreen(false);
 }
 
 void AppHost::text(const std::string& utf8) {
@@ -313,6 +415,10 @@ void AppHost::enterBackground() {
     if (!booted_ || background_ || !app_) return;
     background_ = true;
     app_->onEnterBackground();
+    // A minimised game is silent; the music the player had on comes back with the window.
+    Audio& audio = Audio::getInstance();
+    musicPausedByBackground_ = audio.isBackgroundMusicPlaying();
+    if (musicPausedByBackground_) audio.pauseBackgroundMusic();
     NotificationCenter::getInstance().post(kEnteredBackgroundNotification);
 }
 
@@ -320,6 +426,8 @@ void AppHost::enterForeground() {
     if (!booted_ || !background_ || !app_) return;
     background_ = false;
     app_->onEnterForeground();
+    if (musicPausedByBackground_) Audio::getInstance().resumeBackgroundMusic();
+    musicPausedByBackground_ = false;
     NotificationCenter::getInstance().post(kEnteredForegroundNotification);
 }
 
@@ -351,6 +459,21 @@ bool AppHost::readFramePixels(std::vector<uint8_t>& rgba, int* width, int* heigh
     return rc == 0;
 }
 
+bool AppHost::windowScreenshot(const std::string& path) {
+    if (headless_ || !booted_ || !renderer_) return screenshot(path);
+    auto* sdl = static_cast<SDL_Renderer*>(sdlRenderer_);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdl, &w, &h);
+    drawDesignArea(w, h);
+    std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
+    if (SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), w * 4) != 0) {
+        log("host: cannot read the window for \"%s\": %s", path.c_str(), SDL_GetError());
+        return false;
+    }
+    SDL_RenderPresent(sdl);
+    return savePng(rgba, w, h, path);
+}
+
 bool AppHost::screenshot(const std::string& path) {
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
@@ -358,6 +481,10 @@ bool AppHost::screenshot(const std::string& path) {
         log("host: cannot read the frame for \"%s\"", path.c_str());
         return false;
     }
+    return savePng(rgba, w, h, path);
+}
+
+bool AppHost::savePng(std::vector<uint8_t>& rgba, int w, int h, const std::string& path) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) return false;
     int rc = IMG_SavePNG(s, path.c_str());
@@ -478,6 +605,18 @@ void AppHost::handleSdlEvent(const void* ev) {
                     enterForeground();
             } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 director.setFrameSize(Size(float(e.window.data1), float(e.window.data2)));
+                Uint32 flags = SDL_GetWindowFlags(static_cast<SDL_Window*>(window_));
+                if (!(flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED))) {
+                    windowedW_ = e.window.data1;
+                    windowedH_ = e.window.data2;
+                }
+            } else if (e.window.event == SDL_WINDOWEVENT_MOVED) {
+                Uint32 flags = SDL_GetWindowFlags(static_cast<SDL_Window*>(window_));
+                if (!(flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED))) {
+                    windowedX_ = e.window.data1;
+                    windowedY_ = e.window.data2;
+                    windowedPlaced_ = true;
+                }
             }
             break;
         case SDL_MOUSEBUTTONDOWN:
@@ -501,8 +640,24 @@ void AppHost::handleSdlEvent(const void* ev) {
             input.dispatchScroll(design(mx, my), e.wheel.preciseX, e.wheel.preciseY);
             break;
         }
-        case SDL_KEYDOWN: input.dispatchKeyPressed(SDL_GetKeyName(e.key.keysym.sym)); break;
-        case SDL_KEYUP: input.dispatchKeyReleased(SDL_GetKeyName(e.key.keysym.sym)); break;
+        case SDL_KEYDOWN: {
+            std::string key = SDL_GetKeyName(e.key.keysym.sym);
+            bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+            if (key == "F11" || (alt && (key == "Return" || key == "Keypad Enter"))) {
+                if (!e.key.repeat) hostShortcut(key, alt);
+                break;
+            }
+            bool heard = input.dispatchKeyPressed(key);
+            // Escape leaves fullscreen only when nothing on the screen takes it.
+            if (key == "Escape" && !heard && fullscreen_) setFullscreen(false);
+            break;
+        }
+        case SDL_KEYUP: {
+            std::string key = SDL_GetKeyName(e.key.keysym.sym);
+            if (key == "F11" || ((e.key.keysym.mod & KMOD_ALT) && (key == "Return" || key == "Keypad Enter"))) break;
+            input.dispatchKeyReleased(key);
+            break;
+        }
         case SDL_TEXTINPUT: input.dispatchTextInput(e.text.text); break;
         default: break;
     }
@@ -600,7 +755,8 @@ int runApplication(const LaunchOptions& options, const AppFactory& factory) {
         host.shutdown();
         return 1;
     }
-    int rc = headless ? runScript(host, options.get("script")) : host.runWindowLoop();
+    // A script also plays in a real window (without --headless): the frames are drawn and shown.
+    int rc = options.has("script") ? runScript(host, options.get("script")) : host.runWindowLoop();
     host.shutdown();
     // Every file is written and closed by now; the process ends without waiting on the sound
     // device.

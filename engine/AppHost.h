@@ -60,8 +60,16 @@ public:
     void enterForeground();
     bool inBackground() const { return background_; }
 
+    // Desktop fullscreen (the window covers its display; F11 and Alt+Enter toggle it). Headless
+    // runs keep the state only. The choice is remembered with the window's size and position.
+    void setFullscreen(bool on);
+    bool isFullscreen() const { return fullscreen_; }
+
     // Draws the current state and saves the 720 x 1280 frame as PNG.
     bool screenshot(const std::string& path);
+    // Draws the current state and saves the window as drawn, at its drawable size with the bars
+    // round the design area (headless: the same as screenshot).
+    bool windowScreenshot(const std::string& path);
     // Draws the current state and reads the frame's pixels (RGBA, first row at the top).
     bool readFramePixels(std::vector<uint8_t>& rgba, int* width = nullptr, int* height = nullptr);
     // The dump JSON (settings, visible node tree of the running scene, overlays).
@@ -87,6 +95,12 @@ private:
     // Draws the design area over a `width` x `height` target (the renderer's current one).
     void drawDesignArea(int width, int height);
     void handleSdlEvent(const void* event);
+    bool savePng(std::vector<uint8_t>& rgba, int width, int height, const std::string& path);
+    // Handles a key press the host keeps for itself (F11, Alt+Enter); true when it was one.
+    bool hostShortcut(const std::string& key, bool alt);
+    // The window's settings keys, from the application's prefix ("" when it remembers nothing).
+    std::string windowKey(const char* name) const;
+    void rememberWindow();
 
     LaunchOptions options_;
     std::unique_ptr<Application> app_;
@@ -100,6 +114,11 @@ private:
     bool background_ = false;
     bool mouseDown_ = false;
     bool textInputOn_ = false;
+    bool fullscreen_ = false;
+    bool musicPausedByBackground_ = false;
+    // The last size and position of the window while it was neither fullscreen nor minimised.
+    int windowedW_ = 0, windowedH_ = 0, windowedX_ = 0, windowedY_ = 0;
+    bool windowedPlaced_ = false;
 };
 
 // The entry point of the game executable, with its checked command line (engine/CommandLine.h):

@@ -3,6 +3,8 @@
 // it; exactly one exists at a time, and a new one replaces (and destroys) the old.
 #pragma once
 
+#include <string>
+
 #include "engine/LaunchOptions.h"
 
 namespace engine {
@@ -33,6 +35,12 @@ public:
     virtual void onEnterBackground() = 0;
     // Restored from the background.
     virtual void onEnterForeground() = 0;
+
+    // Desktop window: the prefix of the settings-store keys under which the host remembers the
+    // window's size, position and fullscreen ("" remembers nothing), and the resource file of the
+    // window's icon ("" for none). Asked before the window opens.
+    virtual std::string windowSettingsPrefix() const { return ""; }
+    virtual std::string windowIconFile() const { return ""; }
 
     const LaunchOptions& launchOptions() const { return LaunchOptions::current(); }
 };

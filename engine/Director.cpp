@@ -1,6 +1,7 @@
 #include "engine/Director.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/NotificationCenter.h"
 #include "engine/Renderer.h"
@@ -59,14 +60,26 @@ Scene* Director::runningScene() const {
     return running_.get();
 }
 
-void Director::setDesignResolution(const Size& size, FitPolicy) {
+void Director::setDesignResolution(const Size& size, FitPolicy policy) {
     if (size.width > 0 && size.height > 0) designSize_ = size;
+    policy_ = policy;
+    redraw_ = true;
+}
+
+Rect Director::designAreaIn(float width, float height) const {
+    if (policy_ == FitPolicy::ExactFit || width <= 0 || height <= 0) return Rect(0, 0, width, height);
+    float scale = std::min(width / designSize_.width, height / designSize_.height);
+    // Whole pixels, so that the bars and the picture meet on a pixel edge.
+    float w = std::round(designSize_.width * scale), h = std::round(designSize_.height * scale);
+    return Rect(std::floor((width - w) / 2), std::floor((height - h) / 2), w, h);
 }
 
 Vec2 Director::frameToDesign(float px, float py) const {
     float fw = frameSize_.width > 0 ? frameSize_.width : designSize_.width;
     float fh = frameSize_.height > 0 ? frameSize_.height : designSize_.height;
-    return Vec2(px * designSize_.width / fw, designSize_.height - py * designSize_.height / fh);
+    Rect area = designAreaIn(fw, fh);
+    return Vec2((px - area.origin.x) * designSize_.width / area.size.width,
+                designSize_.height - (py - area.origin.y) * designSize_.height / area.size.height);
 }
 
 void Director::setViewTitle(const std::string& title) { viewTitle_ = title; }
@@ -178,6 +191,8 @@ void Director::reset() {
     TextureCache::getInstance().removeAll();
     designSize_ = Size(720, 1280);
     frameSize_ = Size(720, 1280);
+    policy_ = FitPolicy::ExactFit;
+    letterbox_ = Color3B(0, 0, 0);
     interval_ = 1.0f / 60.0f;
     animating_ = true;
     paused_ = false;

@@ -17,6 +17,7 @@ class Renderer;
 
 enum class FitPolicy {
     ExactFit,  // the whole design area stretched over the whole frame, aspect not kept
+    ShowAll,   // the whole design area as large as fits, aspect kept, bars on the two other sides
 };
 
 class Director {
@@ -46,6 +47,16 @@ public:
     }
     // Pixels of the frame to design coordinates (origin bottom-left) under the policy.
     Vec2 frameToDesign(float px, float py) const;
+    FitPolicy fitPolicy() const { return policy_; }
+    // Where the design area lands in a target of `width` x `height` pixels under the policy
+    // (x, y from the top-left corner, in pixels); the rest of the target shows the bars.
+    Rect designAreaIn(float width, float height) const;
+    // The colour of the bars round the design area (ShowAll), and of the frame's clear.
+    void setLetterboxColor(const Color3B& color) {
+        letterbox_ = color;
+        redraw_ = true;
+    }
+    const Color3B& letterboxColor() const { return letterbox_; }
     // Whether the host has made the window (or headless surface), and its title.
     bool hasView() const { return hasView_; }
     void setHasView(bool v) { hasView_ = v; }
@@ -135,6 +146,8 @@ private:
     ActionRunner actions_;
     Size designSize_{720, 1280};
     Size frameSize_{720, 1280};
+    FitPolicy policy_ = FitPolicy::ExactFit;
+    Color3B letterbox_{0, 0, 0};
     std::string viewTitle_;
     float interval_ = 1.0f / 60.0f;
     bool animating_ = true;

@@ -218,8 +218,8 @@ void EventDispatcher::dispatchTouch(Phase phase, int touchId, const Vec2& locati
     }
 }
 
-void EventDispatcher::dispatchKeyPressed(const std::string& key) {
-    dispatchKeyboard(&KeyboardListener::onKeyPressed, key);
+bool EventDispatcher::dispatchKeyPressed(const std::string& key) {
+    return dispatchKeyboard(&KeyboardListener::onKeyPressed, key);
 }
 
 void EventDispatcher::dispatchKeyReleased(const std::string& key) {
@@ -230,7 +230,7 @@ void EventDispatcher::dispatchTextInput(const std::string& text) {
     dispatchKeyboard(&KeyboardListener::onTextInput, text);
 }
 
-void EventDispatcher::dispatchKeyboard(KeyboardHandler KeyboardListener::*handler, const std::string& value) {
+bool EventDispatcher::dispatchKeyboard(KeyboardHandler KeyboardListener::*handler, const std::string& value) {
     const Director& director = Director::getInstance();
     std::vector<RefPtr<KeyboardListener>> overlays, others;
     for (auto& e : listeners_) {
@@ -238,24 +238,29 @@ void EventDispatcher::dispatchKeyboard(KeyboardHandler KeyboardListener::*handle
         auto* k = static_cast<KeyboardListener*>(e.listener.get());
         (k->node_ && director.isInOverlay(k->node_) ? overlays : others).emplace_back(k);
     }
-    bool swallowed = false;
+    bool swallowed = false, heard = false;
     auto hear = [&](KeyboardListener* k) {
         if (!listenerLive(k)) return;
         if (k->*handler) {
             // A copy: the handler may replace itself while it runs.
             KeyboardHandler fn = k->*handler;
+            heard = true;
             fn(value);
         }
         if (k->swallowsKeys()) swallowed = true;
     };
     for (auto& k : overlays) hear(k.get());
-    if (swallowed) return;
+    if (swallowed) return true;
     for (auto& k : others) {
         // While the scene changes, keys reach only the overlays, as touches do: a screen that
-        // fades out must not act (two Escapes would build two menus).
-        if (sceneBlocked_ && k->node_) continue;
+        // fades out must not act (two Escapes would build two menus). The key counts as taken.
+        if (sceneBlocked_ && k->node_) {
+            heard = true;
+            continue;
+        }
         hear(k.get());
     }
+    return heard;
 }
 
 void EventDispatcher::dispatchScroll(const Vec2& location, float dx, float dy) {

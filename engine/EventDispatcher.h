@@ -115,7 +115,9 @@ public:
 
     // Fed by the host (SDL events) and by headless scripts; locations in design coordinates.
     void dispatchTouch(Phase phase, int touchId, const Vec2& location);
-    void dispatchKeyPressed(const std::string& key);
+    // True when a listener with a key-press handler heard it (the host leaves fullscreen on an
+    // Escape that nobody takes).
+    bool dispatchKeyPressed(const std::string& key);
     void dispatchKeyReleased(const std::string& key);
     void dispatchTextInput(const std::string& text);
     void dispatchScroll(const Vec2& location, float dx, float dy);
@@ -142,7 +144,7 @@ private:
     bool listenerLive(const EventListener* l) const;
     using KeyboardHandler = std::function<void(const std::string&)>;
     // Key presses, releases and typed text go to every live keyboard listener in the order added.
-    void dispatchKeyboard(KeyboardHandler KeyboardListener::*handler, const std::string& value);
+    bool dispatchKeyboard(KeyboardHandler KeyboardListener::*handler, const std::string& value);
 
     void markRemoved(EventListener* listener);
     void compactIfWorthIt();

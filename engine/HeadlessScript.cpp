@@ -69,7 +69,7 @@ std::string parseLine(const std::string& raw, Command& cmd) {
             return "wait needs seconds from 0 to " + std::to_string(int(kMaxWait));
         return "";
     }
-    if (n == "key" || n == "text" || n == "shot" || n == "dump") {
+    if (n == "key" || n == "text" || n == "shot" || n == "windowshot" || n == "dump") {
         // Text keeps its inner spacing; the other arguments are trimmed names.
         cmd.argument = n == "text" ? trim(raw.substr(raw.find("text") + 4)) : rest;
         if (n == "text") {
@@ -143,6 +143,12 @@ int runScript(AppHost& host, const std::string& scriptPath) {
             if (!host.screenshot(c.argument)) {
                 std::fprintf(stderr, "%s: %s line %d: cannot write the picture \"%s\"\n", FileUtils::appName().c_str(), scriptPath.c_str(),
                              c.line, c.argument.c_str());
+                return 3;
+            }
+        } else if (n == "windowshot") {
+            if (!host.windowScreenshot(c.argument)) {
+                std::fprintf(stderr, "%s: %s line %d: cannot write the picture \"%s\"\n", FileUtils::appName().c_str(),
+                             scriptPath.c_str(), c.line, c.argument.c_str());
                 return 3;
             }
         } else if (n == "dump") {

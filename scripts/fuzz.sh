@@ -8,6 +8,7 @@
 #   scripts/fuzz.sh [SECONDS_EACH] [TARGET...]     default 60 s, every target
 #   scripts/fuzz.sh 3600                           the bar before a release: an hour each
 #   FUZZ_JOBS=4 scripts/fuzz.sh 600 chapter_file   four fuzzing processes for one target
+#   FUZZ_BUILD_JOBS=6 scripts/fuzz.sh 10           build with six compilers (default: every core)
 #
 # Without clang++ it says so and exits 0 (scripts/setup.sh test installs clang).
 set -euo pipefail
@@ -16,6 +17,7 @@ SECONDS_EACH=${1:-60}
 shift || true
 BUILD=${FUZZ_BUILD_DIR:-build-fuzz}
 JOBS=${FUZZ_JOBS:-1}
+BUILD_JOBS=${FUZZ_BUILD_JOBS:-$(nproc)}
 
 if ! command -v clang++ >/dev/null || ! command -v clang >/dev/null; then
   echo "fuzz: clang++ is not installed; the fuzz targets are not built (scripts/setup.sh test installs it)"
@@ -24,7 +26,7 @@ fi
 
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DGLIMZO_FUZZ=ON -DGLIMZO_TESTS=OFF -DGLIMZO_BENCH=OFF >/dev/null
-cmake --build "$BUILD" -j "$(nproc)" --target fuzz_all
+cmake --build "$BUILD" -j "$BUILD_JOBS" --target fuzz_all
 
 if [ $# -gt 0 ]; then
   targets=("$@")

@@ -33,6 +33,7 @@ const char* const kMusic = "sound/fun-time.mp3";
 const float kMusicVolume = 0.05f;
 const float kFrameInterval = 1.0f / 60.0f;
 const engine::Size kDesignSize(720, 1280);
+const engine::Color3B kLetterboxColor(92, 195, 246);
 const int kVideoReward = 20;
 const float kRewardDelay = 0.5f;
 
@@ -100,7 +101,10 @@ bool GameApplication::onLaunched() {
         director.setViewTitle(kViewName);
     }
     director.setFrameInterval(kFrameInterval);
-    director.setDesignResolution(kDesignSize, engine::FitPolicy::ExactFit);
+    // The design area keeps its aspect in any window; the bars round it take the sky blue of
+    // the backgrounds' top, so a wide or tall window looks like more sky.
+    director.setDesignResolution(kDesignSize, engine::FitPolicy::ShowAll);
+    director.setLetterboxColor(kLetterboxColor);
 
     connectBackend();
     DataGameManager::getInstance()->initData();

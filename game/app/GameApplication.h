@@ -22,6 +22,10 @@ public:
     void onEnterBackground() override;
     // Starts drawing again.
     void onEnterForeground() override;
+    // The desktop window is remembered under "window_width", "window_height", "window_x",
+    // "window_y" and "window_fullscreen"; its icon is the game's.
+    std::string windowSettingsPrefix() const override { return "window_"; }
+    std::string windowIconFile() const override { return "res/icon.png"; }
 
     // Ads plug-in callbacks.
     // A loaded banner is shown at once.

@@ -17,6 +17,8 @@ AspectFactors aspectFactors(float frameWidth, float frameHeight) {
 
 void keepAspect(engine::Node* widget) {
     if (!widget) return;
+    // Under the letterbox nothing is stretched, so there is nothing to undo.
+    if (engine::Director::getInstance().fitPolicy() != engine::FitPolicy::ExactFit) return;
     const engine::Size frame = engine::Director::getInstance().frameSize();
     const AspectFactors f = aspectFactors(frame.width, frame.height);
     widget->setScale(widget->scaleX() * f.x, widget->scaleY() * f.y);

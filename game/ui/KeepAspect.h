@@ -18,5 +18,6 @@ AspectFactors aspectFactors(float frameWidth, float frameHeight);
 
 // Multiplies the widget's horizontal scale (window wider than the design aspect) or its vertical
 // scale (narrower or equal) once by the correction for the current frame size. Call it after the
-// widget's picture and scale are set.
+// widget's picture and scale are set. Under the director's ShowAll policy (the letterbox the
+// game runs with) the design area is not stretched and this changes nothing.
 void keepAspect(engine::Node* widget);

@@ -161,28 +161,8 @@ TEST(BackendAnswers, giftAnswersGiveTheirOutcome) {
     }
 }
 
-TEST(BackendAnswers, theFuzzSeedsReadWithoutHarm) {
-    // The fuzz target's corpus, with every input that ever crashed a reader: the first byte picks
-    // the reader as in tests/fuzz/backend_answers_fuzz.cpp.
-    const char* source = std::getenv("GLIMZO_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    int read = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(source) + "/tests/fuzz/backend_seeds")) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream all;
-        all << in.rdbuf();
-        const std::string text = all.str();
-        if (text.empty()) continue;
-        const std::string body = text.substr(1);
-        switch (static_cast<unsigned char>(text[0]) % 4) {
-            case 0: backend::readAppInfo(body); break;
-            case 1: backend::readHouseAd(body); break;
-            case 2: backend::readEvent(body); break;
-            default: backend::readGiftAnswer(body); break;
-        }
-        ++read;
-    }
-    EXPECT_GT(read, 0) << "the corpus is there";
+TEST(BackendAnswers, anEventRewardPastTheIntRangeIsClamped) {
+    // The fuzz target's corpus (fuzz/corpus/backend_answers) is replayed by FuzzReplay.backend_answers.
     EXPECT_EQ(backend::readEvent(R"({"id":"99999999999999","reward":"-9999999999999"})").reward, -2147483647 - 1);
 }
 

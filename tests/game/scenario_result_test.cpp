@@ -215,11 +215,12 @@ TEST_F(Result, backEscapeAndTheBadgeLeadThroughTheFadeToTheScreensBehindThem) {
 }
 
 TEST_F(Result, topBarButtonsKeepTheirProportionsOnWindowsOfAnyAspect) {
+    // The design area is letterboxed, never stretched: no widget needs a correction on any window.
     struct Case {
         const char* window;
         float sx, sy;
     };
-    const Case cases[] = {{"405x720", 1, 1}, {"1280x720", 0.31640625f, 1}, {"600x1280", 1, 0.8333333f}};
+    const Case cases[] = {{"405x720", 1, 1}, {"1280x720", 1, 1}, {"600x1280", 1, 1}};
     for (const Case& c : cases) {
         boot({"--window", c.window});
         for (const char* name : {"btnSettings", "btnBack", "btnAskFriend"}) {
@@ -228,7 +229,7 @@ TEST_F(Result, topBarButtonsKeepTheirProportionsOnWindowsOfAnyAspect) {
             EXPECT_NEAR(n->scaleX(), c.sx, 1e-4) << c.window << " " << name;
             EXPECT_NEAR(n->scaleY(), c.sy, 1e-4) << c.window << " " << name;
         }
-        EXPECT_FLOAT_EQ(harness->findByName("levelBadge")->scaleX(), 1) << "the badge is stretched with the rest";
+        EXPECT_FLOAT_EQ(harness->findByName("levelBadge")->scaleX(), 1);
         harness.reset();
         platform::resetPlugins();
     }

@@ -1,10 +1,8 @@
-// The server's readers of outside text, driven by one function that a fuzzer (tests/fuzz) and
-// the ordinary tests both call: listen addresses, expiry dates, media paths, pack documents and
-// queued notifications, backup snapshots and codes. Each must answer or refuse, never crash, and keep its promises (a media
-// path it accepts lies inside the folder; a pack it accepts completes to valid JSON; a snapshot it
-// accepts reads back the same from what it stores; a code it accepts is one of the alphabet).
-#include "server/input_fuzz_target.h"
-
+// The server's readers of outside text: listen addresses, expiry dates, media paths, pack
+// documents and queued notifications, backup snapshots and codes. Each must answer or refuse,
+// never crash, and keep its promises (a media path it accepts lies inside the folder; a pack it
+// accepts completes to valid JSON; a snapshot it accepts reads back the same from what it
+// stores; a code it accepts is one of the alphabet).
 #include <rapidjson/document.h>
 
 #include <cstdlib>
@@ -12,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz/FuzzSupport.h"
 #include "server/Admin.h"
 #include "server/Backups.h"
 #include "server/HttpServer.h"
@@ -22,23 +21,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string madeRoot;
-
-void removeMediaRoot() {
-    std::error_code ec;
-    if (madeRoot.rfind("/tmp/glimzo-fuzz-media-", 0) == 0) fs::remove_all(madeRoot, ec);
-}
-
-// A small media folder to resolve paths against, made once per process and removed at exit.
+// A small media folder to resolve paths against, inside the target's private folder.
 const std::string& mediaRoot() {
     static const std::string root = [] {
-        char tmpl[] = "/tmp/glimzo-fuzz-media-XXXXXX";
-        const char* made = mkdtemp(tmpl);
-        std::string dir = made ? made : "/tmp";
-        if (made) {
-            madeRoot = dir;
-            std::atexit(removeMediaRoot);
-        }
+        std::string dir = fuzz::folder() + "media";
         fs::create_directories(dir + "/ads");
         std::ofstream(dir + "/ads/a.png") << "x";
         std::ofstream(dir + "/ok.txt") << "x";
@@ -49,8 +35,9 @@ const std::string& mediaRoot() {
 
 }  // namespace
 
-int serverInputFuzzOne(const uint8_t* data, size_t size) {
-    std::string text(reinterpret_cast<const char*>(data), size);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::fuzzSetUp();
+    const std::string text = fuzz::text(data, size);
 
     std::string host;
     int port = -1;
