@@ -1,5 +1,7 @@
 #include "engine/widgets/EditBox.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "engine/Clock.h"
@@ -12,7 +14,10 @@ namespace {
 
 EditBox* gFocused = nullptr;
 
-constexpr float kPadding = 12.0f;  // space between the frame and the text
+// Space between the frame and the text: at least this, and a quarter of the field's height, so that
+// large text in a tall field keeps clear of the frame's rounded corners.
+constexpr float kPadding = 12.0f;
+float paddingFor(const Size& field) { return std::max(kPadding, field.height * 0.25f); }
 constexpr float kCaretWidth = 3.0f;
 const char* const kCaretTimer = "caretBlink";  // one call at each change of the blink
 
@@ -60,7 +65,7 @@ void EditBox::placeParts() {
         background_->setContentSize(size);
         background_->setPosition(size.width / 2, size.height / 2);
     }
-    if (label_) label_->setPosition(kPadding, size.height / 2);
+    if (label_) label_->setPosition(paddingFor(size), size.height / 2);
 }
 
 void EditBox::setText(const std::string& text) {
@@ -257,13 +262,14 @@ void EditBox::draw(Renderer& renderer, const AffineTransform& world) {
         background_->visit(renderer, world, opacity);
     }
     // Text wider than the field shows its end, where the caret is.
-    const float room = size.width - 2 * kPadding - kCaretWidth;
+    const float padding = paddingFor(size);
+    const float room = size.width - 2 * padding - kCaretWidth;
     const float textWidth = text_.empty() ? 0 : label_->contentSize().width;
-    const float x = kPadding + std::min(0.0f, room - textWidth);
+    const float x = padding + std::min(0.0f, room - textWidth);
     label_->setPositionX(x);
     label_->setOpacity(opacity);
     renderer.pushClip(
-        world.applyToRect(Rect(kPadding * 0.5f, 0, std::max(0.0f, size.width - kPadding), size.height)));
+        world.applyToRect(Rect(padding * 0.5f, 0, std::max(0.0f, size.width - padding), size.height)));
     label_->visit(renderer, world, opacity);
     if (isCaretShown()) {
         const float h = fontSize_ * 1.1f;

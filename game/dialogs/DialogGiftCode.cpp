@@ -16,6 +16,7 @@
 namespace {
 const char* const kFieldPicture = "res/itemhelp.png";
 const int kMaxCodeLength = 15;
+const float kMessageMargin = 60;
 const engine::Color4B kRed(255, 0, 0, 255);
 const engine::Color4B kGreen(0, 255, 0, 255);
 const char* const kSystemError = "System error. Please try again.";
@@ -70,6 +71,11 @@ bool DialogGiftCode::initRenderer(const std::string& framePath) {
     message->setName("messageLabel");
     message->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
     message->setTextColor(kRed);
+    // Pure red and green on the blue panel need a dark edge to be read; long messages wrap
+    // inside the panel instead of running into its rim.
+    message->setOutline(engine::Color4B(20, 24, 48, 255), 3);
+    message->setDimensions(panel.width - 2 * kMessageMargin, 0);
+    message->setHorizontalAlignment(engine::TextAlignment::Center);
     message->setPosition(panel.width / 2, panel.height / 2 - 80);
     messageLabel = message.get();
     frame->addChild(message);

@@ -226,6 +226,12 @@ TEST_F(BackendFaults, afterASystemErrorANewSendAsksAgain) {
     harness->wait(0.1);
     EXPECT_EQ(fake.count(kGift), 2);
     EXPECT_EQ(d->messageLabel->getString(), "Giftcode is wrong, or is used. Please try again.");
+    // The longest message wraps inside the panel, clear of its rim on both sides.
+    d->messageLabel->updateTexture();
+    const engine::Rect line = d->messageLabel->boundingBox();
+    const float panel = d->messageLabel->parent()->contentSize().width;
+    EXPECT_GE(line.minX(), 40.0f);
+    EXPECT_LE(line.maxX(), panel - 40.0f);
 }
 
 }  // namespace
