@@ -3,8 +3,14 @@
 // stop), and real glimzo-server processes: a push queued by the admin tool wakes the polls held
 // by two servers on one PostgreSQL database at once, and a server on SQLite by its slow look; a
 // poll not concerned waits its time out; SIGTERM answers the held polls.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -197,4 +203,93 @@ TEST(PushWakeupProcesses, onSqliteTheSlowLookFindsAPushQueuedByTheAdminTool) {
     EXPECT_EQ(200, o.status);
     EXPECT_EQ(0, o.id);
     EXPECT_LT(millisSince(stopAt, o.answeredAt), 5000.0);
+}
+
+namespace {
+
+// A connection from 127.0.0.`host` with one poll request sent; -1 on failure.
+int sendRawPoll(int port, int host, const std::string& device) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(0x7f000000u + static_cast<uint32_t>(host));
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string request = "GET /glimzo/push/poll?device=" + device + "&wait=10 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 ||
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// What arrives on `fd` within `ms` milliseconds (until the answer's body is complete).
+std::string readAnswer(int fd, int ms) {
+    std::string text;
+    auto until = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < until) {
+        pollfd p{fd, POLLIN, 0};
+        int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count());
+        if (poll(&p, 1, std::max(left, 0)) <= 0) break;
+        char buf[2048];
+        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        text.append(buf, static_cast<size_t>(n));
+        if (text.find("\r\n\r\n") != std::string::npos && text.back() == '}') break;
+    }
+    return text;
+}
+
+}  // namespace
+
+TEST(PushWakeupProcesses, twoThousandHeldPollsLeaveTheServerAnsweringAndStopAnswersThemAll) {
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < 5000) GTEST_SKIP() << "this machine allows " << files.rlim_cur << " open files a process";
+    InProcessServer s;
+    ASSERT_TRUE(s.start());
+    // From 127.0.0.2 to 127.0.0.9, under the connections allowed per address.
+    const int polls = 2000;
+    std::vector<int> fds;
+    for (int i = 0; i < polls; ++i) {
+        int fd = sendRawPoll(s.port, 2 + i % 8, "many-" + std::to_string(i));
+        ASSERT_GE(fd, 0) << "poll " << i;
+        fds.push_back(fd);
+    }
+    for (int i = 0; i < 2000 && s.server->heldPolls() < polls; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(polls, s.server->heldPolls());
+    for (int probe = 0; probe < 10; ++probe) {
+        Clock::time_point asked = Clock::now();
+        EXPECT_EQ(200, s.get("/health"));
+        EXPECT_LT(millisSince(asked, Clock::now()), 2000.0) << "a liveness bound, not a speed figure";
+    }
+    // A push for one of them answers that one only.
+    glimzo::server::QueuedPush push;
+    push.pushId = "many-7";
+    push.title = "T";
+    push.payload = "{}";
+    int64_t id = s.server->store().queuePush(push);
+    ASSERT_GT(id, 0);
+    std::string answer = readAnswer(fds[7], 5000);
+    EXPECT_NE(std::string::npos, answer.find("\"id\":" + std::to_string(id))) << answer;
+    EXPECT_EQ("", readAnswer(fds[8], 0));
+    EXPECT_EQ(polls - 1, s.server->heldPolls());
+
+    std::thread stopper([&s] { s.stop(); });
+    int answered = 0;
+    for (int i = 0; i < polls; ++i) {
+        if (i == 7) continue;
+        std::string text = readAnswer(fds[i], 5000);
+        answered += text.find("{\"id\":0}") != std::string::npos ? 1 : 0;
+    }
+    stopper.join();
+    EXPECT_EQ(polls - 1, answered) << "stop answers every held poll";
+    for (int fd : fds) close(fd);
 }
