@@ -5,7 +5,8 @@
 #      SQLite and on PostgreSQL (a throwaway cluster, skipped when PostgreSQL cannot start),
 #      beside Debian's nginx answering a fixed 200 from memory and the cpp-httplib hello-world
 #      (bench/server/hello_server.cpp). The servers under test and both anchors run on the same
-#      CORES cores (nginx with that many worker processes), wrk on the others.
+#      CORES cores (nginx with that many worker processes, glimzo-server with that many I/O
+#      threads), wrk on the others.
 #   2. Redemptions against app info on SQLite (both at 64 connections, from part 1).
 #   3. App info at 64 connections with 8,000 held push polls and 8,000 slow connections open
 #      (bench/server/poll_load, from 127.0.0.2 to 127.0.0.9) against the same without them:
@@ -124,7 +125,8 @@ run_backend() {
   local backend=$1 db=$2
   "$SERVER" admin --db "$db" demo --media "$WORK/media-$backend" > /dev/null
   "$SERVER" admin --db "$db" giftcode add BENCH --coins 1 --kind 0 --uses 1000000000 > /dev/null
-  start_server "server-$backend" "$SERVER" serve --db "$db" --media "$WORK/media-$backend" --listen 127.0.0.1:0 ${SERVER_OPTIONS:-}
+  start_server "server-$backend" "$SERVER" serve --db "$db" --media "$WORK/media-$backend" --listen 127.0.0.1:0 \
+    --io-threads "$CORES" ${SERVER_OPTIONS:-}
   local base="http://127.0.0.1:$PORT"
   local q="typeos=1&version=3.3&package=morvane.studio.glimzo&typeadmob=1&user=&country="
   local info="$base/Trelmo/processRequest.php?cmd=0&$q"
@@ -174,19 +176,22 @@ case " $PARTS " in *" 3 "*)
   # The load comes from eight addresses, POLLS + SLOW connections in all.
   per_address=$(( (POLLS + SLOW) / 8 + 64 ))
   start_server server-load "$SERVER" serve --db "$db" --media "$WORK/media-load" --listen 127.0.0.1:0 \
-    --max-connections-per-address "$per_address" ${SERVER_OPTIONS:-}
+    --io-threads "$CORES" --max-connections-per-address "$per_address" ${SERVER_OPTIONS:-}
   server_pid=$PID
   info="http://127.0.0.1:$PORT/Trelmo/processRequest.php?cmd=0&typeos=1&version=3.3&package=morvane.studio.glimzo&typeadmob=1&user=&country="
   idle_rss=$(rss_mb "$server_pid")
-  read -r r0 p0 <<< "$(measure "$info" 64)"
+  read -r r0 p0 <<< "$(SECS=$(( SECS > 15 ? SECS : 15 )) measure "$info" 64)"
   rss0=$(rss_mb "$server_pid")
-  taskset -c "$WRK_CPUS" "$LOAD" "$PORT" "$POLLS" "$SLOW" $((SECS + 60)) > "$WORK/load.out" 2>&1 &
+  taskset -c "$WRK_CPUS" "$LOAD" "$PORT" "$POLLS" "$SLOW" $((SECS + 90)) > "$WORK/load.out" 2>&1 &
   load_pid=$!
   PIDS+=("$load_pid")
   for _ in $(seq 1 600); do grep -q '^ready' "$WORK/load.out" && break; sleep 0.1; done
   grep -q '^ready' "$WORK/load.out" || { echo "the load did not come up:"; tail -3 "$WORK/load.out"; exit 1; }
-  sleep 2
-  read -r r1 p1 <<< "$(measure "$info" 64)"
+  # Measured over at least 15 s, so that the polls' 10 s waits run out and are asked again and
+  # the slow connections are closed at their head deadline and come back while it runs.
+  sleep 3
+  long=$(( SECS > 15 ? SECS : 15 ))
+  read -r r1 p1 <<< "$(SECS=$long measure "$info" 64)"
   rss1=$(rss_mb "$server_pid")
   held=$(tail -1 "$WORK/load.out")
   kill "$load_pid" 2>/dev/null || true; wait "$load_pid" 2>/dev/null || true
