@@ -20,7 +20,7 @@ PLAY_PACKAGES=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libfontconfig-dev
   libcurl4-openssl-dev libsqlite3-dev rapidjson-dev libpugixml-dev
-  libcpp-httplib-dev libssl-dev libpq-dev
+  libcpp-httplib-dev libssl-dev libpq-dev libpng-dev libjpeg-dev
   # The server's network layer: Boost.Beast on Boost.Asio (header-only).
   libboost1.81-dev
   fonts-liberation fonts-dejavu-core

@@ -17,6 +17,7 @@
 #include "server/Media.h"
 #include "server/PackBuild.h"
 #include "server/Packs.h"
+#include "server/Rules.h"
 #include "server/Store.h"
 
 #ifndef GLIMZO_SERVER_DEMO_DIR
@@ -65,6 +66,9 @@ Args parseArgs(const std::vector<std::string>& in) {
     return a;
 }
 
+// Options that name files or folders: the only ones whose values need not be UTF-8 text.
+const std::set<std::string> kPathOptions = {"media", "image", "banner", "pack", "out", "demo-dir"};
+
 // Reads and checks option values; the first problem stops the command with exit code 2.
 class Checker {
 public:
@@ -77,6 +81,8 @@ public:
         }
         std::string v = args_.get(name);
         if (v.size() > maxLength) fail("--" + name + " is too long (at most " + std::to_string(maxLength) + ")");
+        // Texts reach the database and the JSON answers; file names may be any bytes.
+        if (!kPathOptions.count(name) && utf8Length(v) < 0) fail("--" + name + " is not UTF-8 text");
         return v;
     }
 
@@ -219,6 +225,15 @@ int configSet(Store& store, Args& a, std::ostream& out, std::ostream& err) {
     if (auto v = c.integer("event", false, 0, INT32_MAX)) change.eventId = *v;
     change.review = c.boolean("review");
     change.ban = c.boolean("ban");
+    if (a.has("ban-versions")) {
+        change.banVersions = canonicalVersionList(c.text("ban-versions", false, 400));
+        if (!change.banVersions) c.fail("--ban-versions must be versions such as 3.1,3.2 (empty for none)");
+    }
+    if (a.has("ban-below")) {
+        std::string below = c.text("ban-below", false, 40);
+        change.banBelow = canonicalVersion(below);
+        if (!below.empty() && change.banBelow->empty()) c.fail("--ban-below must be a version such as 3.3 (empty for none)");
+    }
     change.update = c.boolean("update");
     if (a.has("link")) {
         change.linkApk = c.text("link", false, 1000);
@@ -234,6 +249,11 @@ int configSet(Store& store, Args& a, std::ostream& out, std::ostream& err) {
         return kAdminNotFound;
     }
     if (!store.setConfig(change)) return dbFailure(err, "cannot store the configuration");
+    int promoted = 0;
+    for (const HouseAd& ad : store.houseAds(false)) promoted += ad.package == change.package ? 1 : 0;
+    if (promoted > 0)
+        err << "warning: " << promoted << " live house ads promote " << change.package
+            << "; an app configured here is never offered as a house ad (see: ad list)\n";
     out << "configured " << change.package << "\n";
     return kAdminOk;
 }
@@ -244,13 +264,14 @@ int configShow(Store& store, Args& a, std::ostream& out, std::ostream& err) {
     if (!c.good()) return kAdminUsage;
     std::vector<AppConfig> all = store.configs();
     bool any = false;
-    out << "package\tid_app\tshowad\tevent\treview\tban\tupdate\tlink\n";
+    out << "package\tid_app\tshowad\tevent\treview\tban\tban_versions\tban_below\tupdate\tlink\n";
     for (const AppConfig& cfg : all) {
         if (!package.empty() && cfg.package != package) continue;
         any = true;
         out << cfg.package << "\t" << cfg.idApp << "\t" << cfg.showAd << "\t" << cfg.eventId << "\t"
             << (cfg.review ? "true" : "false") << "\t" << (cfg.ban ? "true" : "false") << "\t"
-            << (cfg.update ? "true" : "false") << "\t" << cfg.linkApk << "\n";
+            << (cfg.banVersions.empty() ? "-" : cfg.banVersions) << "\t" << (cfg.banBelow.empty() ? "-" : cfg.banBelow)
+            << "\t" << (cfg.update ? "true" : "false") << "\t" << cfg.linkApk << "\n";
     }
     if (!package.empty() && !any) {
         err << "error: no configuration for " << package << "\n";
@@ -271,6 +292,14 @@ int adAdd(Store& store, Args& a, std::ostream& out, std::ostream& err) {
     if (a.has("package") && !validPackage(ad.package)) c.fail("--package must be a package id such as a.b.c");
     if (a.has("link") && !validLink(ad.linkApk)) c.fail("--link must be an http(s) or market link");
     if (!c.good()) return kAdminUsage;
+    // An app that asks this server is never offered as a house ad: a game that does not know its
+    // own id yet could be shown its own ad.
+    for (const AppConfig& cfg : store.configs())
+        if (cfg.package == ad.package || cfg.idApp == ad.package) {
+            err << "error: " << ad.package << " has a configuration of its own here (see: config show); an app that "
+                << "asks this server is not offered as a house ad\n";
+            return kAdminUsage;
+        }
     auto picture = importPicture(media, "ads", ad.package, image, err);
     if (!picture) return kAdminUsage;
     ad.image = *picture;
@@ -593,10 +622,12 @@ int packBuild(Store& store, Args& a, std::ostream& out, std::ostream& err) {
     if (a.words.size() != 3) c.fail("usage: pack build DIR --media MEDIA");
     if (!c.good()) return kAdminUsage;
     std::string problem;
-    int64_t id = buildPack(store, a.words[2], media, &problem);
+    bool fileFailure = false;
+    int64_t id = buildPack(store, a.words[2], media, &problem, &fileFailure);
     if (id == 0) {
         err << "error: " << problem << "\n";
-        return store.ping() ? kAdminUsage : kAdminFailed;
+        // A media folder that cannot be written is a file failure, not a bad pack.
+        return fileFailure || !store.ping() ? kAdminFailed : kAdminUsage;
     }
     out << id << "\n";
     return kAdminOk;
@@ -761,7 +792,7 @@ bool parseExpiry(const std::string& text, int64_t* epoch) {
 std::string adminUsage() {
     return "usage: glimzo-server admin --db DB COMMAND ...\n"
            "  config set --package P [--showad 0-10] [--event ID] [--review true|false] [--ban true|false]\n"
-           "             [--update true|false] [--link URL] [--id-app TEXT]\n"
+           "             [--ban-versions V,V...] [--ban-below V] [--update true|false] [--link URL] [--id-app TEXT]\n"
            "  config show [--package P]\n"
            "  ad add --package P --link URL --image FILE --media DIR [--name NAME] [--weight N]\n"
            "  ad list [--all] | ad retire ID\n"

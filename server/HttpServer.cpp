@@ -65,14 +65,15 @@ public:
         return n;
     }
 
-    // A decimal number such as the game's "3.3".
-    void number(const char* key) {
-        if (!req_.has(key)) return;
+    // A decimal number such as the game's "3.3", as given.
+    std::string number(const char* key) {
+        if (!req_.has(key)) return {};
         std::string value = req_.param(key);
         char* end = nullptr;
-        if (value.empty() || value.size() > 32) return fail(std::string(key) + " is not a number");
+        if (value.empty() || value.size() > 32) return fail(std::string(key) + " is not a number"), std::string();
         std::strtod(value.c_str(), &end);
         if (!end || *end != '\0') fail(std::string(key) + " is not a number");
+        return value;
     }
 
     bool failed() const { return !problem_.empty(); }
@@ -270,7 +271,7 @@ void HttpServer::installRoutes() {
         int64_t cmd = q.integer("cmd", true, 0, 1);
         q.integer("typeos", false, -1000000, 1000000);
         q.integer("typeadmob", false, -1000000, 1000000);
-        q.number("version");
+        std::string version = q.number("version");
         q.text("user", false);
         q.text("country", false);
         q.text("orientation", false);
@@ -278,7 +279,7 @@ void HttpServer::installRoutes() {
             std::string package = q.text("package", true);
             if (q.failed()) return send(res, errorAnswer(400, q.problem()));
             if (package.empty()) return send(res, errorAnswer(400, "empty package"));
-            return send(res, rules_->appInfo(package));
+            return send(res, rules_->appInfo(package, version));
         }
         q.integer("local", false, -1000000, 1000000);
         std::string idApp = q.text("idapp", false);

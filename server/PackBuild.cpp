@@ -13,9 +13,9 @@
 #include <set>
 #include <sstream>
 
-#include "engine/ImageBuffer.h"
 #include "server/Media.h"
 #include "server/Packs.h"
+#include "server/Picture.h"
 #include "server/Store.h"
 
 namespace fs = std::filesystem;
@@ -51,28 +51,6 @@ std::string upper(std::string s) {
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
-}
-
-// Code points of a UTF-8 text; -1 when it is not UTF-8 (overlong forms and surrogates too).
-long utf8Length(const std::string& s) {
-    static const uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-    long count = 0;
-    size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-        if (extra < 0 || s.size() - i <= static_cast<size_t>(extra)) return -1;
-        uint32_t cp = extra == 0 ? c : (c & (0x3Fu >> extra));
-        for (int k = 1; k <= extra; ++k) {
-            unsigned char d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80) return -1;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        if (cp < kSmallest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
-        i += 1 + static_cast<size_t>(extra);
-        ++count;
-    }
-    return count;
 }
 
 bool isAnswer(const std::string& a) {
@@ -152,6 +130,27 @@ struct Picture {
 };
 
 }  // namespace
+
+long utf8Length(const std::string& s) {
+    static const uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+    long count = 0;
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+        if (extra < 0 || s.size() - i <= static_cast<size_t>(extra)) return -1;
+        uint32_t cp = extra == 0 ? c : (c & (0x3Fu >> extra));
+        for (int k = 1; k <= extra; ++k) {
+            unsigned char d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xC0) != 0x80) return -1;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        if (cp < kSmallest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+        i += 1 + static_cast<size_t>(extra);
+        ++count;
+    }
+    return count;
+}
 
 uint32_t LetterRandom::next() {
     state_ += 0x6D2B79F5u;
@@ -327,7 +326,9 @@ bool readQuestionsFile(const std::string& text, QuestionsFile* out, std::string*
     return true;
 }
 
-int64_t buildPack(Store& store, const std::string& dir, const std::string& media, std::string* problem) {
+int64_t buildPack(Store& store, const std::string& dir, const std::string& media, std::string* problem,
+                  bool* fileFailure) {
+    if (fileFailure) *fileFailure = false;
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) {
         *problem = dir + " is not a folder";
@@ -394,19 +395,22 @@ int64_t buildPack(Store& store, const std::string& dir, const std::string& media
                                      : " cannot be read");
                 return 0;
             }
-            engine::ImageBuffer::Format format = engine::ImageBuffer::Format::Unknown;
+            // Decoded whole, as the game will: a cut or damaged file is refused here, and one
+            // larger than the game shows it is published scaled down.
+            PackPicture prepared;
             std::string why;
-            if (!engine::ImageBuffer::checkHeader(p.bytes.data(), p.bytes.size(), &format, &why)) {
+            if (!preparePackPicture(p.bytes, &prepared, &why)) {
                 *problem = where + "picture " + fs::path(*found).filename().string() + ": " + why;
                 return 0;
             }
+            p.bytes = std::move(prepared.bytes);
             // Published under its own name in lower case, with the extension its bytes call for.
             std::string stem;
             for (char c : lower(p.source.stem().string()))
                 if (isPlainNameChar(c) && c != '.') stem += c;
             if (stem.empty()) stem = "picture";
             stem = stem.substr(0, 60);
-            std::string ext = format == engine::ImageBuffer::Format::Png ? ".png" : ".jpg";
+            std::string ext = prepared.png ? ".png" : ".jpg";
             p.name = stem + ext;
             for (int k = 2; names.count(p.name); ++k) p.name = stem + "-" + std::to_string(k) + ext;
             names.insert(p.name);
@@ -495,6 +499,7 @@ int64_t buildPack(Store& store, const std::string& dir, const std::string& media
         }
         if (written && !fe) fs::rename(work, target, fe);
         if (!written || fe) {
+            if (fileFailure) *fileFailure = true;
             failure = "cannot write the pack into " + target.string() + (fe ? ": " + fe.message() : "");
             fs::remove_all(work, fe);
             return false;

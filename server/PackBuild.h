@@ -37,6 +37,9 @@ constexpr int kMaxPackQuestions = 100;
 constexpr size_t kMaxQuestionsFileBytes = 256 * 1024;
 constexpr size_t kMaxPackPictureBytes = 4 * 1024 * 1024;
 
+// Code points of a UTF-8 text; -1 when it is not UTF-8 (overlong forms and surrogates too).
+long utf8Length(const std::string& text);
+
 // Reads the text of a questions file. False with `problem` = "line N: reason" (or a reason for
 // the whole file) at the first fault.
 bool readQuestionsFile(const std::string& text, QuestionsFile* out, std::string* problem);
@@ -71,9 +74,11 @@ bool makeLetters(PackQuestion& q, const std::string& packName, int number, std::
 // many times as it needs them.
 bool spellable(const std::string& answer, const std::vector<std::string>& letters);
 
-// Builds the pack in `dir` (its questions file and pictures), publishes it under
-// `media`/packs/<id>/ and records it. The new pack's id, or 0 with `problem` = one line naming
-// the file, line and reason; then nothing is published or recorded.
-int64_t buildPack(Store& store, const std::string& dir, const std::string& media, std::string* problem);
+// Builds the pack in `dir` (its questions file and pictures, each decoded whole and scaled down to
+// kMaxPackPictureSide), publishes it under `media`/packs/<id>/ and records it. The new pack's id,
+// or 0 with `problem` = one line naming the file, line and reason, and `fileFailure` set when
+// the media folder could not be written; then nothing is published or recorded.
+int64_t buildPack(Store& store, const std::string& dir, const std::string& media, std::string* problem,
+                  bool* fileFailure = nullptr);
 
 }  // namespace glimzo::server

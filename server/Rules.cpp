@@ -97,14 +97,76 @@ Answer errorAnswer(int status, const std::string& message) {
     return Answer{status, done(buffer)};
 }
 
+namespace {
+
+bool readVersion(const std::string& text, std::vector<long>* parts) {
+    parts->clear();
+    if (text.empty() || text.size() > 40) return false;
+    size_t start = 0;
+    while (true) {
+        size_t dot = text.find('.', start);
+        std::string part = text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        if (part.empty() || part.size() > 6 || part.find_first_not_of("0123456789") != std::string::npos) return false;
+        parts->push_back(std::stol(part));
+        if (parts->size() > 4) return false;
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    while (parts->size() > 1 && parts->back() == 0) parts->pop_back();
+    return true;
+}
+
+std::string versionText(const std::vector<long>& parts) {
+    std::string out;
+    for (size_t i = 0; i < parts.size(); ++i) out += (i ? "." : "") + std::to_string(parts[i]);
+    return out;
+}
+
+}  // namespace
+
+std::string canonicalVersion(const std::string& text) {
+    std::vector<long> parts;
+    return readVersion(text, &parts) ? versionText(parts) : std::string();
+}
+
+std::optional<std::string> canonicalVersionList(const std::string& text) {
+    std::string out;
+    if (text.empty()) return out;
+    size_t start = 0;
+    while (true) {
+        size_t comma = text.find(',', start);
+        std::string one = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        size_t b = one.find_first_not_of(' '), e = one.find_last_not_of(' ');
+        std::string version = canonicalVersion(b == std::string::npos ? "" : one.substr(b, e - b + 1));
+        if (version.empty()) return std::nullopt;
+        if (("," + out + ",").find("," + version + ",") == std::string::npos) out += (out.empty() ? "" : ",") + version;
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return out;
+}
+
+bool versionBanned(const AppConfig& cfg, const std::string& version) {
+    if (cfg.ban) return true;
+    std::vector<long> asked;
+    if (!readVersion(version, &asked)) return false;
+    const std::string text = versionText(asked);
+    if (!cfg.banVersions.empty() && ("," + cfg.banVersions + ",").find("," + text + ",") != std::string::npos)
+        return true;
+    std::vector<long> below;
+    return readVersion(cfg.banBelow, &below) && asked < below;
+}
+
 Answer Rules::storeFailure(const char* what) {
     std::fprintf(stderr, "glimzo-server: %s failed: %s\n", what, Store::lastError().c_str());
     return errorAnswer(503, "storage unavailable");
 }
 
-Answer Rules::appInfo(const std::string& package) {
+Answer Rules::appInfo(const std::string& package, const std::string& version) {
     Answer cached;
-    if (infoCache_.get(package, &cached)) return cached;
+    // The answer differs by version only through "isBan"; versions are few, so each is cached.
+    const std::string cacheKey = package + "\n" + canonicalVersion(version);
+    if (infoCache_.get(cacheKey, &cached)) return cached;
     // An event that was retired (or never added) is not announced: the game would fetch it and
     // find nothing. appInfo() leaves the event id at 0 then.
     std::optional<AppConfig> cfg = store_.appInfo(package);
@@ -130,7 +192,7 @@ Answer Rules::appInfo(const std::string& package) {
     JsonWriter w(buffer);
     w.StartObject();
     w.Key("isBan");
-    w.Bool(cfg->ban);
+    w.Bool(versionBanned(*cfg, version));
     w.Key("isUpdate");
     w.Bool(cfg->update);
     key(w, "idApp", cfg->idApp);
@@ -138,7 +200,7 @@ Answer Rules::appInfo(const std::string& package) {
     key(w, "config", done(inner));
     w.EndObject();
     Answer answer = ok(done(buffer));
-    infoCache_.put(package, answer);
+    infoCache_.put(cacheKey, answer);
     return answer;
 }
 

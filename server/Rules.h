@@ -26,6 +26,18 @@ struct Answer {
 // A JSON error answer {"error": message}.
 Answer errorAnswer(int status, const std::string& message);
 
+// An app version as the game sends it ("3.3"): 1 to 4 whole numbers of at most 6 digits joined by
+// dots. Its canonical text (leading zeros and trailing ".0" parts dropped, so "3.30" is not
+// "3.3" but "3.3.0" is), or empty when it is not a version.
+std::string canonicalVersion(const std::string& text);
+// A comma-separated list of versions made canonical ("3.1,3.2"), or nullopt when one is not a
+// version. An empty text is the empty list.
+std::optional<std::string> canonicalVersionList(const std::string& text);
+// Whether `version` (as the request gave it) is banned by `cfg`: every version with `ban`, those
+// of `banVersions`, and those below `banBelow`. A request without a readable version is banned
+// only by `ban`.
+bool versionBanned(const AppConfig& cfg, const std::string& version);
+
 struct RuleSettings {
     // Wrong gift codes allowed per address and window before requests are refused with 429.
     int giftFailureLimit = 10;
@@ -83,8 +95,9 @@ public:
     Rules(Store& store, RuleSettings settings);
 
     // cmd=0: {"isBan", "isUpdate", "idApp", "linkApk", "config"}; "config" is a JSON text with
-    // "event" (0 unless the configured event is live), "showad" and "isReview".
-    Answer appInfo(const std::string& package);
+    // "event" (0 unless the configured event is live), "showad" and "isReview". "isBan" is true
+    // when the asking `version` is banned (versionBanned).
+    Answer appInfo(const std::string& package, const std::string& version = std::string());
     // cmd=1: one house ad {"id", "unique_id", "linkImage", "linkApk"}, chosen by weight among the
     // ads that do not promote the asking app; 404 when none is left.
     Answer houseAd(const std::string& idApp, const std::string& mediaBase);

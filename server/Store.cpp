@@ -181,6 +181,12 @@ ALTER TABLE push_queue ADD COLUMN purged_deliveries BIGINT NOT NULL DEFAULT 0;
 ALTER TABLE backups ADD COLUMN claim_id TEXT NOT NULL DEFAULT '';
 ALTER TABLE backups ADD COLUMN claim_until BIGINT;
 )SQL"},
+    // Bans name versions: some one by one, or every version below one. is_ban still bans every
+    // version.
+    {9, R"SQL(
+ALTER TABLE apps ADD COLUMN ban_versions TEXT NOT NULL DEFAULT '';
+ALTER TABLE apps ADD COLUMN ban_below TEXT NOT NULL DEFAULT '';
+)SQL"},
 };
 
 std::string dialectSql(const std::string& sql, Dialect dialect) {
@@ -460,10 +466,13 @@ static AppConfig configFromRow(const SqlRow& r) {
     c.review = cellInt(r[5]) != 0;
     c.showAd = static_cast<int>(cellInt(r[6]));
     c.eventId = cellInt(r[7]);
+    c.banVersions = cellText(r[8]);
+    c.banBelow = cellText(r[9]);
     return c;
 }
 
-static const char* kConfigColumns = "package, id_app, link_apk, is_ban, is_update, is_review, show_ad, event_id";
+static const char* kConfigColumns =
+    "package, id_app, link_apk, is_ban, is_update, is_review, show_ad, event_id, ban_versions, ban_below";
 
 std::optional<AppConfig> Store::config(const std::string& package) {
     SqlResult r = run(std::string("SELECT ") + kConfigColumns + " FROM apps WHERE package = ?", {package});
@@ -473,8 +482,8 @@ std::optional<AppConfig> Store::config(const std::string& package) {
 
 std::optional<AppConfig> Store::appInfo(const std::string& package) {
     SqlResult r = run(
-        "SELECT a.package, a.id_app, a.link_apk, a.is_ban, a.is_update, a.is_review, a.show_ad, COALESCE(e.id, 0) "
-        "FROM apps a LEFT JOIN events e ON e.id = a.event_id AND e.retired = 0 WHERE a.package = ?",
+        "SELECT a.package, a.id_app, a.link_apk, a.is_ban, a.is_update, a.is_review, a.show_ad, COALESCE(e.id, 0), "
+        "a.ban_versions, a.ban_below FROM apps a LEFT JOIN events e ON e.id = a.event_id AND e.retired = 0 WHERE a.package = ?",
         {package});
     if (!r.ok || r.rows.empty()) return std::nullopt;
     return configFromRow(r.rows[0]);
@@ -497,18 +506,21 @@ bool Store::setConfig(const ConfigChange& change) {
         if (change.idApp) cfg.idApp = *change.idApp;
         if (change.linkApk) cfg.linkApk = *change.linkApk;
         if (change.ban) cfg.ban = *change.ban;
+        if (change.banVersions) cfg.banVersions = *change.banVersions;
+        if (change.banBelow) cfg.banBelow = *change.banBelow;
         if (change.update) cfg.update = *change.update;
         if (change.review) cfg.review = *change.review;
         if (change.showAd) cfg.showAd = *change.showAd;
         if (change.eventId) cfg.eventId = *change.eventId;
         SqlResult w = c.run(
-            "INSERT INTO apps (package, id_app, link_apk, is_ban, is_update, is_review, show_ad, event_id, updated_at) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (package) DO UPDATE SET id_app = excluded.id_app, "
+            "INSERT INTO apps (package, id_app, link_apk, is_ban, is_update, is_review, show_ad, event_id, "
+            "ban_versions, ban_below, updated_at) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (package) DO UPDATE SET id_app = excluded.id_app, "
             "link_apk = excluded.link_apk, is_ban = excluded.is_ban, is_update = excluded.is_update, "
             "is_review = excluded.is_review, show_ad = excluded.show_ad, event_id = excluded.event_id, "
-            "updated_at = excluded.updated_at",
+            "ban_versions = excluded.ban_versions, ban_below = excluded.ban_below, updated_at = excluded.updated_at",
             {cfg.package, cfg.idApp, cfg.linkApk, cfg.ban, cfg.update, cfg.review, cfg.showAd, cfg.eventId,
-             nowSeconds()});
+             cfg.banVersions, cfg.banBelow, nowSeconds()});
         if (!w.ok) return tlsLastError = w.error, false;
         return true;
     });
@@ -532,11 +544,13 @@ std::vector<HouseAd> Store::houseAds(bool includeRetired) {
 
 std::vector<HouseAd> Store::houseAdsFor(const std::string& idApp) {
     // The asking app is known by its backend id; its package is looked up so that an ad for the
-    // app itself is never offered, whichever of the two the ad was entered with.
+    // app itself is never offered, whichever of the two the ad was entered with. A game that asks
+    // before it knows its id sends none: no app configured here is offered then, nor ever (the
+    // admin tool refuses such ads; one entered before its app was configured stays unused).
     std::string sql = std::string("SELECT ") + kAdColumns +
                       " FROM house_ads WHERE retired = 0 AND weight > 0 AND package <> ? AND package NOT IN "
-                      "(SELECT package FROM apps WHERE id_app = ?) ORDER BY id";
-    return mapRows<HouseAd>(run(sql, {idApp, idApp}), adFromRow);
+                      "(SELECT package FROM apps) AND package NOT IN (SELECT id_app FROM apps) ORDER BY id";
+    return mapRows<HouseAd>(run(sql, {idApp}), adFromRow);
 }
 
 static bool retireRow(SqlResult r, bool* found) {

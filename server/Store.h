@@ -23,7 +23,9 @@ struct AppConfig {
     std::string package;
     std::string idApp;    // the app's id at this backend; the package itself unless set
     std::string linkApk;  // store link of the update alert
-    bool ban = false;
+    bool ban = false;         // every version is banned
+    std::string banVersions;  // versions banned one by one: "3.1,3.2" (empty for none)
+    std::string banBelow;     // every version below this one is banned: "3.3" (empty for none)
     bool update = false;
     bool review = false;
     int showAd = 0;        // promotion chance in tenths, 0..10
@@ -33,7 +35,7 @@ struct AppConfig {
 // A partial change of an app's configuration; unset members keep their stored value.
 struct ConfigChange {
     std::string package;
-    std::optional<std::string> idApp, linkApk;
+    std::optional<std::string> idApp, linkApk, banVersions, banBelow;
     std::optional<bool> ban, update, review;
     std::optional<int> showAd;
     std::optional<int64_t> eventId;
@@ -183,7 +185,9 @@ public:
     // Returns the new ad's id, or 0 on failure.
     int64_t addHouseAd(const HouseAd& ad);
     std::vector<HouseAd> houseAds(bool includeRetired);
-    // The live ads that may be offered to the app whose backend id is `idApp`: never that app.
+    // The live ads that may be offered to the app whose backend id is `idApp`: never that app,
+    // and never an app configured here (one of the apps that ask, which an empty `idApp` does
+    // not name).
     std::vector<HouseAd> houseAdsFor(const std::string& idApp);
     // False when no such ad; `found` tells which.
     bool retireHouseAd(int64_t id, bool* found);

@@ -11,7 +11,7 @@ namespace {
 const char* kGame = "morvane.studio.glimzo";
 
 // A server with the game configured (event of the day live), two other apps' house ads, an ad
-// for the game itself, and a few codes.
+// for the game itself entered before the game was configured, and a few codes.
 class Seeded : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
@@ -22,9 +22,11 @@ protected:
                               "--link", "market://details?id=morvane.studio.pebblestack", "--banner", png,
                               "--media", s->media, "--reward", "150"}, &eventId));
         eventId.pop_back();
+        ASSERT_EQ(0, s->admin({"ad", "add", "--package", kGame, "--link", std::string("market://details?id=") + kGame,
+                              "--image", png, "--media", s->media}));
         ASSERT_EQ(0, s->admin({"config", "set", "--package", kGame, "--id-app", "glimzo", "--showad", "7", "--event",
                               eventId, "--link", "https://example.invalid/glimzo"}));
-        for (const char* pkg : {"morvane.studio.pebblestack", "morvane.studio.lanternmaze", kGame})
+        for (const char* pkg : {"morvane.studio.pebblestack", "morvane.studio.lanternmaze"})
             ASSERT_EQ(0, s->admin({"ad", "add", "--package", pkg, "--link", std::string("market://details?id=") + pkg,
                                   "--image", png, "--media", s->media}));
         ASSERT_EQ(0, s->admin({"giftcode", "add", "HELLO50", "--coins", "50", "--kind", "1", "--uses", "2"}));
@@ -138,9 +140,10 @@ TEST_P(Seeded, giftCodeOutcomesPayOnlyLiveCodesExactlyAsTyped) {
     EXPECT_NE(std::string::npos, shown.find("left: 0\n")) << shown;
 }
 
-TEST_P(Seeded, houseAdRotationNeverOffersTheAskingAppAndReachesTheOthers) {
-    // The game asks with its backend id ("glimzo") or, unconfigured, with its package id.
-    for (const std::string& idApp : std::vector<std::string>{"glimzo", kGame}) {
+TEST_P(Seeded, houseAdRotationNeverOffersAnAppConfiguredHereAndReachesTheOthers) {
+    // The game asks with its backend id ("glimzo"), unconfigured with its package id, or, before
+    // its app info came, with none: its own ad (entered before it was configured) never comes.
+    for (const std::string& idApp : std::vector<std::string>{"glimzo", kGame, ""}) {
         std::set<std::string> seen;
         for (int i = 0; i < 60; ++i) {
             std::string body;
@@ -150,20 +153,62 @@ TEST_P(Seeded, houseAdRotationNeverOffersTheAskingAppAndReachesTheOthers) {
         }
         EXPECT_EQ((std::set<std::string>{"morvane.studio.lanternmaze", "morvane.studio.pebblestack"}), seen) << idApp;
     }
-    // Another app of ours is offered the game's ad too, and a retired ad is never offered.
-    std::string list;
-    ASSERT_EQ(0, s->admin({"ad", "list"}, &list));
-    ASSERT_EQ(0, s->admin({"ad", "retire", "1"}));
-    std::set<std::string> seen;
-    for (int i = 0; i < 60; ++i) {
-        std::string body;
-        ASSERT_EQ(200, s->get("/Trelmo/processRequest.php?cmd=1&idapp=morvane.studio.lanternmaze", &body));
-        seen.insert(parseJson(body)["unique_id"].GetString());
+    // Such an ad is refused now, by package or by backend id.
+    std::string png = writePng(s->dir, "again.png"), out, err;
+    for (const char* pkg : {kGame, "glimzo"}) {
+        EXPECT_EQ(2, s->admin({"ad", "add", "--package", pkg, "--link", "market://details?id=x.y", "--image", png,
+                               "--media", s->media},
+                              &out, &err));
+        EXPECT_NE(std::string::npos, err.find("has a configuration of its own")) << err;
     }
-    EXPECT_EQ((std::set<std::string>{kGame}), seen);
-    // With every other ad retired there is nothing to offer.
+    // Configuring an app that has ads says they are no longer offered.
+    EXPECT_EQ(0, s->admin({"config", "set", "--package", "morvane.studio.lanternmaze"}, &out, &err));
+    EXPECT_NE(std::string::npos, err.find("warning: 1 live house ads promote morvane.studio.lanternmaze")) << err;
+    for (int i = 0; i < 20; ++i) {
+        std::string body;
+        ASSERT_EQ(200, s->get("/Trelmo/processRequest.php?cmd=1&idapp=", &body));
+        EXPECT_EQ("morvane.studio.pebblestack", std::string(parseJson(body)["unique_id"].GetString()));
+    }
+    // A retired ad is never offered; with every other ad retired there is nothing to offer.
     ASSERT_EQ(0, s->admin({"ad", "retire", "2"}));
     EXPECT_EQ(404, s->get("/Trelmo/processRequest.php?cmd=1&idapp=glimzo"));
+}
+
+TEST_P(Seeded, bansNameVersionsAndBanTrueStillBansEveryOne) {
+    struct Case {
+        std::vector<std::string> set;
+        std::map<std::string, bool> banned;  // version asked -> isBan
+    };
+    const std::vector<Case> cases = {
+        {{}, {{"3.3", false}, {"3.1", false}, {"", false}}},
+        {{"--ban-versions", "3.1,3.2"}, {{"3.1", true}, {"3.2", true}, {"3.3", false}, {"3.10", false}, {"", false}}},
+        {{"--ban-versions", "", "--ban-below", "3.3"},
+         {{"2.9", true}, {"3.2", true}, {"3.3", false}, {"3.30", false}, {"3.10", false}, {"4.0", false}}},
+        {{"--ban-versions", "3.4 , 3.3"}, {{"3.2", true}, {"3.3", true}, {"3.4", true}, {"3.5", false}}},
+        {{"--ban", "true"}, {{"3.3", true}, {"9.9", true}, {"", true}}},
+        {{"--ban", "false", "--ban-versions", "", "--ban-below", ""}, {{"3.3", false}, {"1.0", false}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"config", "set", "--package", kGame};
+        args.insert(args.end(), c.set.begin(), c.set.end());
+        ASSERT_EQ(0, s->admin(args));
+        for (const auto& [version, banned] : c.banned) {
+            std::string body;
+            ASSERT_EQ(200, s->get(std::string("/Trelmo/processRequest.php?cmd=0&typeos=1&package=") + kGame +
+                                      (version.empty() ? "" : "&version=" + version),
+                                  &body));
+            EXPECT_EQ(banned, parseJson(body)["isBan"].GetBool()) << "version " << version << " after "
+                                                                    << ::testing::PrintToString(c.set);
+        }
+    }
+    std::string shown, err;
+    ASSERT_EQ(0, s->admin({"config", "set", "--package", kGame, "--ban-versions", "3.1,03.2", "--ban-below", "3.0"}));
+    ASSERT_EQ(0, s->admin({"config", "show", "--package", kGame}, &shown));
+    EXPECT_NE(std::string::npos, shown.find("\tfalse\t3.1,3.2\t3\t")) << shown;
+    for (const char* bad : {"3.x", "3..1", "-1", "1.2.3.4.5"}) {
+        EXPECT_EQ(2, s->admin({"config", "set", "--package", kGame, "--ban-versions", bad}, &shown, &err)) << bad;
+        EXPECT_EQ(2, s->admin({"config", "set", "--package", kGame, "--ban-below", bad}, &shown, &err)) << bad;
+    }
 }
 
 TEST_P(Seeded, configurationSetByTheAdminToolShowsUpInAppInfo) {

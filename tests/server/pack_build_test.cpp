@@ -8,6 +8,9 @@
 #include <fstream>
 #include <iterator>
 
+#include <jpeglib.h>
+
+#include "engine/ImageBuffer.h"
 #include "server/PackBuild.h"
 #include "server/Store.h"
 #include "server/server_fixture.h"
@@ -164,6 +167,10 @@ TEST(PackBuild, aBadQuestionStopsTheBuildWithItsLineAndPublishesNothing) {
     writeFile(dir + "/huge.png", huge);
     writeFile(dir + "/big.png", readAll(dir + "/sun.png") + std::string(4 * 1024 * 1024, '\0'));
     writeFile(s.dir + "/outside.png", readAll(dir + "/sun.png"));
+    const std::string bar = readAll(sourceDir() + "/Resources/res/word_bar.png");
+    writeFile(dir + "/cut.png", bar.substr(0, bar.size() / 2));
+    const std::string flower = readAll(dir + "/flower.jpg");
+    writeFile(dir + "/cut.jpg", flower.substr(0, flower.size() * 2 / 3));
     fs::create_symlink(s.dir + "/outside.png", dir + "/link.png");
     std::string many;
     for (int i = 0; i < 101; ++i) {
@@ -197,6 +204,9 @@ TEST(PackBuild, aBadQuestionStopsTheBuildWithItsLineAndPublishesNothing) {
         {ok + " | fake.png | flower.jpg\n", "line 1: picture fake.png: 20 bytes are not a PNG or JPEG picture"},
         {ok + " | huge.png | flower.jpg\n", "line 1: picture huge.png: picture of 5000 x 1 refused"},
         {ok + " | big.png | flower.jpg\n", "line 1: picture big.png is larger than 4 MiB"},
+        // A header that checks out is not enough: the game would decode a cut file to nothing.
+        {ok + " | cut.png | flower.jpg\n", "line 1: picture cut.png: the PNG is damaged or cut short"},
+        {ok + " | sun.png | cut.jpg\n", "line 1: picture cut.jpg: the JPEG is damaged or cut short"},
         {"AAAAAAAAAAAA | sun | flower | Twelve of one.\n", "line 1: no order of the letter buttons hides"},
         {ok + "\nsunflower | sun | flower | Tall.\n", "line 2: SUNFLOWER is asked already at line 1"},
         {"title: A\ntitle: B\n", "line 2: a second title line"},
@@ -235,6 +245,81 @@ TEST(PackBuild, aBadQuestionStopsTheBuildWithItsLineAndPublishesNothing) {
     EXPECT_EQ((std::vector<std::string>{"A", "B", "C", "D", "E", "F", "G", "H", "I", "K", "L", "M"}), letters);
 }
 
+namespace {
+
+// A JPEG of `width` x `height` in one colour, written with libjpeg.
+std::string jpegOf(int width, int height) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(static_cast<size_t>(width) * 3, 200);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&info, &r, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::string bytes(reinterpret_cast<char*>(buffer), size);
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return bytes;
+}
+
+std::pair<int, int> sizeOf(const std::string& bytes) {
+    engine::ImageBuffer::Format format;
+    int w = 0, h = 0;
+    EXPECT_TRUE(engine::ImageBuffer::probe(bytes.data(), bytes.size(), &format, &w, &h));
+    return {w, h};
+}
+
+}  // namespace
+
+TEST(PackBuild, picturesLargerThanTheGameShowsThemArePublishedScaledDown) {
+    InProcessServer s;
+    std::string dir = packFolder(s, "wide", "SUNFLOWER | sun | flower | A tall plant. | bar.png | wide.jpg\n"
+                                            "SUN HAT | sun | hat | Worn at the beach. | sun.png | tall.jpg\n");
+    writeFile(dir + "/bar.png", readAll(sourceDir() + "/Resources/res/word_bar.png"));  // 716 x 150
+    writeFile(dir + "/wide.jpg", jpegOf(1200, 300));
+    writeFile(dir + "/tall.jpg", jpegOf(512, 2048));
+    std::string out, err;
+    ASSERT_EQ(0, s.admin({"pack", "build", dir, "--media", s.media}, &out, &err)) << err;
+    const std::string folder = s.media + "/packs/1/";
+    EXPECT_EQ((std::pair<int, int>(512, 107)), sizeOf(readAll(folder + "bar.png")));
+    EXPECT_EQ((std::pair<int, int>(512, 128)), sizeOf(readAll(folder + "wide.jpg")));
+    EXPECT_EQ((std::pair<int, int>(128, 512)), sizeOf(readAll(folder + "tall.jpg")));
+    EXPECT_EQ(readAll(dir + "/sun.png"), readAll(folder + "sun.png")) << "a small picture is published as it is";
+    // The scaled pictures decode whole, as the game will read them.
+    for (const char* name : {"bar.png", "wide.jpg", "tall.jpg"}) {
+        engine::ImageBuffer picture;
+        EXPECT_TRUE(picture.decode(readAll(folder + name).data(), readAll(folder + name).size())) << name;
+    }
+    // The transparent corners of the bar stay transparent.
+    engine::ImageBuffer scaled;
+    ASSERT_TRUE(scaled.decode(readAll(folder + "bar.png").data(), readAll(folder + "bar.png").size()));
+    EXPECT_EQ(0, scaled.pixels()[3]) << "top-left pixel's alpha";
+}
+
+TEST(PackBuild, aMediaFolderThatCannotBeWrittenIsAFileFailure) {
+    InProcessServer s;
+    std::string dir = packFolder(s, "garden", "SUNFLOWER | sun | flower | A tall plant.\n");
+    writeFile(s.dir + "/a-file", "not a folder");
+    std::string out, err;
+    EXPECT_EQ(1, s.admin({"pack", "build", dir, "--media", s.dir + "/a-file"}, &out, &err));
+    EXPECT_NE(std::string::npos, err.find("cannot write the pack into")) << err;
+    std::string list;
+    ASSERT_EQ(0, s.admin({"packs", "list"}, &list));
+    EXPECT_EQ(1, std::count(list.begin(), list.end(), '\n')) << "nothing recorded:\n" << list;
+}
+
 TEST(PackBuild, pushPackQueuesTheNotificationOrSaysWhyNot) {
     InProcessServer s;
     std::string dir = packFolder(s, "garden", "SUNFLOWER | sun | flower | A tall plant.\n");
@@ -254,6 +339,9 @@ TEST(PackBuild, pushPackQueuesTheNotificationOrSaysWhyNot) {
         {{"push", "pack", "1", "--to", "all", "--link", "9"}, 3, "no pack 9"},
         {{"push", "pack", "1", "--to", "all", "--link", "1"}, 2, "--link names the pack itself"},
         {{"push", "pack", "1", "--to", "all", "--title", ""}, 2, "--title must not be empty"},
+        // The title reaches the poll's JSON answer: bytes that are not UTF-8 would make it invalid.
+        {{"push", "pack", "1", "--to", "all", "--title", "Fl\xffwers"}, 2, "--title is not UTF-8 text"},
+        {{"push", "pack", "1", "--to", "all", "--title", "Fl\xc3wers"}, 2, "--title is not UTF-8 text"},
         {{"push", "pack", "1", "--to", "all", "--colour", "red"}, 2, "unknown option --colour"},
     };
     for (const Case& c : cases) {
