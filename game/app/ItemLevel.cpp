@@ -16,6 +16,8 @@ const char* const kReplayPressed = "res/stage/restart_1.png";
 const char* const kStart = "res/stage/start.png";
 const char* const kStartPressed = "res/stage/start_1.png";
 const char* const kFinished = "res/stage/finished.png";
+const char* const kLocked = "res/stage/locked.png";
+const engine::Color3B kClosedTint(190, 196, 206);
 const char* const kSystemFont = "Arial";
 // "Level 351" centred at x 100 of the bar keeps clear of the bar's rounded left end at this size.
 const float kFontSize = 36;
@@ -83,6 +85,14 @@ bool ItemLevel::init(const std::string& picture, int number) {
             mark->setPosition(300, 68);
             bar->addChild(mark);
         }
+    } else {
+        // A closed level has no button; it is told apart from the next one to play by a greyed
+        // bar and a padlock where the button would stand.
+        bar->setColor(kClosedTint);
+        engine::RefPtr<engine::Sprite> lock = engine::Sprite::create(kLocked);
+        lock->setName("locked");
+        lock->setPosition(458, 68);
+        bar->addChild(lock);
     }
     setOpacityCascades(true);
     return true;

@@ -85,6 +85,10 @@ TEST_F(LevelSelect, aPlayerOnLevelTwentySixSeesChapterOneSolved) {
     EXPECT_FALSE(chapter(1)->expanded);
     EXPECT_EQ(row(26)->actionButton()->name(), "start");
     EXPECT_EQ(row(27)->actionButton(), nullptr);
+    // Closed rows look closed: a padlock, which the next and the solved ones do not show.
+    auto locked = [](ItemLevel* r) { return MenuFixture::findName(r, "locked") != nullptr; };
+    EXPECT_TRUE(locked(row(27)));
+    EXPECT_FALSE(locked(row(26)));
 
     tapChapter(1);
     ASSERT_TRUE(chapter(1)->expanded);
@@ -92,6 +96,7 @@ TEST_F(LevelSelect, aPlayerOnLevelTwentySixSeesChapterOneSolved) {
         ASSERT_NE(row(n), nullptr) << n;
         EXPECT_EQ(row(n)->actionButton()->name(), "replay") << n;
         EXPECT_TRUE(finished(row(n))) << n;
+        EXPECT_FALSE(locked(row(n))) << n;
     }
     EXPECT_FALSE(finished(row(26)));
 }

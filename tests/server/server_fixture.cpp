@@ -42,6 +42,7 @@ bool InProcessServer::start() {
     options.port = 0;
     options.threads = threads;
     options.maxHeldPolls = maxHeldPolls;
+    options.limits = limits;
     options.dbConnections = 8;  // the PostgreSQL cluster is shared by every test running at once
     options.rules = rules_;
     std::string error;

@@ -36,6 +36,7 @@ public:
     int port = -1;
     int threads = 32;  // worker threads of the server; set before start()
     int maxHeldPolls = 20000;  // push polls held at once; set before start()
+    glimzo::server::HttpLimits limits;  // set before start()
     std::unique_ptr<glimzo::server::HttpServer> server;
 
 private:

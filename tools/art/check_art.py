@@ -46,7 +46,7 @@ PAIRS = [("res/stage/start.png", "res/stage/start_1.png"),
          ("res/stage/restart.png", "res/stage/restart_1.png"),
          ("res/trelmo/framebutton.png", "res/trelmo/framebutton_click.png")]
 SOUNDS = ["sound/button.mp3", "sound/bonus.mp3", "sound/win_online.mp3", "sound/fun-time.mp3"]
-LICENCE_FILES = ["LiberationSans-copyright.txt", "GPL-2.txt", "NotoColorEmoji-OFL-1.1.txt",
+LICENCE_FILES = ["LiberationSans-copyright.txt", "GPL-2.txt", "svgmoji-noto-MIT.txt",
                  "Apache-2.0.txt", "CherryBomb-OFL-1.1.txt", "LeagueSpartan-OFL-1.1.txt"]
 
 faults = []

@@ -16,8 +16,8 @@ cp /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf "$RES/fonts/a
 # Licence texts of every third-party source shipped or drawn with (see Resources/LICENSES).
 cp /usr/share/doc/fonts-liberation/copyright "$RES/licenses/LiberationSans-copyright.txt"
 cp /usr/share/common-licenses/GPL-2 "$RES/licenses/GPL-2.txt"
-cp /usr/share/doc/fonts-noto-color-emoji/copyright "$RES/licenses/NotoColorEmoji-OFL-1.1.txt"
 cp /usr/share/common-licenses/Apache-2.0 "$RES/licenses/Apache-2.0.txt"
+cp "$HERE/../puzzles/emoji/LICENSE" "$RES/licenses/svgmoji-noto-MIT.txt"
 cp /usr/share/doc/fonts-cherrybomb/copyright "$RES/licenses/CherryBomb-OFL-1.1.txt"
 cp /usr/share/doc/fonts-league-spartan/copyright "$RES/licenses/LeagueSpartan-OFL-1.1.txt"
 

@@ -776,6 +776,14 @@ def stage_pieces():
         img = paste(img, st, w / 2 + dx, 50 + dy - 30)
     save(img, "res/stage/finished.png")
 
+    # Closed level: a grey badge with a padlock, where the start button stands on the next level.
+    w, h = 96, 96
+    img = blank(w, h)
+    badge = candy(72, 72, circle_at, GREY, GREY_DARK, lip=5, pad=3, outline_w=3)
+    badge = stack(badge, icon_layer(72, 72, icons.lock, 36, 33, 38))
+    img = paste(img, badge, w / 2, 50)
+    save(img, "res/stage/locked.png")
+
 
 def daily_pieces():
     # Day box 150 x 210: "Day n" in black at 175 from the bottom (light top band), the coin
