@@ -680,7 +680,7 @@ bool AppHost::isIdle() const {
     const Director& director = Director::getInstance();
     double interval = director.frameInterval() > 0 ? director.frameInterval() : 1.0 / 60.0;
     // A timer due within the coming frame is stepped by that frame.
-    return !director.needsRedraw() && !director.isMoving() && director.secondsToNextTimer() > interval &&
+    return !director.needsRedraw() && !director.isBusy() && director.secondsToNextTimer() > interval &&
            !hasMainThreadWork();
 }
 

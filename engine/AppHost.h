@@ -79,8 +79,9 @@ public:
     // The windowed main loop until quit; returns the exit code. It draws only when the picture
     // can have changed and sleeps in between (see isIdle).
     int runWindowLoop();
-    // True when no frame is needed before the next event or timer: nothing moves, nothing asked
-    // for a redraw and no posted work waits.
+    // True when no frame is needed before the next event or timer: nothing moves, no action
+    // runs (not even on a hidden node, whose time must pass), nothing asked for a redraw and no
+    // posted work waits.
     bool isIdle() const;
 
     Application* application() const { return app_.get(); }

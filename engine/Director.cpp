@@ -134,8 +134,10 @@ void Director::applyPendingScene() {
 }
 
 bool Director::isMoving() const {
-    return pending_ || transition_ || actions_.hasRunnable() || scheduler_.secondsToNext() <= 0;
+    return pending_ || transition_ || actions_.hasDrawnRunnable() || scheduler_.secondsToNext() <= 0;
 }
+
+bool Director::isBusy() const { return isMoving() || actions_.hasRunnable(); }
 
 void Director::advanceTimers(double dt) {
     if (dt > 0 && scheduler_.tick(dt)) redraw_ = true;

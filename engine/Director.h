@@ -111,8 +111,12 @@ public:
     // True when the next drawn frame may differ from the last one drawn.
     bool needsRedraw() const { return redraw_; }
     // True while the picture changes by itself: a scene waiting to come in, a fade, a running
-    // action, or a per-frame update of a node not settled.
+    // action on a node that is drawn, or a per-frame update of a node not settled. An action on
+    // a hidden node (or under a hidden ancestor) changes nothing on screen as it steps.
     bool isMoving() const;
+    // True while frames must be stepped: moving, or an action running on a hidden node (which
+    // still takes its time, e.g. a delay before a reward, but needs no drawing).
+    bool isBusy() const;
     // Seconds until the next timer that may change the picture; infinity when none.
     double secondsToNextTimer() const { return scheduler_.secondsToNext(); }
     // Time that passed while the host slept with nothing moving: only timers advance.

@@ -150,6 +150,21 @@ void Dialog::show() {
         engine::Director::getInstance().eventDispatcher().addListener(touchListener, this);
 }
 
+namespace {
+void stopActionsBelow(engine::Node* node) {
+    for (const auto& child : node->children()) {
+        child->stopAllActions();
+        stopActionsBelow(child.get());
+    }
+}
+}  // namespace
+
+void Dialog::setVisible(bool visible) {
+    // Its own actions are left: a dialog's close is often a sequence on itself that hides it.
+    if (!visible && isVisible()) stopActionsBelow(this);
+    engine::ColorLayer::setVisible(visible);
+}
+
 void Dialog::hide() {
     setVisible(false);
     if (touchListener) engine::Director::getInstance().eventDispatcher().removeListener(touchListener.get());

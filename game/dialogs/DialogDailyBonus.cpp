@@ -229,6 +229,12 @@ void DialogDailyBonus::show() {
     stopActionWithTag(kHideTag);
     Dialog::show();
     frame->stopAllActions();
+    // Hiding stopped the Today coin's pulse; it pulses again while the gift waits.
+    if (claimable_ && todayBox && todayBox->coinButton) {
+        todayBox->coinButton->stopActionWithTag(kPulseTag);
+        todayBox->coinButton->setScale(1.0f);
+        startPulse(todayBox->coinButton);
+    }
     const engine::Size window = contentSize();
     frame->runAction(engine::EaseBackOut::create(
         engine::MoveTo::create(1.0f, engine::Vec2(window.width * 0.5f, window.height * 0.5f))));
