@@ -4,6 +4,7 @@
 
 #include "engine/Director.h"
 #include "engine/Log.h"
+#include "engine/Sprite.h"
 #include "engine/widgets/Button.h"
 #include "game/state/DataGameManager.h"
 #include "game/ui/Assets.h"
@@ -21,6 +22,8 @@ const float kMessageBelowMiddle = 120;
 const float kTopBarBelowTop = 60;
 const float kTopBarSide = 50;
 const char* const kGiveUpText = "The quiz pack could not be loaded.\nBack to the menu...";
+const char* const kBackground = "res/background_play.png";
+const engine::Color4B kTextColour(22, 62, 122, 255);
 
 std::string progressText(int percent) {
     char text[40];
@@ -42,8 +45,16 @@ bool LoadingScene::init() {
     setContentSize(vs);
     const engine::Vec2 middle(o.x + vs.width / 2, o.y + vs.height / 2);
 
+    // The puzzle screen's sky behind the progress, so the screen is not a bare black one while
+    // the pictures come in; the text is dark on it, inside its white outline.
+    engine::RefPtr<engine::Sprite> sky = engine::Sprite::create(kBackground);
+    sky->setPosition(middle);
+    sky->setName("loadingBackground");
+    addChild(sky, 0);
+
     engine::RefPtr<engine::Label> label = engine::Label::createTrueType("Loading...", Assets::kFont, kLabelFontSize);
     label->setOutline(engine::Color4B(255, 255, 255, 255), 2);
+    label->setTextColor(kTextColour);
     label->setPosition(middle);
     label->setName("progressLabel");
     addChild(label, 1);
@@ -78,13 +89,25 @@ bool LoadingScene::init() {
     return true;
 }
 
+int LoadingScene::showProgress() {
+    const int loaded = DataGameManager::getInstance()->countLoadedImage();
+    const int percent = expectedCount > 0 ? loaded * 100 / expectedCount : 0;
+    progressLabel->setString(progressText(percent));
+    return percent;
+}
+
+void LoadingScene::onEnter() {
+    engine::Scene::onEnter();
+    // The share of pictures shows from the first frame; the half-second tick decides when to
+    // move on.
+    if (!finished_) showProgress();
+}
+
 void LoadingScene::update(float dt) {
     (void)dt;
     if (finished_) return;
     DataGameManager* data = DataGameManager::getInstance();
-    const int loaded = data->countLoadedImage();
-    const int percent = expectedCount > 0 ? loaded * 100 / expectedCount : 0;
-    progressLabel->setString(progressText(percent));
+    const int percent = showProgress();
     if (percent >= 100) {
         finished_ = true;
         unschedule(kTickKey);

@@ -18,6 +18,7 @@ public:
     // Back to the main menu, leaving the pack.
     void leave();
     // Off the stage: a pack left before it was played is emptied.
+    void onEnter() override;
     void onExit() override;
 
     engine::Label* progressLabel = nullptr;
@@ -33,6 +34,8 @@ public:
 private:
     LoadingScene() = default;
     bool init();
+    // Puts the share of pictures saved on the label and returns it.
+    int showProgress();
     void giveUp();
 
     engine::Label* message_ = nullptr;

@@ -282,6 +282,14 @@ TEST_F(QuizPack, shortQuestionsGetTheStandInWordsAndUnplayableOnesAreSkipped) {
 
 // --- The loading screen ---
 
+TEST_F(QuizPack, theLoadingScreenShowsItsShareOfPicturesOnTheSkyFromItsFirstFrames) {
+    boot();
+    openHeldPack();
+    harness->wait(0.1);
+    EXPECT_EQ(text("progressLabel"), "Loading...0 %") << "no bare \"Loading...\" for the first half second";
+    EXPECT_NE(harness->find<engine::Sprite>("loadingBackground"), nullptr);
+}
+
 TEST_F(QuizPack, threeQuestionsMoveOnAfterAnyThreePicturesAndLatePicturesFindTheirPlace) {
     boot();
     openHeldPack();
