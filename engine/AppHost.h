@@ -99,6 +99,8 @@ private:
     bool savePng(std::vector<uint8_t>& rgba, int width, int height, const std::string& path);
     // Handles a key press the host keeps for itself (F11, Alt+Enter); true when it was one.
     bool hostShortcut(const std::string& key, bool alt);
+    // Hands a key to the keyboard focus; true when it took it (a move or a press).
+    bool takenByFocus(const std::string& key, bool shift);
     // The window's settings keys, from the application's prefix ("" when it remembers nothing).
     std::string windowKey(const char* name) const;
     void rememberWindow();
@@ -116,6 +118,7 @@ private:
     bool mouseDown_ = false;
     bool textInputOn_ = false;
     bool fullscreen_ = false;
+    std::string focusKeyDown_;  // the key the focus took, whose release is not dispatched
     bool musicPausedByBackground_ = false;
     // The last size and position of the window while it was neither fullscreen nor minimised.
     int windowedW_ = 0, windowedH_ = 0, windowedX_ = 0, windowedY_ = 0;

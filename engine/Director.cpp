@@ -173,9 +173,11 @@ void Director::drawScene(Renderer& renderer) {
     else if (running_)
         running_->visit(renderer, identity, 255);
     for (size_t i = 0; i < overlays_.size(); ++i) overlays_[i]->visit(renderer, identity, 255);
+    focus_.draw(renderer);
 }
 
 void Director::reset() {
+    focus_.reset();
     pending_ = nullptr;
     if (transition_) finishTransition();
     if (running_) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/EventDispatcher.h"
+#include "engine/KeyboardFocus.h"
 #include "engine/Scene.h"
 #include "engine/Scheduler.h"
 
@@ -82,6 +83,8 @@ public:
     void addOverlay(RefPtr<Node> node);
     void removeOverlay(Node* node);
     const std::vector<RefPtr<Node>>& overlays() const { return overlays_; }
+    // The keyboard focus of every screen (its ring is drawn above everything).
+    KeyboardFocus& keyboardFocus() { return focus_; }
     // True when `node` belongs to an overlay's tree.
     bool isInOverlay(const Node* node) const;
 
@@ -151,6 +154,7 @@ private:
     Size designSize_{720, 1280};
     Size frameSize_{720, 1280};
     FitPolicy policy_ = FitPolicy::ExactFit;
+    KeyboardFocus focus_;
     Color3B letterbox_{0, 0, 0};
     std::string viewTitle_;
     float interval_ = 1.0f / 60.0f;

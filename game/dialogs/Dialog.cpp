@@ -72,6 +72,8 @@ bool Dialog::initRenderer(const std::string& framePath) {
     frame->addChild(body);
     addChild(frame);
 
+    // Shown, the dialog holds the keyboard focus among its own buttons.
+    setFocusScope(true);
     if (!touchListener) {
         touchListener = engine::TouchListener::create();
         touchListener->setSwallowsTouches(true);
