@@ -10,6 +10,7 @@
 #include "game/backend/Trelmo.h"
 #include "game/play/ResultLayer.h"
 #include "game/state/DataGameManager.h"
+#include "game/state/Wallet.h"
 #include "game/ui/AdChances.h"
 #include "game/ui/Assets.h"
 #include "game/ui/Navigation.h"
@@ -119,7 +120,7 @@ void GameTheme::onNext() {
 }
 
 int GameTheme::creditWin() {
-    DataGameManager::getInstance()->changeCoin(kNewLevelCoins);
+    Wallet::credit(kNewLevelCoins);
     return kNewLevelCoins;
 }
 

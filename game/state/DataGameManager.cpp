@@ -1,16 +1,10 @@
 #include "game/state/DataGameManager.h"
 
-#include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "engine/Clock.h"
-#include "engine/Json.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Renderer.h"
@@ -58,8 +52,6 @@ DataGameManager* DataGameManager::getInstance() {
     return instance;
 }
 
-struct DataGameManager::GiftDocument : rapidjson::Document {};
-
 DataGameManager::DataGameManager() { reset(); }
 
 DataGameManager::~DataGameManager() = default;
@@ -69,9 +61,7 @@ void DataGameManager::reset() {
     resetDataTheme();
     questionLink.clear();
     themePictureSaved = nullptr;
-    giftDoc = std::make_unique<GiftDocument>();
-    giftDoc->SetArray();
-    giftCodes.clear();
+    GiftCodes::get().reset();
     name.clear();
     email.clear();
     country.clear();
@@ -106,7 +96,7 @@ void DataGameManager::initData() {
     }
 
     LevelManager::getInstance()->initChapter(Progress::storedChapter());
-    loadGiftCodes();
+    GiftCodes::get().load();
 }
 
 void DataGameManager::initEvent() {
@@ -123,47 +113,9 @@ int DataGameManager::completeInstallEvent() {
     // The done state and the coins reach the file together, or neither does.
     engine::SettingsStore::Transaction tx;
     event->setState(Events::StateDone);
-    changeCoin(reward);
+    Wallet::credit(reward);
     event->saveJSON();
     return reward;
-}
-
-void DataGameManager::loadGiftCodes() {
-    std::string stored = store().getString(StoreKeys::kGift, StoreKeys::kGiftDefault);
-    engine::log("giftcode %s", stored.c_str());
-    giftCodes.clear();
-    std::string why;
-    if (!engine::parseJson(*giftDoc, stored, &why) || !giftDoc->IsArray()) {
-        engine::log("stored gift codes are not a JSON array (%s), starting an empty list",
-                    why.empty() ? "another JSON type" : why.c_str());
-        giftDoc->SetArray();
-        return;
-    }
-    for (const auto& v : giftDoc->GetArray()) {
-        if (v.IsString())
-            giftCodes.emplace_back(v.GetString(), v.GetStringLength());
-        else
-            engine::log("stored gift codes: skipping an element that is not a string");
-    }
-}
-
-void DataGameManager::saveGiftCode(const std::string& code) {
-    giftCodes.push_back(code);
-    if (!giftDoc->IsArray()) giftDoc->SetArray();
-    rapidjson::Value v;
-    v.SetString(code.data(), static_cast<rapidjson::SizeType>(code.size()), giftDoc->GetAllocator());
-    giftDoc->PushBack(v, giftDoc->GetAllocator());
-
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    giftDoc->Accept(writer);
-    store().setString(StoreKeys::kGift, std::string(buffer.GetString(), buffer.GetSize()));
-}
-
-bool DataGameManager::isGiftCodeUsed(const std::string& code) const {
-    for (const std::string& used : giftCodes)
-        if (used == code) return true;
-    return false;
 }
 
 void DataGameManager::setEmail(const std::string& value) {
@@ -189,16 +141,6 @@ std::string DataGameManager::generateName() const {
     engine::logDebug("email time %d and %d", u, r);
     return kGeneratedPrefix + std::to_string(u) + std::to_string(r);
 }
-
-void DataGameManager::changeCoin(int delta) {
-    long long sum = static_cast<long long>(store().getInt(StoreKeys::kCoin, StoreKeys::kCoinDefault)) + delta;
-    // Saturate instead of wrapping: a wrapped int would turn a huge balance negative.
-    if (sum > INT_MAX) sum = INT_MAX;
-    if (sum < INT_MIN) sum = INT_MIN;
-    store().setInt(StoreKeys::kCoin, static_cast<int>(sum));
-}
-
-int DataGameManager::getCoin() const { return store().getInt(StoreKeys::kCoin, StoreKeys::kCoinDefault); }
 
 std::string DataGameManager::formatCoins(int count) {
     long long n = count;

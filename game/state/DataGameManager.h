@@ -11,38 +11,10 @@
 
 #include "engine/HttpClient.h"
 #include "game/state/Events.h"
+#include "game/state/GiftCodes.h"
 #include "game/state/Level.h"
-
-// The settings-store keys of the whole game and the defaults every reader passes.
-namespace StoreKeys {
-constexpr const char* kCoin = "gqv_coin";
-constexpr int kCoinDefault = 200;
-constexpr const char* kCurChap = "curChap";
-constexpr const char* kCurLevel = "curLevel";
-constexpr const char* kMaxChapOpen = "maxChapOpen";
-constexpr const char* kMaxLevelOpen = "maxLevelOpen";
-constexpr const char* kTimeBonus = "timeBonus";
-constexpr const char* kTimeDaily = "timeDaily";
-// The local midnight of the day on which the daily ladder last moved on, so that it moves at
-// most once per calendar day however often the menu is built.
-constexpr const char* kTimeDailyStep = "timeDailyStep";
-constexpr const char* kShare = "keyShare";
-constexpr const char* kNumOpen = "numOPEN";
-constexpr const char* kSound = "sound";
-constexpr const char* kBgm = "bgm";
-constexpr const char* kEmail = "email";
-constexpr const char* kName = "name";
-constexpr const char* kGender = "gender";
-constexpr const char* kGift = "keyGift";
-constexpr const char* kGiftDefault = "[]";
-constexpr const char* kEvents = "events";
-constexpr const char* kIsNotif = "is_notif";
-constexpr const char* kIdOnesignal = "id_onesignal";
-constexpr const char* kIsSendInfo = "issendinfo";
-}  // namespace StoreKeys
-
-// Posted (with no payload) after coin changes made away from a coin label.
-constexpr const char* kEventUpdateCoin = "event_update_coin";
+#include "game/state/StoreKeys.h"
+#include "game/state/Wallet.h"
 
 // Which screen was created last.
 enum ScreenCode : int { ScreenMenu = 1, ScreenGame = 2, ScreenLevels = 3 };
@@ -73,20 +45,20 @@ public:
     std::string generateName() const;
 
     // Adds `delta` (may be negative) to the stored balance and stores it at once; no floor at zero
-    // and no notification. A sum past the int range stops at its edge instead of wrapping.
-    void changeCoin(int delta);
+    // and no notification (Wallet::credit posts one). A sum past the int range stops at its edge.
+    void changeCoin(int delta) { Wallet::change(delta); }
     // The stored balance, 200 for a new player.
-    int getCoin() const;
+    int getCoin() const { return Wallet::balance(); }
 
     // Records a redeemed gift code in the list and in the stored "keyGift" array, oldest first.
-    void saveGiftCode(const std::string& code);
+    void saveGiftCode(const std::string& code) { GiftCodes::get().save(code); }
     // True when `code` was redeemed on this device before.
-    bool isGiftCodeUsed(const std::string& code) const;
+    bool isGiftCodeUsed(const std::string& code) const { return GiftCodes::get().isUsed(code); }
 
     // Pays the current event's install reward once: the event becomes done, its reward is added
-    // and the record stored, all at this moment, so that neither a crash nor a second check can
-    // lose or repeat the reward. Returns the coins paid (0 when the event was not waiting for
-    // its install).
+    // and the record stored, all at this moment (the coin notice with them), so that neither a
+    // crash nor a second check can lose or repeat the reward. Returns the coins paid (0 when the
+    // event was not waiting for its install).
     int completeInstallEvent();
 
     // Whether the backend's configuration reports the game as under store review ("isReview").
@@ -104,7 +76,7 @@ public:
     virtual void setLinkShare(const std::string& value) { linkShare = value; }
 
     // Gift codes already redeemed, oldest first.
-    const std::vector<std::string>& getGiftCodes() const { return giftCodes; }
+    const std::vector<std::string>& getGiftCodes() const { return GiftCodes::get().codes(); }
     // The current promotion event; after initData there always is one (blank when none is stored).
     Events* getCurrentEvent() const { return currentEvent.get(); }
     // Which screen was created last (ScreenCode); each screen sets it when it is made.
@@ -168,10 +140,6 @@ protected:
     virtual ~DataGameManager();
 
 private:
-    // The parsed stored gift-code array (a JSON document, kept so new codes append to it).
-    struct GiftDocument;
-
-    void loadGiftCodes();
 
     bool isPlaying = false;
     // Asks for picture `number` of the run from `url`.
@@ -186,8 +154,6 @@ private:
     int packSize = 0;
     int themeRun = 0;
     int themeOnStage = -1;
-    std::unique_ptr<GiftDocument> giftDoc;
-    std::vector<std::string> giftCodes;
     // Identity as loaded.
     std::string name;
     std::string email;
