@@ -7,7 +7,6 @@
 #include "engine/Clipboard.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
-#include "engine/NotificationCenter.h"
 #include "engine/Scene.h"
 #include "engine/SettingsStore.h"
 #include "game/app/HelloWorld.h"
@@ -15,6 +14,7 @@
 #include "game/app/LevelScene.h"
 #include "game/backend/ProgressBackup.h"
 #include "game/backend/Trelmo.h"
+#include "game/dialogs/DialogRestore.h"
 #include "game/dialogs/DialogSetting.h"
 #include "game/play/GameTheme.h"
 #include "game/play/LoadingScene.h"
@@ -23,6 +23,7 @@
 #include "game/social/ZorvShareListener.h"
 #include "game/state/BackendPort.h"
 #include "game/state/DataGameManager.h"
+#include "game/state/Wallet.h"
 #include "game/ui/Navigation.h"
 #include "platform/Plugins.h"
 
@@ -151,6 +152,7 @@ void GameApplication::resetSingletons() {
     BackendPort::install(nullptr);
     Navigation::install(nullptr);
     engine::Clipboard::reset();
+    DialogRestore::resetForLaunch();
 }
 
 void GameApplication::adViewDidReceiveAd(const std::string& name) {
@@ -193,8 +195,7 @@ void GameApplication::reward(const std::string& name, const std::string& currenc
     engine::Director::getInstance().addOverlay(timer);
     node->runAction(engine::Sequence::create(
         {engine::Delay::create(kRewardDelay), engine::RunCallback::create([node] {
-             DataGameManager::getInstance()->changeCoin(kVideoReward);
-             engine::NotificationCenter::getInstance().post(kEventUpdateCoin);
+             Wallet::credit(kVideoReward);
              engine::Director::getInstance().removeOverlay(node);
          })}));
 }

@@ -178,4 +178,5 @@ void DialogBackup::hide() {
     if (touchListener) engine::Director::getInstance().eventDispatcher().removeListener(touchListener.get());
     engine::RefPtr<DialogBackup> keep(this);
     removeFromParent(true);
+    DialogRestore::leaveIfRestored();
 }

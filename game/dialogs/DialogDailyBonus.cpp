@@ -4,9 +4,9 @@
 #include "engine/Clock.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
-#include "engine/NotificationCenter.h"
 #include "engine/SettingsStore.h"
 #include "game/state/DataGameManager.h"
+#include "game/state/Wallet.h"
 #include "game/ui/Assets.h"
 #include "game/ui/PlaySound.h"
 
@@ -267,8 +267,7 @@ void DialogDailyBonus::onClickGift() {
                 engine::Vec2(todayBox->positionX() + 51, todayBox->positionY() + 161), todayBox->getCoin());
         } else {
             // Without a menu to fly the coins to, they are still paid.
-            DataGameManager::getInstance()->changeCoin(todayBox->getCoin());
-            engine::NotificationCenter::getInstance().post(kEventUpdateCoin);
+            Wallet::credit(todayBox->getCoin());
         }
         store.setDouble(StoreKeys::kTimeBonus, static_cast<double>(engine::Clock::getInstance().now()));
         todayBox->coinButton->stopActionWithTag(kPulseTag);

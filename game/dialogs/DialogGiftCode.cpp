@@ -6,12 +6,12 @@
 
 #include "engine/Director.h"
 #include "engine/Log.h"
-#include "engine/NotificationCenter.h"
 #include "engine/SettingsStore.h"
 #include "game/backend/BackendAnswers.h"
 #include "game/backend/Trelmo.h"
 #include "game/dialogs/WaitDialog.h"
 #include "game/state/DataGameManager.h"
+#include "game/state/GiftCodes.h"
 #include "game/ui/Assets.h"
 #include "platform/Plugins.h"
 
@@ -178,7 +178,6 @@ void DialogGiftCode::handleAnswer(engine::HttpClient* client, engine::HttpRespon
     }
 
     const backend::GiftAnswer answer = backend::readGiftAnswer(response->bodyText());
-    DataGameManager* data = DataGameManager::getInstance();
     char paid[64];
     std::snprintf(paid, sizeof paid, "You get %d coin from giftcode.", answer.coins);
     switch (answer.outcome) {
@@ -192,23 +191,12 @@ void DialogGiftCode::handleAnswer(engine::HttpClient* client, engine::HttpRespon
             say(kSystemError, false);
             break;
         case backend::GiftAnswer::Paid:
-            if (answer.kind == 1) {
-                if (data->isGiftCodeUsed(sentCode)) {
-                    say(kUsed, false);
-                } else {
-                    {
-                        // The coins and the remembered code reach the file together.
-                        engine::SettingsStore::Transaction tx;
-                        data->changeCoin(answer.coins);
-                        data->saveGiftCode(sentCode);
-                    }
-                    engine::NotificationCenter::getInstance().post(kEventUpdateCoin);
+            // Kind 1 pays once per device, kind 0 every time.
+            if (answer.kind == 1 || answer.kind == 0) {
+                if (GiftCodes::get().pay(sentCode, answer.coins, answer.kind == 1) == GiftCodes::Payment::Paid)
                     say(paid, true);
-                }
-            } else if (answer.kind == 0) {
-                say(paid, true);
-                data->changeCoin(answer.coins);
-                engine::NotificationCenter::getInstance().post(kEventUpdateCoin);
+                else
+                    say(kUsed, false);
             }
             break;
     }

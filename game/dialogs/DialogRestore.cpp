@@ -4,7 +4,6 @@
 
 #include "engine/Director.h"
 #include "engine/Log.h"
-#include "engine/NotificationCenter.h"
 #include "game/backend/Trelmo.h"
 #include "game/dialogs/DialogBackup.h"
 #include "game/state/DataGameManager.h"
@@ -23,6 +22,11 @@ std::string holds(const backup::Snapshot& s) {
     const int level = std::min(s.level, Progress::kMaxLevelNumber - 1);
     return "level " + std::to_string(level) + " and " + DataGameManager::formatCoins(s.coins) + " coins";
 }
+}  // namespace
+
+namespace {
+// A progress was replaced and the screens have not been built anew since.
+bool gReplacedUnderScreens = false;
 }  // namespace
 
 engine::RefPtr<DialogRestore> DialogRestore::create(const std::string& framePath) {
@@ -119,9 +123,7 @@ void DialogRestore::say(const std::string& text, bool good) {
 void DialogRestore::onCheck() {
     if (isSending) return;
     if (step == Step::Restored) {
-        // The screens below still show the old progress: start again from a fresh main menu.
-        hide();
-        Navigation::goToMainMenu();
+        hide();  // which goes on from a fresh main menu
         return;
     }
     const std::string code = backup::canonicalCode(codeBox->getText());
@@ -187,7 +189,7 @@ void DialogRestore::onAnswer(bool claim, engine::HttpResponse* response) {
         return;
     }
     backup::finishClaim(found);
-    engine::NotificationCenter::getInstance().post(kEventUpdateCoin);
+    gReplacedUnderScreens = true;
     say("", true);
     showStep(Step::Restored);
 }
@@ -200,6 +202,15 @@ void DialogRestore::hide() {
     }
     engine::RefPtr<DialogRestore> keep(this);
     removeFromParent(true);
+    leaveIfRestored();
+}
+
+void DialogRestore::resetForLaunch() { gReplacedUnderScreens = false; }
+
+void DialogRestore::leaveIfRestored() {
+    if (!gReplacedUnderScreens) return;
+    gReplacedUnderScreens = false;
+    Navigation::goToMainMenu();
 }
 
 void DialogRestore::editBoxEditingDidBegin(engine::EditBox* box) {

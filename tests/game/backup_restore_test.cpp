@@ -16,6 +16,7 @@
 #include "game/dialogs/DialogBackup.h"
 #include "game/dialogs/DialogRestore.h"
 #include "game/dialogs/DialogSetting.h"
+#include "game/play/GameScene.h"
 #include "game/state/DataGameManager.h"
 #include "support/GameProcess.h"
 #include "support/ServerProcess.h"
@@ -178,6 +179,48 @@ TEST_F(BackupRestore, aBackupMovesTheProgressToAnotherDataFolderOnce) {
     EXPECT_EQ(r->step, DialogRestore::Step::Typing);
     EXPECT_EQ(r->messageLabel->getString(), "This code was used already.");
     EXPECT_EQ(progressOf(settings()), third);
+}
+
+TEST_F(BackupRestore, aRestoreOnThePuzzleScreenLeadsToAFreshMenuHoweverItsDialogCloses) {
+    const std::string snapshot =
+        R"({"version":1,"level":10,"chapter":1,"maxLevel":10,"maxChapter":1,"coins":777,"dailyDay":1,)"
+        R"("dailyLast":0,"dailyStep":0,"shared":false,"giftCodes":[]})";
+    const char* const ways[] = {"OK", "the close button", "Escape"};
+    for (const char* way : ways) {
+        SCOPED_TRACE(way);
+        httplib::Client c("127.0.0.1", server.port());
+        auto made = c.Post("/glimzo/backup", "{\"snapshot\":" + snapshot + "}", "application/json");
+        ASSERT_TRUE(made && made->status == 200);
+        const std::string code = made->body.substr(made->body.find("\"code\":\"") + 8, 10);
+        bootOn(server.url());
+        harness->tapNode(findName(menu(), "btnPlay"));
+        waitFade();
+        ASSERT_NE(dynamic_cast<GameScene*>(harness->scene()), nullptr);
+        DataGameManager::getInstance()->setCurrentScreen(ScreenGame);
+        DialogBackup* b = openBackup();
+        ASSERT_NE(b, nullptr);
+        harness->tapNode(b->btnTwo);
+        harness->frame();
+        DialogRestore* r = dynamic_cast<DialogRestore*>(findName(b, "DialogRestore"));
+        ASSERT_NE(r, nullptr);
+        check(r, code);
+        harness->tapNode(r->btnOne);  // REPLACE
+        harness->wait(0.1);
+        ASSERT_EQ(r->step, DialogRestore::Step::Restored) << r->messageLabel->getString();
+        if (std::string(way) == "OK")
+            harness->tapNode(r->btnOne);
+        else if (std::string(way) == "Escape")
+            harness->key("Escape");
+        else
+            harness->tapNode(r->btnX);
+        waitFade();
+        // Not the old level left on screen to be solved (which would pay and move the restored
+        // progress on): the menu, with the restored progress.
+        ASSERT_NE(menu(), nullptr);
+        EXPECT_NE(findText(harness->scene(), "777"), nullptr);
+        EXPECT_EQ(settings().getInt("curLevel", 0), 10);
+        EXPECT_EQ(settings().getInt("gqv_coin", 0), 777);
+    }
 }
 
 TEST_F(BackupRestore, aNewBackupReplacesTheOldCode) {
