@@ -181,6 +181,39 @@ TEST_F(BackupRestore, aBackupMovesTheProgressToAnotherDataFolderOnce) {
     EXPECT_EQ(progressOf(settings()), third);
 }
 
+TEST_F(BackupRestore, theDeviceThatMadeABackupShowsItsCodeAsUsedOnceRestoredElsewhere) {
+    seedProgress(settings());
+    const std::string code = makeBackup();
+    ASSERT_FALSE(code.empty());
+    // Opened again while the code is live: the server's look (which uses nothing) changes nothing.
+    DialogBackup* b = openBackup();
+    ASSERT_NE(b, nullptr);
+    harness->wait(0.1);
+    EXPECT_EQ(b->expiryLabel->getString().rfind("Works once, until ", 0), 0u) << b->expiryLabel->getString();
+    EXPECT_TRUE(b->copyButton->isVisible());
+    b->hide();
+
+    // Restored on another device (its claim straight to the server).
+    httplib::Client c("127.0.0.1", server.port());
+    auto used = c.Post(backup::kRestorePath, backup::restoreBody(code, true, "claim-from-another-device-01"),
+                       "application/json");
+    ASSERT_TRUE(used && used->status == 200) << (used ? used->body : "no answer");
+
+    // This device still stores it as live; opening the dialog asks, and shows it used.
+    b = openBackup();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->codeLabel->getString(), backup::displayCode(code));
+    harness->wait(0.1);
+    EXPECT_EQ(b->expiryLabel->getString(), "This code was used already.");
+    EXPECT_FALSE(b->copyButton->isVisible()) << "nothing to copy that works";
+    shot("backup_code_used.png");
+    // The look used nothing: it can be asked again and a new backup still replaces the code.
+    harness->tapNode(b->btnOne);
+    harness->wait(0.1);
+    EXPECT_NE(settings().getString(backup::kStoredCode, ""), code);
+    EXPECT_TRUE(b->copyButton->isVisible());
+}
+
 TEST_F(BackupRestore, aRestoreOnThePuzzleScreenLeadsToAFreshMenuHoweverItsDialogCloses) {
     const std::string snapshot =
         R"({"version":1,"level":10,"chapter":1,"maxLevel":10,"maxChapter":1,"coins":777,"dailyDay":1,)"
