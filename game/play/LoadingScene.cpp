@@ -6,14 +6,15 @@
 #include "engine/Log.h"
 #include "engine/Sprite.h"
 #include "engine/widgets/Button.h"
-#include "game/state/DataGameManager.h"
+#include "game/state/QuizPackRun.h"
 #include "game/ui/Assets.h"
 #include "game/ui/KeepAspect.h"
 #include "game/ui/Navigation.h"
 #include "game/ui/PlaySound.h"
 
 namespace {
-const char* const kTickKey = "loadingTick";
+const char* const kGiveUpKey = "loadingGiveUp";
+const char* const kStoodKey = "loadingStood";
 const char* const kLeaveKey = "loadingLeave";
 const int kLabelFontSize = 50;
 const int kMessageFontSize = 36;
@@ -82,53 +83,53 @@ bool LoadingScene::init() {
     };
     engine::Director::getInstance().eventDispatcher().addListener(keyboard_, this);
 
-    DataGameManager* data = DataGameManager::getInstance();
-    expectedCount = data->getQuestionCount();
-    run_ = data->getThemeRun();
-    schedule([this](float dt) { update(dt); }, kTickSeconds, kTickKey);
+    QuizPackRun& run = QuizPackRun::get();
+    expectedCount = run.questionCount();
+    run_ = run.number();
+    runLater(
+        [this](float) {
+            stood_ = true;
+            // A pack without a question has nothing to wait for.
+            if (expectedCount == 0 && !finished_) giveUp();
+            else if (QuizPackRun::get().number() == run_) showProgress(QuizPackRun::get().savedPictures());
+        },
+        kShortestSeconds, kStoodKey);
+    runLater([this](float) { giveUp(); }, kGiveUpSeconds, kGiveUpKey);
     return true;
 }
 
-int LoadingScene::showProgress() {
-    const int loaded = DataGameManager::getInstance()->countLoadedImage();
-    const int percent = expectedCount > 0 ? loaded * 100 / expectedCount : 0;
+void LoadingScene::showProgress(int saved) {
+    if (finished_) return;
+    const int percent = expectedCount > 0 ? saved * 100 / expectedCount : 0;
     progressLabel->setString(progressText(percent));
-    return percent;
+    if (percent < 100 || !stood_) return;
+    finished_ = true;
+    unschedule(kGiveUpKey);
+    QuizPackRun::get().fetchLink();
+    movingOn_ = true;
+    if (!Navigation::goToTheme()) {
+        movingOn_ = false;
+        giveUp();
+    }
+}
+
+void LoadingScene::pictureSaved(int saved) {
+    if (QuizPackRun::get().number() == run_) showProgress(saved);
 }
 
 void LoadingScene::onEnter() {
     engine::Scene::onEnter();
-    // The share of pictures shows from the first frame; the half-second tick decides when to
-    // move on.
-    if (!finished_) showProgress();
-}
-
-void LoadingScene::update(float dt) {
-    (void)dt;
-    if (finished_) return;
-    DataGameManager* data = DataGameManager::getInstance();
-    const int percent = showProgress();
-    if (percent >= 100) {
-        finished_ = true;
-        unschedule(kTickKey);
-        data->loadQuestionFromLink();
-        movingOn_ = true;
-        if (!Navigation::goToTheme()) {
-            movingOn_ = false;
-            giveUp();
-        }
-        return;
-    }
-    ++ticks_;
-    // A pack without a question has nothing to wait for.
-    if (expectedCount == 0 || ticks_ * kTickSeconds >= kGiveUpSeconds) giveUp();
+    QuizPackRun& run = QuizPackRun::get();
+    run.watch(this);
+    // The share of pictures shows from the first frame, with those saved before it.
+    if (run.number() == run_) showProgress(run.savedPictures());
 }
 
 void LoadingScene::giveUp() {
     finished_ = true;
-    unschedule(kTickKey);
-    engine::log("quiz pack: %d of %d pictures after %d ticks; the pack is given up",
-                DataGameManager::getInstance()->countLoadedImage(), expectedCount, ticks_);
+    unschedule(kGiveUpKey);
+    unschedule(kStoodKey);
+    engine::log("quiz pack: %d of %d pictures; the pack is given up", QuizPackRun::get().savedPictures(), expectedCount);
     message_->setVisible(true);
     runLater([this](float) { leave(); }, kMessageSeconds, kLeaveKey);
 }
@@ -137,13 +138,17 @@ void LoadingScene::leave() {
     if (left_ || movingOn_) return;
     left_ = true;
     finished_ = true;
-    unschedule(kTickKey);
+    unschedule(kGiveUpKey);
+    unschedule(kStoodKey);
     unschedule(kLeaveKey);
     Navigation::goToMainMenu();
 }
 
 void LoadingScene::onExit() {
-    DataGameManager* data = DataGameManager::getInstance();
-    if (!movingOn_ && data->getThemeRun() == run_) data->resetDataTheme();
+    QuizPackRun& run = QuizPackRun::get();
+    run.unwatch(this);
+    if (!movingOn_ && run.number() == run_) run.reset();
     engine::Scene::onExit();
 }
+
+LoadingScene::~LoadingScene() { QuizPackRun::get().unwatch(this); }
