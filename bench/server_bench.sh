@@ -5,7 +5,8 @@
 #      SQLite and on PostgreSQL (a throwaway cluster, skipped when PostgreSQL cannot start),
 #      beside Debian's nginx answering a fixed 200 from memory and the cpp-httplib hello-world
 #      (bench/server/hello_server.cpp). The servers under test and both anchors run on the same
-#      CORES cores (nginx with that many worker processes), wrk on the others.
+#      CORES cores (nginx with that many worker processes, glimzo-server with that many I/O
+#      threads), wrk on the others.
 #   2. Redemptions against app info on SQLite (both at 64 connections, from part 1).
 #   3. App info at 64 connections with 8,000 held push polls and 8,000 slow connections open
 #      (bench/server/poll_load, from 127.0.0.2 to 127.0.0.9) against the same without them:
@@ -66,18 +67,31 @@ start_server() {
   echo "$name did not start:"; cat "$WORK/$name.err"; exit 1
 }
 
-# measure URL CONNECTIONS -> "RPS P99_MS"
+# CPU time (clock ticks, user + system) of the processes PIDS... so far.
+cpu_ticks() {
+  local sum=0 p
+  for p in "$@"; do sum=$((sum + $(awk '{print $14 + $15}' "/proc/$p/stat"))); done
+  echo "$sum"
+}
+
+# measure URL CONNECTIONS [PIDS...] -> "RPS P99_MS CPU_US_PER_REQUEST" (the CPU time the given
+# processes spent per answered request; a figure that a busy machine disturbs less than req/s)
 measure() {
   local url=$1 conns=$2 threads=4
+  shift 2
   [ "$conns" -lt "$threads" ] && threads=$conns
-  local out
+  local out before after=0
+  before=$(cpu_ticks "$@")
   out=$(taskset -c "$WRK_CPUS" wrk -t"$threads" -c"$conns" -d"${SECS}s" --latency "$url")
-  local rps p99
+  after=$(cpu_ticks "$@")
+  local rps p99 total
+  total=$(echo "$out" | awk '/requests in/ {print $1}')
   rps=$(echo "$out" | awk '/^Requests\/sec:/ {print $2}')
   p99=$(echo "$out" | awk '$1 == "99%" {print $2}')
   # wrk prints latencies as 850.00us, 1.23ms or 1.02s: bring them to milliseconds.
   p99=$(echo "$p99" | awk '{v=$1; if (v ~ /us$/) {sub(/us$/,"",v); v/=1000} else if (v ~ /ms$/) {sub(/ms$/,"",v)} else if (v ~ /s$/) {sub(/s$/,"",v); v*=1000}; printf "%.2f", v}')
-  echo "$rps $p99"
+  echo "$rps $p99 $(awk -v t=$((after - before)) -v n="$total" -v hz="$(getconf CLK_TCK)" \
+    'BEGIN {printf "%.1f", (n > 0 ? t * 1e6 / hz / n : 0)}')"
 }
 
 rss_mb() { awk '/^VmRSS:/ {printf "%.0f", $2 / 1024}' "/proc/$1/status"; }
@@ -114,18 +128,21 @@ if [ "$(id -u)" -eq 0 ]; then chown -R nobody "$WORK/nginx"; as_nginx=(runuser -
 taskset -c "$SERVER_CPUS" "${as_nginx[@]}" "$NGINX" -p "$WORK/nginx" -c "$WORK/nginx/nginx.conf" -e "$WORK/nginx/error.log"
 for _ in $(seq 1 100); do [ -s "$WORK/nginx/nginx.pid" ] && break; sleep 0.05; done
 NGINX_PID=$(cat "$WORK/nginx/nginx.pid")
+NGINX_WORKERS=$(pgrep -P "$NGINX_PID" | tr '\n' ' ')
 NGINX_URL="http://127.0.0.1:$NGINX_PORT/"
 
 echo "glimzo-server, nginx and the hello-world on $CORES cores ($SERVER_CPUS), wrk on cores $WRK_CPUS, ${SECS}s a run"
-printf '%-10s %-9s %5s %10s %8s %10s %8s %10s %8s %8s %8s\n' backend endpoint conns "req/s" "p99 ms" \
-  "nginx r/s" "p99 ms" "hello r/s" "p99 ms" "/nginx" "/hello"
+echo "(cpu: microseconds of CPU per request, glimzo-server's and nginx's workers')"
+printf '%-10s %-9s %5s %10s %8s %6s %10s %8s %6s %10s %8s %8s %8s\n' backend endpoint conns "req/s" "p99 ms" cpu \
+  "nginx r/s" "p99 ms" cpu "hello r/s" "p99 ms" "/nginx" "/hello"
 declare -A RATE
 run_backend() {
   local backend=$1 db=$2
   "$SERVER" admin --db "$db" demo --media "$WORK/media-$backend" > /dev/null
   "$SERVER" admin --db "$db" giftcode add BENCH --coins 1 --kind 0 --uses 1000000000 > /dev/null
-  start_server "server-$backend" "$SERVER" serve --db "$db" --media "$WORK/media-$backend" --listen 127.0.0.1:0 ${SERVER_OPTIONS:-}
-  local base="http://127.0.0.1:$PORT"
+  start_server "server-$backend" "$SERVER" serve --db "$db" --media "$WORK/media-$backend" --listen 127.0.0.1:0 \
+    --io-threads "$CORES" ${SERVER_OPTIONS:-}
+  local base="http://127.0.0.1:$PORT" server_pid=$PID
   local q="typeos=1&version=3.3&package=morvane.studio.glimzo&typeadmob=1&user=&country="
   local info="$base/Trelmo/processRequest.php?cmd=0&$q"
   local ad="$base/Trelmo/processRequest.php?cmd=1&$q&idapp=morvane.studio.glimzo&local=0"
@@ -135,12 +152,13 @@ run_backend() {
     [ "$endpoint" = house-ad ] && url=$ad
     [ "$endpoint" = gift-code ] && url=$gift
     for c in 8 64 256; do
-      read -r nr np <<< "$(measure "$NGINX_URL" "$c")"
-      read -r hr hp <<< "$(measure "$HELLO_URL" "$c")"
-      read -r r p <<< "$(measure "$url" "$c")"
+      # shellcheck disable=SC2086
+      read -r nr np nc <<< "$(measure "$NGINX_URL" "$c" $NGINX_WORKERS)"
+      read -r hr hp _ <<< "$(measure "$HELLO_URL" "$c")"
+      read -r r p sc <<< "$(measure "$url" "$c" "$server_pid")"
       RATE[$backend-$endpoint-$c]=$r
-      printf '%-10s %-9s %5s %10s %8s %10s %8s %10s %8s %8s %8s\n' "$backend" "$endpoint" "$c" "$r" "$p" \
-        "$nr" "$np" "$hr" "$hp" "$(awk -v a="$r" -v b="$nr" 'BEGIN {printf "%.2f", a / b}')" \
+      printf '%-10s %-9s %5s %10s %8s %6s %10s %8s %6s %10s %8s %8s %8s\n' "$backend" "$endpoint" "$c" "$r" "$p" \
+        "$sc" "$nr" "$np" "$nc" "$hr" "$hp" "$(awk -v a="$r" -v b="$nr" 'BEGIN {printf "%.2f", a / b}')" \
         "$(awk -v a="$r" -v b="$hr" 'BEGIN {printf "%.2f", a / b}')"
     done
   done
@@ -174,19 +192,22 @@ case " $PARTS " in *" 3 "*)
   # The load comes from eight addresses, POLLS + SLOW connections in all.
   per_address=$(( (POLLS + SLOW) / 8 + 64 ))
   start_server server-load "$SERVER" serve --db "$db" --media "$WORK/media-load" --listen 127.0.0.1:0 \
-    --max-connections-per-address "$per_address" ${SERVER_OPTIONS:-}
+    --io-threads "$CORES" --max-connections-per-address "$per_address" ${SERVER_OPTIONS:-}
   server_pid=$PID
   info="http://127.0.0.1:$PORT/Trelmo/processRequest.php?cmd=0&typeos=1&version=3.3&package=morvane.studio.glimzo&typeadmob=1&user=&country="
   idle_rss=$(rss_mb "$server_pid")
-  read -r r0 p0 <<< "$(measure "$info" 64)"
+  read -r r0 p0 _ <<< "$(SECS=$(( SECS > 15 ? SECS : 15 )) measure "$info" 64)"
   rss0=$(rss_mb "$server_pid")
-  taskset -c "$WRK_CPUS" "$LOAD" "$PORT" "$POLLS" "$SLOW" $((SECS + 60)) > "$WORK/load.out" 2>&1 &
+  taskset -c "$WRK_CPUS" "$LOAD" "$PORT" "$POLLS" "$SLOW" $((SECS + 90)) > "$WORK/load.out" 2>&1 &
   load_pid=$!
   PIDS+=("$load_pid")
   for _ in $(seq 1 600); do grep -q '^ready' "$WORK/load.out" && break; sleep 0.1; done
   grep -q '^ready' "$WORK/load.out" || { echo "the load did not come up:"; tail -3 "$WORK/load.out"; exit 1; }
-  sleep 2
-  read -r r1 p1 <<< "$(measure "$info" 64)"
+  # Measured over at least 15 s, so that the polls' 10 s waits run out and are asked again and
+  # the slow connections are closed at their head deadline and come back while it runs.
+  sleep 3
+  long=$(( SECS > 15 ? SECS : 15 ))
+  read -r r1 p1 _ <<< "$(SECS=$long measure "$info" 64)"
   rss1=$(rss_mb "$server_pid")
   held=$(tail -1 "$WORK/load.out")
   kill "$load_pid" 2>/dev/null || true; wait "$load_pid" 2>/dev/null || true

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/Director.h"
+
 namespace engine {
 namespace {
 constexpr double kEpsilon = 1e-6;
@@ -113,23 +115,38 @@ RefPtr<Delay> Delay::create(float d) { return RefPtr<Delay>(new Delay(d)); }
 
 RefPtr<RunCallback> RunCallback::create(std::function<void()> fn) { return RefPtr<RunCallback>(new RunCallback(std::move(fn))); }
 
+// The instant actions change the picture when they fire, whether their target is drawn or not
+// (a callback may change anything; a shown or removed node changes the tree), so the frame is
+// drawn: their target's own timed actions may not count as moving.
 void RunCallback::update(double t) {
-    if (t >= 1 && fn_) fn_();
+    if (t >= 1 && fn_) {
+        Director::getInstance().setNeedsRedraw();
+        fn_();
+    }
 }
 
 RefPtr<Show> Show::create() { return RefPtr<Show>(new Show()); }
 void Show::update(double t) {
-    if (t >= 1 && target_) target_->setVisible(true);
+    if (t >= 1 && target_) {
+        Director::getInstance().setNeedsRedraw();
+        target_->setVisible(true);
+    }
 }
 
 RefPtr<Hide> Hide::create() { return RefPtr<Hide>(new Hide()); }
 void Hide::update(double t) {
-    if (t >= 1 && target_) target_->setVisible(false);
+    if (t >= 1 && target_) {
+        Director::getInstance().setNeedsRedraw();
+        target_->setVisible(false);
+    }
 }
 
 RefPtr<RemoveNode> RemoveNode::create() { return RefPtr<RemoveNode>(new RemoveNode()); }
 void RemoveNode::update(double t) {
-    if (t >= 1 && target_) target_->removeFromParent(true);
+    if (t >= 1 && target_) {
+        Director::getInstance().setNeedsRedraw();
+        target_->removeFromParent(true);
+    }
 }
 
 // --- Sequence

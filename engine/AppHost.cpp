@@ -254,6 +254,13 @@ void AppHost::setFullscreen(bool on) {
     Director::getInstance().setNeedsRedraw();
 }
 
+bool AppHost::takenByFocus(const std::string& key, bool shift) {
+    Director& director = Director::getInstance();
+    // While the scene changes keys reach the overlays only; the focus waits for the new screen.
+    if (director.isInTransition()) return false;
+    return director.keyboardFocus().handleKey(key, shift);
+}
+
 bool AppHost::hostShortcut(const std::string& key, bool alt) {
     if (key == "F11" || (alt && (key == "Return" || key == "Keypad Enter"))) {
         setFullscreen(!fullscreen_);
@@ -376,6 +383,7 @@ void AppHost::holdForRequests() {
 void AppHost::touch(EventDispatcher::Phase phase, const Vec2& location) {
     if (!booted_) return;
     Director::getInstance().setNeedsRedraw();
+    if (phase == EventDispatcher::Phase::Began) Director::getInstance().keyboardFocus().hideRing();
     Director::getInstance().eventDispatcher().dispatchTouch(phase, 0, location);
 }
 
@@ -392,14 +400,17 @@ std::string AppHost::canonicalKeyName(const std::string& name) {
 
 void AppHost::key(const std::string& name) {
     if (!booted_) return;
+    // "Shift+Tab": the key with Shift held (only the focus looks at Shift).
+    bool shift = name.size() > 6 && SDL_strncasecmp(name.c_str(), "shift+", 6) == 0;
     // Listeners compare SDL's spelling, so a script's "escape" must reach them as "Escape".
-    std::string canonical = canonicalKeyName(name);
+    std::string canonical = canonicalKeyName(shift ? name.substr(6) : name);
     if (canonical.empty()) {
         log("host: no key is named \"%s\"", name.c_str());
         return;
     }
     Director::getInstance().setNeedsRedraw();
     if (hostShortcut(canonical, false)) return;
+    if (takenByFocus(canonical, shift)) return;
     bool heard = Director::getInstance().eventDispatcher().dispatchKeyPressed(canonical);
     Director::getInstance().eventDispatcher().dispatchKeyReleased(canonical);
     if (canonical == "Escape" && !heard && fullscreen_) setFullscreen(false);
@@ -518,6 +529,10 @@ void writeNode(JsonWriter& w, const Node* node) {
     w.Double(tidy(box.size.width));
     w.Double(tidy(box.size.height));
     w.EndArray();
+    if (node == Director::getInstance().keyboardFocus().focused()) {
+        w.Key("focused");
+        w.Bool(true);
+    }
     w.Key("z");
     w.Int(node->localZOrder());
     w.Key("opacity");
@@ -620,6 +635,7 @@ void AppHost::handleSdlEvent(const void* ev) {
             }
             break;
         case SDL_MOUSEBUTTONDOWN:
+            director.keyboardFocus().hideRing();
             if (e.button.button == SDL_BUTTON_LEFT) {
                 mouseDown_ = true;
                 input.dispatchTouch(EventDispatcher::Phase::Began, 0, design(e.button.x, e.button.y));
@@ -647,6 +663,10 @@ void AppHost::handleSdlEvent(const void* ev) {
                 if (!e.key.repeat) hostShortcut(key, alt);
                 break;
             }
+            if (takenByFocus(key, (e.key.keysym.mod & KMOD_SHIFT) != 0)) {
+                focusKeyDown_ = key;
+                break;
+            }
             bool heard = input.dispatchKeyPressed(key);
             // Escape leaves fullscreen only when nothing on the screen takes it.
             if (key == "Escape" && !heard && fullscreen_) setFullscreen(false);
@@ -655,6 +675,11 @@ void AppHost::handleSdlEvent(const void* ev) {
         case SDL_KEYUP: {
             std::string key = SDL_GetKeyName(e.key.keysym.sym);
             if (key == "F11" || ((e.key.keysym.mod & KMOD_ALT) && (key == "Return" || key == "Keypad Enter"))) break;
+            // The release of a key the focus took is not heard either.
+            if (key == focusKeyDown_) {
+                focusKeyDown_.clear();
+                break;
+            }
             input.dispatchKeyReleased(key);
             break;
         }
@@ -680,7 +705,7 @@ bool AppHost::isIdle() const {
     const Director& director = Director::getInstance();
     double interval = director.frameInterval() > 0 ? director.frameInterval() : 1.0 / 60.0;
     // A timer due within the coming frame is stepped by that frame.
-    return !director.needsRedraw() && !director.isMoving() && director.secondsToNextTimer() > interval &&
+    return !director.needsRedraw() && !director.isBusy() && director.secondsToNextTimer() > interval &&
            !hasMainThreadWork();
 }
 

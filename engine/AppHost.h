@@ -79,8 +79,9 @@ public:
     // The windowed main loop until quit; returns the exit code. It draws only when the picture
     // can have changed and sleeps in between (see isIdle).
     int runWindowLoop();
-    // True when no frame is needed before the next event or timer: nothing moves, nothing asked
-    // for a redraw and no posted work waits.
+    // True when no frame is needed before the next event or timer: nothing moves, no action
+    // runs (not even on a hidden node, whose time must pass), nothing asked for a redraw and no
+    // posted work waits.
     bool isIdle() const;
 
     Application* application() const { return app_.get(); }
@@ -98,6 +99,8 @@ private:
     bool savePng(std::vector<uint8_t>& rgba, int width, int height, const std::string& path);
     // Handles a key press the host keeps for itself (F11, Alt+Enter); true when it was one.
     bool hostShortcut(const std::string& key, bool alt);
+    // Hands a key to the keyboard focus; true when it took it (a move or a press).
+    bool takenByFocus(const std::string& key, bool shift);
     // The window's settings keys, from the application's prefix ("" when it remembers nothing).
     std::string windowKey(const char* name) const;
     void rememberWindow();
@@ -115,6 +118,7 @@ private:
     bool mouseDown_ = false;
     bool textInputOn_ = false;
     bool fullscreen_ = false;
+    std::string focusKeyDown_;  // the key the focus took, whose release is not dispatched
     bool musicPausedByBackground_ = false;
     // The last size and position of the window while it was neither fullscreen nor minimised.
     int windowedW_ = 0, windowedH_ = 0, windowedX_ = 0, windowedY_ = 0;

@@ -14,8 +14,11 @@ public:
     static bool setText(const std::string& text);
     // The clipboard's text, or the text kept in this process; empty when there is none.
     static std::string text();
-    // Forgets the text kept in this process (tests start clean).
+    // Forgets the text kept in this process (tests start clean), and refuses no more.
     static void reset();
+    // From now on every setText fails as when the system refuses the text (tests of what the
+    // player is told then; a desktop under test always has a clipboard that takes it).
+    static void refuseForTests(bool refuse);
 };
 
 }  // namespace engine

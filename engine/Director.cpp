@@ -134,8 +134,10 @@ void Director::applyPendingScene() {
 }
 
 bool Director::isMoving() const {
-    return pending_ || transition_ || actions_.hasRunnable() || scheduler_.secondsToNext() <= 0;
+    return pending_ || transition_ || actions_.hasDrawnRunnable() || scheduler_.secondsToNext() <= 0;
 }
+
+bool Director::isBusy() const { return isMoving() || actions_.hasRunnable(); }
 
 void Director::advanceTimers(double dt) {
     if (dt > 0 && scheduler_.tick(dt)) redraw_ = true;
@@ -171,9 +173,11 @@ void Director::drawScene(Renderer& renderer) {
     else if (running_)
         running_->visit(renderer, identity, 255);
     for (size_t i = 0; i < overlays_.size(); ++i) overlays_[i]->visit(renderer, identity, 255);
+    focus_.draw(renderer);
 }
 
 void Director::reset() {
+    focus_.reset();
     pending_ = nullptr;
     if (transition_) finishTransition();
     if (running_) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/EventDispatcher.h"
+#include "engine/KeyboardFocus.h"
 #include "engine/Scene.h"
 #include "engine/Scheduler.h"
 
@@ -82,6 +83,8 @@ public:
     void addOverlay(RefPtr<Node> node);
     void removeOverlay(Node* node);
     const std::vector<RefPtr<Node>>& overlays() const { return overlays_; }
+    // The keyboard focus of every screen (its ring is drawn above everything).
+    KeyboardFocus& keyboardFocus() { return focus_; }
     // True when `node` belongs to an overlay's tree.
     bool isInOverlay(const Node* node) const;
 
@@ -111,8 +114,12 @@ public:
     // True when the next drawn frame may differ from the last one drawn.
     bool needsRedraw() const { return redraw_; }
     // True while the picture changes by itself: a scene waiting to come in, a fade, a running
-    // action, or a per-frame update of a node not settled.
+    // action on a node that is drawn, or a per-frame update of a node not settled. An action on
+    // a hidden node (or under a hidden ancestor) changes nothing on screen as it steps.
     bool isMoving() const;
+    // True while frames must be stepped: moving, or an action running on a hidden node (which
+    // still takes its time, e.g. a delay before a reward, but needs no drawing).
+    bool isBusy() const;
     // Seconds until the next timer that may change the picture; infinity when none.
     double secondsToNextTimer() const { return scheduler_.secondsToNext(); }
     // Time that passed while the host slept with nothing moving: only timers advance.
@@ -147,6 +154,7 @@ private:
     Size designSize_{720, 1280};
     Size frameSize_{720, 1280};
     FitPolicy policy_ = FitPolicy::ExactFit;
+    KeyboardFocus focus_;
     Color3B letterbox_{0, 0, 0};
     std::string viewTitle_;
     float interval_ = 1.0f / 60.0f;

@@ -1,5 +1,7 @@
 // Plays a headless script: one command per line, `#` at the start of a word begins a comment.
 // The whole file is checked before anything runs, so a bad line stops the run before it starts.
+#include <strings.h>
+
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -79,7 +81,8 @@ std::string parseLine(const std::string& raw, Command& cmd) {
         if (cmd.argument.empty())
             return n + (n == "key" ? " needs a key name" : n == "text" ? " needs the text to type" : " needs a file name");
         // A misspelt key would otherwise press nothing and the run would still succeed.
-        if (n == "key" && AppHost::canonicalKeyName(cmd.argument).empty())
+        bool shifted = cmd.argument.size() > 6 && strncasecmp(cmd.argument.c_str(), "shift+", 6) == 0;
+        if (n == "key" && AppHost::canonicalKeyName(shifted ? cmd.argument.substr(6) : cmd.argument).empty())
             return "no key is named '" + cmd.argument + "' (SDL key names: Return, Escape, Backspace, A, ...)";
         return "";
     }

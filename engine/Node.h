@@ -90,6 +90,15 @@ public:
     const Color3B& color() const { return color_; }
     virtual void setColor(const Color3B& c) { color_ = c; }
 
+    // --- Keyboard focus (engine/KeyboardFocus.h). A focus scope keeps the focus among the
+    // focusable nodes inside it while it is the topmost visible scope (a scene is one, dialogs
+    // and modal overlays make themselves one). Touch-enabled widgets are focusable by
+    // themselves; other nodes that act on a tap say so here.
+    void setFocusScope(bool on) { focusScope_ = on; }
+    bool isFocusScope() const { return focusScope_; }
+    void setKeyboardFocusable(bool on) { focusable_ = on; }
+    virtual bool acceptsKeyboardFocus() const { return focusable_; }
+
     // --- Children. A parent holds a reference to each child.
     void addChild(Node* child);
     void addChild(Node* child, int zOrder);
@@ -190,6 +199,8 @@ private:
     bool running_ = false;
     bool observing_ = false;
     bool cascadeOpacity_ = false;
+    bool focusScope_ = false;
+    bool focusable_ = false;
     uint8_t opacity_ = 255;
     Color3B color_;
 };

@@ -10,7 +10,10 @@ namespace engine {
 
 RefPtr<Scene> Scene::create() { return makeRef<Scene>(); }
 
-Scene::Scene() { setContentSize(Director::getInstance().visibleSize()); }
+Scene::Scene() {
+    setContentSize(Director::getInstance().visibleSize());
+    setFocusScope(true);
+}
 
 RefPtr<Layer> Layer::create() { return makeRef<Layer>(); }
 

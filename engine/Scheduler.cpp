@@ -200,6 +200,13 @@ bool ActionRunner::hasRunnable() const {
     return false;
 }
 
+bool ActionRunner::hasDrawnRunnable() const {
+    for (auto* list : {&entries_, &added_})
+        for (auto& e : *list)
+            if (e.target && shouldRun(e.target) && e.target->isVisibleOnScreen()) return true;
+    return false;
+}
+
 void ActionRunner::tick(double dt) {
     ticking_ = true;
     for (size_t i = 0; i < entries_.size(); ++i) {

@@ -64,6 +64,9 @@ public:
     void tick(double dt);
     // True when the next tick would step at least one action.
     bool hasRunnable() const;
+    // True when one of those runs on a node that is drawn (it and every ancestor visible): only
+    // such an action changes the picture as it steps.
+    bool hasDrawnRunnable() const;
 
 private:
     struct Entry {

@@ -88,6 +88,7 @@ engine::Node* AlertBox::show(const std::string& message, const std::string& titl
     engine::log("host: alert \"%s\": %s", title.c_str(), message.c_str());
 
     auto root = makeBox(Color4B(0, 0, 0, 150), Rect(0, 0, 720, 1280), "alert");
+    root->setFocusScope(true);
     const float width = 600;
     // The box grows with its texts: measure them first.
     auto heading = makeText(clip(title, 120), 36, Color4B(20, 20, 28, 255), Vec2(0, 0), width - 60);

@@ -179,6 +179,7 @@ void DesktopAds::showFullScreen(const std::string& name, Kind kind) {
     engine::log("ads: showing %s \"%s\"", rewarded ? "rewarded ad" : "interstitial", name.c_str());
 
     auto root = makeBox(kPanel, Rect(0, 0, 720, 1280), rewarded ? "ad_rewarded" : "ad_interstitial");
+    root->setFocusScope(true);
     root->addChild(makeBox(kHeader, Rect(0, 1180, 720, 100)).get());
     auto countdown = makeText(rewarded ? "Reward in " + std::to_string(static_cast<int>(std::ceil(timing_.rewardSeconds))) + " s"
                                        : "Advertisement",

@@ -124,6 +124,8 @@ engine::RefPtr<engine::ColorLayer> makeButton(const std::string& title, const en
     auto label = makeText(title, fontSize, engine::Color4B(255, 255, 255, 255),
                           engine::Vec2(frame.size.width / 2, frame.size.height / 2));
     button->addChild(label.get());
+    // A tap presses it, so the keyboard focus can land on it too.
+    button->setKeyboardFocusable(true);
     return button;
 }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <future>
 #include <iterator>
+#include <map>
 #include <set>
 
 namespace glimzo::server {
@@ -649,38 +650,40 @@ bool redeemOn(SqlConnection& c, const std::string& code, int64_t now, Redemption
     return true;
 }
 
-// The one statement of every brake. It counts the attempt while the window running has room,
-// or opens a new window once the old one is over, and hands back a row only when it counted:
-// the check and the count cannot be pulled apart by another request. On PostgreSQL it also
-// locks the row until the transaction ends, so every process sees the count it left.
-const char* kTakeAttemptSql =
-    "INSERT INTO brakes (scope, address, window_start, attempts) VALUES (?, ?, ?, 1) "
+// The one statement of every brake. It counts `n` attempts while the window running has room
+// for them, or opens a new window once the old one is over, and hands back a row only when it
+// counted: the check and the count cannot be pulled apart by another request. On PostgreSQL it
+// also locks the row until the transaction ends, so every process sees the count it left. With
+// n = 0 it only locks the row and reads it (a new window is opened all the same).
+const char* kCountAttemptsSql =
+    "INSERT INTO brakes (scope, address, window_start, attempts) VALUES (?, ?, ?, ?) "
     "ON CONFLICT (scope, address) DO UPDATE "
-    "SET attempts = CASE WHEN brakes.window_start > ? THEN brakes.attempts + 1 ELSE 1 END, "
+    "SET attempts = CASE WHEN brakes.window_start > ? THEN brakes.attempts + ? ELSE ? END, "
     "window_start = CASE WHEN brakes.window_start > ? THEN brakes.window_start ELSE ? END "
-    "WHERE brakes.window_start <= ? OR brakes.attempts < ? RETURNING window_start";
+    "WHERE brakes.window_start <= ? OR brakes.attempts + ? <= ? RETURNING window_start, attempts";
 // An attempt given back counts no more, in the window it was taken in only.
 const char* kGiveBackAttemptSql =
     "UPDATE brakes SET attempts = attempts - 1 WHERE scope = ? AND address = ? AND window_start = ? AND attempts > 0";
 
-bool takeAttemptOn(SqlConnection& c, const Brake& brake, const std::string& address, int64_t now, Attempt* out) {
+// Counts `n` attempts of `brake` for `address` on `c` (see kCountAttemptsSql); `allowed` when
+// they fit, with the window's count after them in `counted`.
+bool countAttemptsOn(SqlConnection& c, const Brake& brake, const std::string& address, int64_t now, int n,
+                     Attempt* out) {
     *out = Attempt();
     if (!brake.on()) return out->allowed = true, true;
     const int64_t since = now - brake.window;
-    SqlResult r = c.run(kTakeAttemptSql, {brake.scope, address, now, since, since, now, since, brake.limit});
+    SqlResult r = c.run(kCountAttemptsSql, {brake.scope, address, now, n, since, n, n, since, now, since, n, brake.limit});
     if (!r.ok) return tlsLastError = r.error, false;
     if (!r.rows.empty()) {
         out->allowed = true;
         out->windowStart = cellInt(r.rows[0][0]);
+        out->counted = static_cast<int>(cellInt(r.rows[0][1]));
     }
     return true;
 }
 
-bool giveBackAttemptOn(SqlConnection& c, const Brake& brake, const std::string& address, const Attempt& attempt) {
-    if (!brake.on() || !attempt.allowed) return true;
-    SqlResult r = c.run(kGiveBackAttemptSql, {brake.scope, address, attempt.windowStart});
-    if (!r.ok) return tlsLastError = r.error, false;
-    return true;
+bool takeAttemptOn(SqlConnection& c, const Brake& brake, const std::string& address, int64_t now, Attempt* out) {
+    return countAttemptsOn(c, brake, address, now, 1, out);
 }
 
 }  // namespace
@@ -691,7 +694,6 @@ struct Store::PendingRedemption {
     Redemption* out = nullptr;
     Brake guesses;
     std::string address;
-    Attempt attempt;
     bool ok = false;
     std::string error;
     // Set once, by the leader: true with the answer in place, false to take the lead.
@@ -750,28 +752,45 @@ void Store::redeemBatch(std::vector<PendingRedemption*>& batch) {
     // Rows are locked in one order in every process, so that two processes' groups never wait
     // for each other in a circle: the brakes' rows first, by address, then the codes' rows, by
     // code.
-    std::vector<PendingRedemption*> byAddress(batch), byCode(batch);
-    std::stable_sort(byAddress.begin(), byAddress.end(),
-                     [](const PendingRedemption* a, const PendingRedemption* b) { return a->address < b->address; });
+    std::vector<PendingRedemption*> byCode(batch);
     std::stable_sort(byCode.begin(), byCode.end(),
                      [](const PendingRedemption* a, const PendingRedemption* b) { return a->code < b->code; });
+    // The guessing brake of each address in the group: locked and read once, counted down by
+    // the unknown codes found, written once. Real codes never use it up, however many arrive
+    // together.
+    struct Guesses {
+        Brake brake;
+        int64_t now = 0;
+        int left = 0;
+        int found = 0;
+    };
+    std::map<std::pair<std::string, std::string>, Guesses> brakes;
+    for (PendingRedemption* p : batch)
+        if (p->guesses.on()) brakes.emplace(std::make_pair(p->guesses.scope, p->address), Guesses{p->guesses, p->now});
     std::string failure;
     bool committed = transaction([&](SqlConnection& c) {
-        for (PendingRedemption* p : byAddress)
-            if (!takeAttemptOn(c, p->guesses, p->address, p->now, &p->attempt)) return failure = tlsLastError, false;
+        for (auto& [key, g] : brakes) {
+            Attempt seen;
+            g.found = 0;
+            if (!countAttemptsOn(c, g.brake, key.second, g.now, 0, &seen)) return failure = tlsLastError, false;
+            g.left = seen.allowed ? g.brake.limit - seen.counted : 0;
+        }
         for (PendingRedemption* p : byCode) {
-            if (!p->attempt.allowed) {
+            Guesses* g = p->guesses.on() ? &brakes[std::make_pair(p->guesses.scope, p->address)] : nullptr;
+            if (g && g->left <= 0) {
                 *p->out = Redemption();
                 p->out->outcome = Redemption::Outcome::Braked;
                 continue;
             }
             if (!redeemOn(c, p->code, p->now, p->out)) return failure = tlsLastError, false;
+            // Only unknown codes are guesses: a code that paid, ran out or expired was a real one.
+            if (g && p->out->outcome == Redemption::Outcome::Unknown) --g->left, ++g->found;
         }
-        // Only unknown codes are guesses: a code that paid, ran out or expired was a real one.
-        for (PendingRedemption* p : byAddress)
-            if (p->out->outcome != Redemption::Outcome::Unknown && p->out->outcome != Redemption::Outcome::Braked &&
-                !giveBackAttemptOn(c, p->guesses, p->address, p->attempt))
+        for (auto& [key, g] : brakes) {
+            Attempt counted;
+            if (g.found > 0 && !countAttemptsOn(c, g.brake, key.second, g.now, g.found, &counted))
                 return failure = tlsLastError, false;
+        }
         return true;
     });
     if (!committed && failure.empty()) failure = tlsLastError;

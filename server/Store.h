@@ -151,6 +151,7 @@ struct Brake {
 struct Attempt {
     bool allowed = false;
     int64_t windowStart = 0;
+    int counted = 0;  // the window's attempts with this one
 };
 
 // The outcome of claiming a backup for a restore. Repeated: the claim that used the backup,
@@ -202,9 +203,9 @@ public:
     std::optional<GiftCode> giftCode(const std::string& code);
     std::vector<GiftCode> giftCodes();
     // One atomic check-and-count: pays only while used < uses and the code has not expired.
-    // With `guesses` on, `address` takes one attempt of it first, in the same transaction, and
-    // keeps it only when the code is unknown; once the address has none left, the code is not
-    // looked up (Outcome::Braked).
+    // With `guesses` on, the brake of `address` is checked in the same transaction and counts
+    // the code when it is unknown; once the address has no attempt left, the code is not looked
+    // up (Outcome::Braked). Real codes never count, however many arrive at once.
     bool redeem(const std::string& code, int64_t now, Redemption* out, const Brake& guesses = Brake(),
                 const std::string& address = std::string());
 

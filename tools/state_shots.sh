@@ -59,11 +59,16 @@ play level1
 play hint
 play giftcode
 
-# The demo pack's document with the pictures' full addresses on this server.
-sed -e "s|\"packs/|\"$url/media/packs/|g" "$work/server/media/packs/1/pack.json" >"$work/pack.json"
-python3 - "$work/pack.json" "$work/notification.json" <<'EOF'
+# The demo pack's document with the pictures' full addresses on this server (the document names
+# them relative to its own folder, or, in older builds, to the media folder).
+python3 - "$work/server/media/packs/1/pack.json" "$work/notification.json" "$url/media" <<'EOF'
 import json, sys
-pack = open(sys.argv[1]).read()
+doc = json.load(open(sys.argv[1]))
+for q in doc["arr"]:
+    for i in (0, 1):
+        if not q[i].startswith("http"):
+            q[i] = sys.argv[3] + "/" + (q[i] if q[i].startswith("packs/") else "packs/1/" + q[i])
+pack = json.dumps(doc, separators=(",", ":"))
 note = {"notification": {"payload": {"title": "Sample pack", "body": "3 new puzzles to play",
         "additionalData": {"quesArray": pack, "link": "", "size": "3"}}}}
 open(sys.argv[2], "w").write(json.dumps(note))

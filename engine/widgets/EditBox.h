@@ -85,6 +85,8 @@ public:
     void onExit() override;
     void draw(Renderer& renderer, const AffineTransform& world) override;
     std::string dumpKind() const override { return "EditBox"; }
+    // Enter on the focused field starts typing into it, as a click does.
+    bool acceptsKeyboardFocus() const override { return isEnabled() && isTouchEnabled(); }
 
 protected:
     void onOwnTouch(WidgetTouch type, const Touch& touch) override;

@@ -87,6 +87,8 @@ public:
     void onEnter() override;
     void visit(Renderer& renderer, const AffineTransform& parentWorld, uint8_t parentOpacity) override;
     std::string dumpKind() const override { return "ListView"; }
+    // The focus goes to the items, never to the list itself.
+    bool acceptsKeyboardFocus() const override { return false; }
 
 protected:
     bool acceptsTouch(const Touch& touch) const override;

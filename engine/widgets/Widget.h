@@ -59,6 +59,12 @@ public:
 
     void onEnter() override;
     void onExit() override;
+    // A widget that takes touches takes the keyboard focus too, when something hears its touches
+    // (its callback, or the widget round it such as a list); a picture that only keeps touches
+    // from what lies below is no stop.
+    bool acceptsKeyboardFocus() const override {
+        return (touchEnabled_ && enabled_ && (callback_ || parentWidget())) || Node::acceptsKeyboardFocus();
+    }
     std::string dumpKind() const override { return "Widget"; }
 
 protected:

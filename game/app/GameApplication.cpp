@@ -7,7 +7,6 @@
 #include "engine/Clipboard.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
-#include "engine/NotificationCenter.h"
 #include "engine/Scene.h"
 #include "engine/SettingsStore.h"
 #include "game/app/HelloWorld.h"
@@ -23,6 +22,7 @@
 #include "game/social/ZorvShareListener.h"
 #include "game/state/BackendPort.h"
 #include "game/state/DataGameManager.h"
+#include "game/state/Wallet.h"
 #include "game/ui/Navigation.h"
 #include "platform/Plugins.h"
 
@@ -193,8 +193,7 @@ void GameApplication::reward(const std::string& name, const std::string& currenc
     engine::Director::getInstance().addOverlay(timer);
     node->runAction(engine::Sequence::create(
         {engine::Delay::create(kRewardDelay), engine::RunCallback::create([node] {
-             DataGameManager::getInstance()->changeCoin(kVideoReward);
-             engine::NotificationCenter::getInstance().post(kEventUpdateCoin);
+             Wallet::credit(kVideoReward);
              engine::Director::getInstance().removeOverlay(node);
          })}));
 }

@@ -10,7 +10,6 @@
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
-#include "engine/NotificationCenter.h"
 #include "engine/SettingsStore.h"
 #include "engine/Sprite.h"
 #include "game/app/InstallCheck.h"
@@ -22,6 +21,7 @@
 #include "game/social/NativeAdapter.h"
 #include "game/social/ZorvFacebookListener.h"
 #include "game/state/DataGameManager.h"
+#include "game/state/Wallet.h"
 #include "game/state/Progress.h"
 #include "game/ui/AdChances.h"
 #include "game/ui/Assets.h"
@@ -209,10 +209,9 @@ void HelloWorld::onShare() {
     // taken are one transaction, so a crash cannot pay it twice or take it unpaid.
     {
         engine::SettingsStore::Transaction tx;
-        data->changeCoin(kShareReward);
         engine::SettingsStore::getInstance().setBool(StoreKeys::kShare, true);
+        Wallet::credit(kShareReward);
     }
-    engine::NotificationCenter::getInstance().post(kEventUpdateCoin);
     if (shareDialog) shareDialog->hide();
 }
 
@@ -231,7 +230,8 @@ void HelloWorld::onEffectGetDailyBonus(const engine::Vec2& position, int amount)
     label->setTextColor(engine::Color4B(255, 255, 255, 255));
     coin->addChild(label, 2);
 
-    DataGameManager::getInstance()->changeCoin(amount);
+    // The coin label shows the gift when the coin lands.
+    Wallet::credit(amount, Wallet::Notice::Held);
 
     engine::Sprite* flying = coin.get();
     coin->runAction(engine::Sequence::create({

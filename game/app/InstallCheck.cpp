@@ -5,7 +5,6 @@
 
 #include "engine/Director.h"
 #include "engine/Log.h"
-#include "engine/NotificationCenter.h"
 #include "engine/Scene.h"
 #include "game/dialogs/Dialog.h"
 #include "game/social/NativeAdapter.h"
@@ -38,9 +37,7 @@ void present(engine::Node* parent, const std::string& content, const char* one, 
 
 // Pays the waiting reward now and refreshes every coin label; the coins paid (0 when already paid).
 int pay() {
-    const int coins = DataGameManager::getInstance()->completeInstallEvent();
-    engine::NotificationCenter::getInstance().post(kEventUpdateCoin);
-    return coins;
+    return DataGameManager::getInstance()->completeInstallEvent();
 }
 
 // The foreground reward: "You've installed game from Event %s, get %d coin!" on `scene`.

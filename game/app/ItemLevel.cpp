@@ -38,12 +38,7 @@ ItemLevel::Status ItemLevel::statusOf(int number, int maxLevelOpen) {
 }
 
 void ItemLevel::playLevel(int number) {
-    engine::SettingsStore& store = engine::SettingsStore::getInstance();
-    {
-        engine::SettingsStore::Transaction tx(store);
-        store.setInt(StoreKeys::kCurChap, Progress::chapterOf(number));
-        store.setInt(StoreKeys::kCurLevel, number);
-    }
+    Progress::chooseLevel(number);
     engine::RefPtr<GameScene> scene = GameScene::create();
     Navigation::fadeTo(scene);
 }

@@ -17,6 +17,9 @@ public:
 
     // A row for level `levelNumber` (1 to 367) with the bar picture `picture`; null on failure.
     static engine::RefPtr<ItemLevel> create(const std::string& picture, int levelNumber);
+    // The row takes touches only so that the list hears them; the keyboard focus goes to its
+    // start or replay button instead, which is what a tap plays.
+    bool acceptsKeyboardFocus() const override { return false; }
     // The status of level `levelNumber` when "maxLevelOpen" is `maxLevelOpen`.
     static Status statusOf(int levelNumber, int maxLevelOpen);
     // Stores level `levelNumber` as the current one and opens the puzzle screen on it.

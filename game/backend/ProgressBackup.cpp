@@ -15,7 +15,6 @@
 #include "engine/HttpClient.h"
 #include "engine/Json.h"
 #include "engine/Log.h"
-#include "engine/NotificationCenter.h"
 #include "engine/SettingsStore.h"
 #include "game/backend/Trelmo.h"
 #include "game/state/DataGameManager.h"
@@ -56,27 +55,7 @@ Snapshot takeSnapshot() {
     return s;
 }
 
-void applySnapshot(const Snapshot& s) {
-    engine::SettingsStore& store = engine::SettingsStore::getInstance();
-    DataGameManager* data = DataGameManager::getInstance();
-    {
-        engine::SettingsStore::Transaction tx(store);
-        store.setInt(StoreKeys::kCurLevel, s.level);
-        store.setInt(StoreKeys::kCurChap, s.chapter);
-        store.setInt(StoreKeys::kMaxLevelOpen, s.maxLevel);
-        store.setInt(StoreKeys::kMaxChapOpen, s.maxChapter);
-        store.setInt(StoreKeys::kCoin, static_cast<int>(s.coins));
-        store.setInt(StoreKeys::kTimeDaily, s.dailyDay);
-        store.setDouble(StoreKeys::kTimeBonus, s.dailyLast);
-        store.setDouble(StoreKeys::kTimeDailyStep, s.dailyStep);
-        store.setBool(StoreKeys::kShare, s.shared);
-        for (const std::string& code : s.giftCodes)
-            if (!data->isGiftCodeUsed(code)) data->saveGiftCode(code);
-    }
-    engine::log("backup: restored level %d, chapter %d, %lld coins, %zu gift codes", s.level, s.chapter,
-                static_cast<long long>(s.coins),
-                s.giftCodes.size());
-}
+void applySnapshot(const Snapshot& s) { Progress::restore(s); }
 
 std::string backupBody(const Snapshot& s, const std::string& replaces) {
     rapidjson::StringBuffer buffer;
@@ -202,7 +181,6 @@ void resumePendingClaim() {
             switch (answer.outcome) {
                 case RestoreAnswer::Found:
                     finishClaim(answer.snapshot);
-                    engine::NotificationCenter::getInstance().post(kEventUpdateCoin);
                     // The screens built at launch show the old progress.
                     Navigation::goToMainMenu();
                     break;

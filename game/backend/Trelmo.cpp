@@ -11,6 +11,7 @@
 #include "game/backend/BackendAnswers.h"
 #include "game/social/NativeAdapter.h"
 #include "game/state/DataGameManager.h"
+#include "game/state/QuizPackRun.h"
 #include "platform/Config.h"
 #include "platform/Plugins.h"
 
@@ -336,11 +337,11 @@ void Trelmo::loadQuesFromLink(const std::string& link) {
     }
     engine::log("quiz pack: fetching the linked pack %s", link.c_str());
     // The document belongs to the run that asked for it; a run ended meanwhile takes nothing.
-    const int run = DataGameManager::getInstance()->getThemeRun();
+    const int run = QuizPackRun::get().number();
     engine::RefPtr<Trelmo> self(this);
     engine::HttpClient::getInstance().get(
         link, "questionlink", [self, run](engine::HttpClient* client, engine::HttpResponse* response) {
-            if (run != DataGameManager::getInstance()->getThemeRun()) {
+            if (run != QuizPackRun::get().number()) {
                 engine::log("quiz pack: the linked pack arrived after its run ended; dropped");
                 return;
             }
@@ -351,7 +352,7 @@ void Trelmo::loadQuesFromLink(const std::string& link) {
 void Trelmo::onLoadQuestionFromLink(engine::HttpClient* client, engine::HttpResponse* response) {
     if (!answered(client, response)) return;
     // Its picture references may be relative to the document itself.
-    DataGameManager::getInstance()->loadQuestionFromJSON(response->bodyText(), response->request.url);
+    QuizPackRun::get().addDocument(response->bodyText(), response->request.url);
 }
 
 // --- Promotion events ---

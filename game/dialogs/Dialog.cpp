@@ -72,6 +72,8 @@ bool Dialog::initRenderer(const std::string& framePath) {
     frame->addChild(body);
     addChild(frame);
 
+    // Shown, the dialog holds the keyboard focus among its own buttons.
+    setFocusScope(true);
     if (!touchListener) {
         touchListener = engine::TouchListener::create();
         touchListener->setSwallowsTouches(true);
@@ -148,6 +150,21 @@ void Dialog::show() {
     setVisible(true);
     if (touchListener && !touchListener->isRegistered())
         engine::Director::getInstance().eventDispatcher().addListener(touchListener, this);
+}
+
+namespace {
+void stopActionsBelow(engine::Node* node) {
+    for (const auto& child : node->children()) {
+        child->stopAllActions();
+        stopActionsBelow(child.get());
+    }
+}
+}  // namespace
+
+void Dialog::setVisible(bool visible) {
+    // Its own actions are left: a dialog's close is often a sequence on itself that hides it.
+    if (!visible && isVisible()) stopActionsBelow(this);
+    engine::ColorLayer::setVisible(visible);
 }
 
 void Dialog::hide() {

@@ -39,6 +39,10 @@ public:
     virtual void show();
     // Hides the dialog and stops claiming touches; it stays in the node tree.
     virtual void hide();
+    // Made invisible by any road (hide, a subclass's own close, a caller), a dialog stops every
+    // action on the nodes under it: nothing is seen of them, and a pulse left running would keep
+    // the window drawing. A subclass restarts what it needs when it is shown again.
+    void setVisible(bool visible) override;
     // Adds `node` to the panel.
     void addChildFrame(engine::Node* node);
     // The close button in the panel's top-right corner that hides the dialog.

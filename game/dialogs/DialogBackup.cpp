@@ -159,8 +159,11 @@ void DialogBackup::onBackupAnswer(engine::HttpResponse* response) {
 void DialogBackup::onCopy() {
     const std::string code = backup::canonicalCode(engine::SettingsStore::getInstance().getString(backup::kStoredCode, ""));
     if (code.empty()) return;
-    engine::Clipboard::setText(backup::displayCode(code));
-    say("The code is copied.", true);
+    // Said only when the system clipboard took it; otherwise the player must write it down.
+    if (engine::Clipboard::setText(backup::displayCode(code)))
+        say("The code is copied.", true);
+    else
+        say("Copying failed. Please write the code down.", false);
 }
 
 void DialogBackup::openRestore() {

@@ -4,9 +4,9 @@
 #include "engine/Clock.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
-#include "engine/NotificationCenter.h"
 #include "engine/SettingsStore.h"
 #include "game/state/DataGameManager.h"
+#include "game/state/Wallet.h"
 #include "game/ui/Assets.h"
 #include "game/ui/PlaySound.h"
 
@@ -229,6 +229,12 @@ void DialogDailyBonus::show() {
     stopActionWithTag(kHideTag);
     Dialog::show();
     frame->stopAllActions();
+    // Hiding stopped the Today coin's pulse; it pulses again while the gift waits.
+    if (claimable_ && todayBox && todayBox->coinButton) {
+        todayBox->coinButton->stopActionWithTag(kPulseTag);
+        todayBox->coinButton->setScale(1.0f);
+        startPulse(todayBox->coinButton);
+    }
     const engine::Size window = contentSize();
     frame->runAction(engine::EaseBackOut::create(
         engine::MoveTo::create(1.0f, engine::Vec2(window.width * 0.5f, window.height * 0.5f))));
@@ -261,8 +267,7 @@ void DialogDailyBonus::onClickGift() {
                 engine::Vec2(todayBox->positionX() + 51, todayBox->positionY() + 161), todayBox->getCoin());
         } else {
             // Without a menu to fly the coins to, they are still paid.
-            DataGameManager::getInstance()->changeCoin(todayBox->getCoin());
-            engine::NotificationCenter::getInstance().post(kEventUpdateCoin);
+            Wallet::credit(todayBox->getCoin());
         }
         store.setDouble(StoreKeys::kTimeBonus, static_cast<double>(engine::Clock::getInstance().now()));
         todayBox->coinButton->stopActionWithTag(kPulseTag);

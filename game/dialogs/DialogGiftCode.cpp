@@ -1,15 +1,17 @@
 #include "game/dialogs/DialogGiftCode.h"
 
 #include <cstdio>
+#include <map>
+#include <vector>
 
 #include "engine/Director.h"
 #include "engine/Log.h"
-#include "engine/NotificationCenter.h"
 #include "engine/SettingsStore.h"
 #include "game/backend/BackendAnswers.h"
 #include "game/backend/Trelmo.h"
 #include "game/dialogs/WaitDialog.h"
 #include "game/state/DataGameManager.h"
+#include "game/state/GiftCodes.h"
 #include "game/ui/Assets.h"
 #include "platform/Plugins.h"
 
@@ -24,6 +26,14 @@ const char* const kUsed = "Giftcode is used.";
 
 // Gift requests in flight from any dialog: the one wait indicator goes when the last answer came.
 int gSendsInFlight = 0;
+
+// The codes in flight, each with the dialogs waiting for its answer (the one that sent it first).
+// A code is sent once until its answer is in, however often it is sent meanwhile from this or a
+// reopened dialog: a second request would spend a second use of a limited code.
+std::map<std::string, std::vector<engine::RefPtr<DialogGiftCode>>>& codesInFlight() {
+    static std::map<std::string, std::vector<engine::RefPtr<DialogGiftCode>>> inFlight;
+    return inFlight;
+}
 
 void showWait() {
     const engine::Size visible = engine::Director::getInstance().visibleSize();
@@ -112,6 +122,16 @@ void DialogGiftCode::sendGiftCode(const std::string& code) {
     sentCode = code;
     isSending = true;
     ++gSendsInFlight;
+    auto& inFlight = codesInFlight();
+    auto waiting = inFlight.find(code);
+    if (waiting != inFlight.end()) {
+        // Already asked (from a dialog closed meanwhile, or another one): this dialog waits for
+        // that answer and shows it; nothing more is sent.
+        engine::log("gift code: %s is being checked already; waiting for that answer", code.c_str());
+        waiting->second.push_back(engine::RefPtr<DialogGiftCode>(this));
+        return;
+    }
+    inFlight[code].push_back(engine::RefPtr<DialogGiftCode>(this));
     Trelmo* client = Trelmo::GI();
     std::string url = Trelmo::backendUrl(backend::giftCodePath(client->getTypeOs(), client->getPackage(), code));
     // The dialog stays alive until its answer has been handled, also when the player closed it.
@@ -123,6 +143,24 @@ void DialogGiftCode::sendGiftCode(const std::string& code) {
 }
 
 void DialogGiftCode::onSendGiftCode(engine::HttpClient* client, engine::HttpResponse* response) {
+    handleAnswer(client, response);
+    // The dialogs that waited for the same answer say what this one said, and are free again.
+    auto& inFlight = codesInFlight();
+    auto waiting = inFlight.find(sentCode);
+    if (waiting == inFlight.end()) return;
+    std::vector<engine::RefPtr<DialogGiftCode>> dialogs = std::move(waiting->second);
+    inFlight.erase(waiting);
+    for (const auto& other : dialogs) {
+        if (other.get() == this) continue;
+        if (other->messageLabel && messageLabel) {
+            other->messageLabel->setTextColor(messageLabel->textColor());
+            other->messageLabel->setString(messageLabel->getString());
+        }
+        other->endSending();
+    }
+}
+
+void DialogGiftCode::handleAnswer(engine::HttpClient* client, engine::HttpResponse* response) {
     (void)client;
     if (!response) {
         engine::log("no response");
@@ -140,7 +178,6 @@ void DialogGiftCode::onSendGiftCode(engine::HttpClient* client, engine::HttpResp
     }
 
     const backend::GiftAnswer answer = backend::readGiftAnswer(response->bodyText());
-    DataGameManager* data = DataGameManager::getInstance();
     char paid[64];
     std::snprintf(paid, sizeof paid, "You get %d coin from giftcode.", answer.coins);
     switch (answer.outcome) {
@@ -154,23 +191,12 @@ void DialogGiftCode::onSendGiftCode(engine::HttpClient* client, engine::HttpResp
             say(kSystemError, false);
             break;
         case backend::GiftAnswer::Paid:
-            if (answer.kind == 1) {
-                if (data->isGiftCodeUsed(sentCode)) {
-                    say(kUsed, false);
-                } else {
-                    {
-                        // The coins and the remembered code reach the file together.
-                        engine::SettingsStore::Transaction tx;
-                        data->changeCoin(answer.coins);
-                        data->saveGiftCode(sentCode);
-                    }
-                    engine::NotificationCenter::getInstance().post(kEventUpdateCoin);
+            // Kind 1 pays once per device, kind 0 every time.
+            if (answer.kind == 1 || answer.kind == 0) {
+                if (GiftCodes::get().pay(sentCode, answer.coins, answer.kind == 1) == GiftCodes::Payment::Paid)
                     say(paid, true);
-                }
-            } else if (answer.kind == 0) {
-                say(paid, true);
-                data->changeCoin(answer.coins);
-                engine::NotificationCenter::getInstance().post(kEventUpdateCoin);
+                else
+                    say(kUsed, false);
             }
             break;
     }

@@ -19,9 +19,11 @@ public:
     bool initRenderer(const std::string& framePath) override;
     // SEND: checks the typed code locally, then asks the backend.
     void onSend();
-    // Sends the request for `code`; SEND is ignored until its answer has been handled.
+    // Sends the request for `code`; SEND is ignored until its answer has been handled. A code
+    // already in flight from any dialog is not sent again: this dialog waits for that answer.
     void sendGiftCode(const std::string& code);
-    // The answer: pays, remembers once-per-device codes, and says what happened.
+    // The answer: pays, remembers once-per-device codes, and says what happened, here and in
+    // every dialog that waited for the same code.
     void onSendGiftCode(engine::HttpClient* client, engine::HttpResponse* response);
     // Stops claiming touches and takes the dialog out of its parent; an answer still in flight
     // keeps it alive and is still paid.
@@ -38,6 +40,7 @@ protected:
     DialogGiftCode() = default;
 
 private:
+    void handleAnswer(engine::HttpClient* client, engine::HttpResponse* response);
     void say(const std::string& text, bool good);
     void endSending();
 };

@@ -4,7 +4,6 @@
 
 #include "engine/Director.h"
 #include "engine/Log.h"
-#include "engine/NotificationCenter.h"
 #include "game/backend/Trelmo.h"
 #include "game/dialogs/DialogBackup.h"
 #include "game/state/DataGameManager.h"
@@ -187,7 +186,6 @@ void DialogRestore::onAnswer(bool claim, engine::HttpResponse* response) {
         return;
     }
     backup::finishClaim(found);
-    engine::NotificationCenter::getInstance().post(kEventUpdateCoin);
     say("", true);
     showStep(Step::Restored);
 }

@@ -39,6 +39,8 @@ void SwitchButton::onPressStateChangedToOff() {
 
 void SwitchButton::addEvents() {
     if (listener_) return;
+    // A tap toggles it, so Enter and Space on the focused switch do too.
+    setKeyboardFocusable(true);
     listener_ = engine::TouchListener::create();
     listener_->setSwallowsTouches(true);
     listener_->onTouchBegan = [this](const engine::Touch& touch) {

@@ -6,6 +6,7 @@
 #include "engine/Sprite.h"
 #include "game/play/HintOwner.h"
 #include "game/state/DataGameManager.h"
+#include "game/state/Wallet.h"
 #include "platform/Plugins.h"
 
 namespace {
@@ -93,8 +94,8 @@ void DialogHelp::hide() {
 }
 
 void DialogHelp::charge(int price) {
-    DataGameManager::getInstance()->changeCoin(-price);
-    if (gameScene) gameScene->updateLbCoin();
+    // The wallet's coin notice refreshes the scene's coin label.
+    Wallet::spend(price);
 }
 
 void DialogHelp::buyRemoveLetter() {

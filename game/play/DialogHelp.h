@@ -38,7 +38,7 @@ private:
     void buyFirstPhoto();
     void buySecondPhoto();
     void buySuggest();
-    // Takes the price and refreshes the scene's coin label.
+    // Takes the price from the wallet (whose notice refreshes the coin labels).
     void charge(int price);
 
     std::vector<ItemHelp*> items_;

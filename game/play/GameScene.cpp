@@ -7,7 +7,6 @@
 #include "engine/Clock.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
-#include "engine/NotificationCenter.h"
 #include "engine/Renderer.h"
 #include "engine/RenderTarget.h"
 #include "engine/SettingsStore.h"
@@ -33,7 +32,6 @@ const char* const kShareFile = "Image_Save.png";
 const char* const kShareTitle = "Duovex Puzzle";
 const char* const kShareText = "Help me find a hidden word!";
 const engine::Color4B kOutline(0, 0, 0, 255);
-const int kReplayCoins = 5;
 // After "NEXT" the new level's letters ignore touches this long: longer than the gap between the
 // two taps of a double tap (or a double click), shorter than a player takes to look at the pictures.
 const double kLetterGuardSeconds = 0.5;
@@ -413,32 +411,10 @@ void GameScene::onWin() {
 }
 
 int GameScene::creditWin() {
-    engine::SettingsStore& store = engine::SettingsStore::getInstance();
-    const int c = Progress::storedChapter();
-    const int n = Progress::currentLevel();
-    const int e = n / LevelManager::kLevelsPerChapter + 1;
-    if (c != e) LevelManager::getInstance()->initChapter(e);
-
-    const int maxChap = Progress::maxChapOpen();
-    const int maxLevel = Progress::maxLevelOpen();
-    int reward;
-    {
-        // The progress keys and the coins reach the file together: a crash in the middle of a win
-        // must neither keep the level without its coins nor leave the chapter and level apart.
-        engine::SettingsStore::Transaction tx(store);
-        store.setInt(StoreKeys::kCurChap, e);
-        store.setInt(StoreKeys::kCurLevel, n + 1);
-        if (maxChap < e) store.setInt(StoreKeys::kMaxChapOpen, e);
-        if (n < maxLevel) {
-            DataGameManager::getInstance()->changeCoin(kReplayCoins);
-            reward = kReplayCoins;
-        } else {
-            store.setInt(StoreKeys::kMaxLevelOpen, n + 1);
-            DataGameManager::getInstance()->changeCoin(kNewLevelCoins);
-            reward = kNewLevelCoins;
-        }
-    }
-    return reward;
+    // The chapter of the next level is loaded first, should the win cross into it.
+    const int e = Progress::currentLevel() / LevelManager::kLevelsPerChapter + 1;
+    if (Progress::storedChapter() != e) LevelManager::getInstance()->initChapter(e);
+    return Progress::winCurrentLevel();
 }
 
 void GameScene::showResultLayer(int coins) {

@@ -18,6 +18,7 @@
 #include "game/play/ButtonText.h"
 #include "game/play/HintOwner.h"
 #include "game/state/Level.h"
+#include "game/state/Progress.h"
 
 class DialogHelp;
 class ResultLayer;
@@ -47,7 +48,7 @@ public:
     // Removes the finished level's buttons, meaning and record.
     void clean();
     // The coin label from the stored balance.
-    void updateLbCoin() override;
+    void updateLbCoin();
 
     // Gives a letter back to the pool: the first hidden button with that letter reappears.
     void showButtonText(const std::string& letter) override;
@@ -89,7 +90,7 @@ protected:
     GameScene();
 
     // The coins a newly solved level pays.
-    static constexpr int kNewLevelCoins = 20;
+    static constexpr int kNewLevelCoins = Progress::kNewLevelCoins;
     // The win's bookkeeping: moves the stored progress on and pays the coins, all in one
     // transaction; returns the coins paid. The quiz-pack screen pays without touching progress.
     virtual int creditWin();

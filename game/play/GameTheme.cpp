@@ -9,7 +9,8 @@
 #include "engine/Renderer.h"
 #include "game/backend/Trelmo.h"
 #include "game/play/ResultLayer.h"
-#include "game/state/DataGameManager.h"
+#include "game/state/QuizPackRun.h"
+#include "game/state/Wallet.h"
 #include "game/ui/AdChances.h"
 #include "game/ui/Assets.h"
 #include "game/ui/Navigation.h"
@@ -33,17 +34,15 @@ engine::RefPtr<GameTheme> GameTheme::create() {
 }
 
 bool GameTheme::init() {
-    DataGameManager* data = DataGameManager::getInstance();
-    if (data->getThemeSize() == 0) {
+    QuizPackRun& run = QuizPackRun::get();
+    if (run.size() == 0) {
         engine::log("quiz pack: no question to play");
         return false;
     }
-    run_ = data->getThemeRun();
+    run_ = run.number();
     // From now on: the loading scene moved on with half of the pictures, the rest come in while
     // the first questions are up.
-    data->themePictureSaved = [this](int question, int which, const std::string& path) {
-        pictureArrived(question, which, path);
-    };
+    run.watch(this);
     setContentSize(engine::Director::getInstance().visibleSize());
 
     initUI(50);
@@ -57,14 +56,14 @@ bool GameTheme::init() {
 }
 
 void GameTheme::initLevel(int index) {
-    DataGameManager* data = DataGameManager::getInstance();
+    QuizPackRun& run = QuizPackRun::get();
 
     lbSecondPhoto->setString("");
     lbFirstPhoto->setString("");
     // Hidden under the last question's result overlay.
     for (engine::Label* line : {lbSuggest, lbFirstPhoto, lbSecondPhoto}) line->setVisible(true);
-    level = data->takeThemeLevel(index);
-    lbLevel->setString(questionLabel(index + 1, data->getPackSize()));
+    level = run.takeQuestion(index);
+    lbLevel->setString(questionLabel(index + 1, run.packSize()));
     if (!level) {
         // Every question is handed out once; nothing here can ask for one twice.
         engine::log("quiz pack: question %d is not there", index);
@@ -81,7 +80,7 @@ void GameTheme::showPicture(engine::Sprite* sprite, int number, const std::strin
     // Until its download is saved a picture's file name is the address the pack named. Only a
     // saved download is shown: an address naming a file of this machine (a path, a resource
     // name) is never read, whatever it names.
-    const bool saved = DataGameManager::getInstance()->isPictureSaved(number) && !file.empty() &&
+    const bool saved = QuizPackRun::get().isPictureSaved(number) && !file.empty() &&
                        engine::FileUtils::getInstance().fileExists(file);
     if (!saved || !sprite->setTexture(file)) {
         if (saved)
@@ -100,11 +99,11 @@ void GameTheme::showPicture(engine::Sprite* sprite, int number, const std::strin
 }
 
 void GameTheme::onNext() {
-    DataGameManager* data = DataGameManager::getInstance();
+    QuizPackRun& run = QuizPackRun::get();
     clean();
-    data->releaseThemeLevel();
+    run.releaseQuestion();
     ++questionIndex;
-    if (questionIndex < data->getThemeSize()) {
+    if (questionIndex < run.size()) {
         initLevel(questionIndex);
         guardLetterTouches();
         Trelmo::GI()->showAdmob(AdChance::kNextPuzzle, false);
@@ -119,11 +118,11 @@ void GameTheme::onNext() {
 }
 
 int GameTheme::creditWin() {
-    DataGameManager::getInstance()->changeCoin(kNewLevelCoins);
+    Wallet::credit(kNewLevelCoins);
     return kNewLevelCoins;
 }
 
-void GameTheme::pictureArrived(int question, int which, const std::string& path) {
+void GameTheme::questionPictureSaved(int question, int which, const std::string& path) {
     if (question != questionIndex || !level) return;
     if (which == 1) {
         level->setFileName1(path);
@@ -136,14 +135,13 @@ void GameTheme::pictureArrived(int question, int which, const std::string& path)
 
 GameTheme::~GameTheme() {
     // Made but never on the stage (replaced during its fade in): the run still points here.
-    DataGameManager* data = DataGameManager::getInstance();
-    if (data->getThemeRun() == run_) data->themePictureSaved = nullptr;
+    QuizPackRun::get().unwatch(this);
 }
 
 void GameTheme::onExit() {
-    DataGameManager* data = DataGameManager::getInstance();
-    data->themePictureSaved = nullptr;
+    QuizPackRun& run = QuizPackRun::get();
+    run.unwatch(this);
     // A pack opened while this screen faded out has a run of its own; it is not this screen's to empty.
-    if (data->getThemeRun() == run_) data->resetDataTheme();
+    if (run.number() == run_) run.reset();
     GameScene::onExit();
 }

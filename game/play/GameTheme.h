@@ -5,8 +5,9 @@
 #pragma once
 
 #include "game/play/GameScene.h"
+#include "game/state/QuizPackRun.h"
 
-class GameTheme : public GameScene {
+class GameTheme : public GameScene, public QuizPackRun::Watcher {
 public:
     // The theme on the loaded pack, starting with its first question; null when the pack has
     // no question.
@@ -38,7 +39,7 @@ private:
     // running, or the pack named no http or https address: a local file is never shown).
     void showPicture(engine::Sprite* sprite, int number, const std::string& file);
     // A picture of the question on the screen saved after the question was laid out.
-    void pictureArrived(int question, int which, const std::string& path);
+    void questionPictureSaved(int question, int which, const std::string& path) override;
 
     int run_ = 0;  // the pack run this screen plays
 };

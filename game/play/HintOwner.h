@@ -1,5 +1,5 @@
-// What the hint dialog carries out on the puzzle screen: the hints themselves, the coin label
-// after a purchase, and whether input is locked. GameScene implements it.
+// What the hint dialog carries out on the puzzle screen: the hints themselves, and whether input
+// is locked. GameScene implements it.
 #pragma once
 
 class HintOwner {
@@ -15,6 +15,4 @@ public:
     virtual void revealFirstPhoto() = 0;
     virtual void revealSecondPhoto() = 0;
     virtual void revealSuggest() = 0;
-    // Shows the stored balance in the top bar.
-    virtual void updateLbCoin() = 0;
 };

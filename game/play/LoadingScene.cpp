@@ -4,15 +4,17 @@
 
 #include "engine/Director.h"
 #include "engine/Log.h"
+#include "engine/Sprite.h"
 #include "engine/widgets/Button.h"
-#include "game/state/DataGameManager.h"
+#include "game/state/QuizPackRun.h"
 #include "game/ui/Assets.h"
 #include "game/ui/KeepAspect.h"
 #include "game/ui/Navigation.h"
 #include "game/ui/PlaySound.h"
 
 namespace {
-const char* const kTickKey = "loadingTick";
+const char* const kGiveUpKey = "loadingGiveUp";
+const char* const kStoodKey = "loadingStood";
 const char* const kLeaveKey = "loadingLeave";
 const int kLabelFontSize = 50;
 const int kMessageFontSize = 36;
@@ -21,6 +23,8 @@ const float kMessageBelowMiddle = 120;
 const float kTopBarBelowTop = 60;
 const float kTopBarSide = 50;
 const char* const kGiveUpText = "The quiz pack could not be loaded.\nBack to the menu...";
+const char* const kBackground = "res/background_play.png";
+const engine::Color4B kTextColour(22, 62, 122, 255);
 
 std::string progressText(int percent) {
     char text[40];
@@ -42,8 +46,16 @@ bool LoadingScene::init() {
     setContentSize(vs);
     const engine::Vec2 middle(o.x + vs.width / 2, o.y + vs.height / 2);
 
+    // The puzzle screen's sky behind the progress, so the screen is not a bare black one while
+    // the pictures come in; the text is dark on it, inside its white outline.
+    engine::RefPtr<engine::Sprite> sky = engine::Sprite::create(kBackground);
+    sky->setPosition(middle);
+    sky->setName("loadingBackground");
+    addChild(sky, 0);
+
     engine::RefPtr<engine::Label> label = engine::Label::createTrueType("Loading...", Assets::kFont, kLabelFontSize);
     label->setOutline(engine::Color4B(255, 255, 255, 255), 2);
+    label->setTextColor(kTextColour);
     label->setPosition(middle);
     label->setName("progressLabel");
     addChild(label, 1);
@@ -71,41 +83,53 @@ bool LoadingScene::init() {
     };
     engine::Director::getInstance().eventDispatcher().addListener(keyboard_, this);
 
-    DataGameManager* data = DataGameManager::getInstance();
-    expectedCount = data->getQuestionCount();
-    run_ = data->getThemeRun();
-    schedule([this](float dt) { update(dt); }, kTickSeconds, kTickKey);
+    QuizPackRun& run = QuizPackRun::get();
+    expectedCount = run.questionCount();
+    run_ = run.number();
+    runLater(
+        [this](float) {
+            stood_ = true;
+            // A pack without a question has nothing to wait for.
+            if (expectedCount == 0 && !finished_) giveUp();
+            else if (QuizPackRun::get().number() == run_) showProgress(QuizPackRun::get().savedPictures());
+        },
+        kShortestSeconds, kStoodKey);
+    runLater([this](float) { giveUp(); }, kGiveUpSeconds, kGiveUpKey);
     return true;
 }
 
-void LoadingScene::update(float dt) {
-    (void)dt;
+void LoadingScene::showProgress(int saved) {
     if (finished_) return;
-    DataGameManager* data = DataGameManager::getInstance();
-    const int loaded = data->countLoadedImage();
-    const int percent = expectedCount > 0 ? loaded * 100 / expectedCount : 0;
+    const int percent = expectedCount > 0 ? saved * 100 / expectedCount : 0;
     progressLabel->setString(progressText(percent));
-    if (percent >= 100) {
-        finished_ = true;
-        unschedule(kTickKey);
-        data->loadQuestionFromLink();
-        movingOn_ = true;
-        if (!Navigation::goToTheme()) {
-            movingOn_ = false;
-            giveUp();
-        }
-        return;
+    if (percent < 100 || !stood_) return;
+    finished_ = true;
+    unschedule(kGiveUpKey);
+    QuizPackRun::get().fetchLink();
+    movingOn_ = true;
+    if (!Navigation::goToTheme()) {
+        movingOn_ = false;
+        giveUp();
     }
-    ++ticks_;
-    // A pack without a question has nothing to wait for.
-    if (expectedCount == 0 || ticks_ * kTickSeconds >= kGiveUpSeconds) giveUp();
+}
+
+void LoadingScene::pictureSaved(int saved) {
+    if (QuizPackRun::get().number() == run_) showProgress(saved);
+}
+
+void LoadingScene::onEnter() {
+    engine::Scene::onEnter();
+    QuizPackRun& run = QuizPackRun::get();
+    run.watch(this);
+    // The share of pictures shows from the first frame, with those saved before it.
+    if (run.number() == run_) showProgress(run.savedPictures());
 }
 
 void LoadingScene::giveUp() {
     finished_ = true;
-    unschedule(kTickKey);
-    engine::log("quiz pack: %d of %d pictures after %d ticks; the pack is given up",
-                DataGameManager::getInstance()->countLoadedImage(), expectedCount, ticks_);
+    unschedule(kGiveUpKey);
+    unschedule(kStoodKey);
+    engine::log("quiz pack: %d of %d pictures; the pack is given up", QuizPackRun::get().savedPictures(), expectedCount);
     message_->setVisible(true);
     runLater([this](float) { leave(); }, kMessageSeconds, kLeaveKey);
 }
@@ -114,13 +138,17 @@ void LoadingScene::leave() {
     if (left_ || movingOn_) return;
     left_ = true;
     finished_ = true;
-    unschedule(kTickKey);
+    unschedule(kGiveUpKey);
+    unschedule(kStoodKey);
     unschedule(kLeaveKey);
     Navigation::goToMainMenu();
 }
 
 void LoadingScene::onExit() {
-    DataGameManager* data = DataGameManager::getInstance();
-    if (!movingOn_ && data->getThemeRun() == run_) data->resetDataTheme();
+    QuizPackRun& run = QuizPackRun::get();
+    run.unwatch(this);
+    if (!movingOn_ && run.number() == run_) run.reset();
     engine::Scene::onExit();
 }
+
+LoadingScene::~LoadingScene() { QuizPackRun::get().unwatch(this); }

@@ -9,6 +9,7 @@
 #include "game/state/BackendPort.h"
 #include "game/state/DataGameManager.h"
 #include "game/state/QuizPack.h"
+#include "game/state/QuizPackRun.h"
 #include "game/ui/Navigation.h"
 #include "platform/Plugins.h"
 
@@ -49,10 +50,11 @@ void ZorvOneSignalListner::onNotificationOpened(const std::string& jsonText) {
     }
     // Nothing is played at this point, so whatever the run still holds is a pack whose loading
     // was left: the new pack starts a run of its own.
-    data->resetDataTheme();
-    data->setQuestionLink(n.link);
-    data->loadQuestionFromJSON(n.quesArray);
-    data->setPackSize(n.hasSize ? n.size : data->getQuestionCount());
+    QuizPackRun& run = QuizPackRun::get();
+    run.reset();
+    run.setLink(n.link);
+    run.addDocument(n.quesArray);
+    run.setPackSize(n.hasSize ? n.size : run.questionCount());
     Navigation::goToLoadingScene();
 }
 

@@ -1,24 +1,16 @@
 #include "game/state/DataGameManager.h"
 
-#include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "engine/Clock.h"
-#include "engine/Json.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
-#include "engine/Renderer.h"
 #include "engine/SettingsStore.h"
 #include "game/state/BackendPort.h"
 #include "game/state/LevelManager.h"
 #include "game/state/Progress.h"
-#include "game/state/QuizPack.h"
 #include "platform/Config.h"
 
 namespace {
@@ -58,20 +50,14 @@ DataGameManager* DataGameManager::getInstance() {
     return instance;
 }
 
-struct DataGameManager::GiftDocument : rapidjson::Document {};
-
 DataGameManager::DataGameManager() { reset(); }
 
 DataGameManager::~DataGameManager() = default;
 
 void DataGameManager::reset() {
     isPlaying = false;
-    resetDataTheme();
-    questionLink.clear();
-    themePictureSaved = nullptr;
-    giftDoc = std::make_unique<GiftDocument>();
-    giftDoc->SetArray();
-    giftCodes.clear();
+    QuizPackRun::get().clear();
+    GiftCodes::get().reset();
     name.clear();
     email.clear();
     country.clear();
@@ -106,7 +92,7 @@ void DataGameManager::initData() {
     }
 
     LevelManager::getInstance()->initChapter(Progress::storedChapter());
-    loadGiftCodes();
+    GiftCodes::get().load();
 }
 
 void DataGameManager::initEvent() {
@@ -123,47 +109,9 @@ int DataGameManager::completeInstallEvent() {
     // The done state and the coins reach the file together, or neither does.
     engine::SettingsStore::Transaction tx;
     event->setState(Events::StateDone);
-    changeCoin(reward);
+    Wallet::credit(reward);
     event->saveJSON();
     return reward;
-}
-
-void DataGameManager::loadGiftCodes() {
-    std::string stored = store().getString(StoreKeys::kGift, StoreKeys::kGiftDefault);
-    engine::log("giftcode %s", stored.c_str());
-    giftCodes.clear();
-    std::string why;
-    if (!engine::parseJson(*giftDoc, stored, &why) || !giftDoc->IsArray()) {
-        engine::log("stored gift codes are not a JSON array (%s), starting an empty list",
-                    why.empty() ? "another JSON type" : why.c_str());
-        giftDoc->SetArray();
-        return;
-    }
-    for (const auto& v : giftDoc->GetArray()) {
-        if (v.IsString())
-            giftCodes.emplace_back(v.GetString(), v.GetStringLength());
-        else
-            engine::log("stored gift codes: skipping an element that is not a string");
-    }
-}
-
-void DataGameManager::saveGiftCode(const std::string& code) {
-    giftCodes.push_back(code);
-    if (!giftDoc->IsArray()) giftDoc->SetArray();
-    rapidjson::Value v;
-    v.SetString(code.data(), static_cast<rapidjson::SizeType>(code.size()), giftDoc->GetAllocator());
-    giftDoc->PushBack(v, giftDoc->GetAllocator());
-
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    giftDoc->Accept(writer);
-    store().setString(StoreKeys::kGift, std::string(buffer.GetString(), buffer.GetSize()));
-}
-
-bool DataGameManager::isGiftCodeUsed(const std::string& code) const {
-    for (const std::string& used : giftCodes)
-        if (used == code) return true;
-    return false;
 }
 
 void DataGameManager::setEmail(const std::string& value) {
@@ -190,142 +138,8 @@ std::string DataGameManager::generateName() const {
     return kGeneratedPrefix + std::to_string(u) + std::to_string(r);
 }
 
-void DataGameManager::changeCoin(int delta) {
-    long long sum = static_cast<long long>(store().getInt(StoreKeys::kCoin, StoreKeys::kCoinDefault)) + delta;
-    // Saturate instead of wrapping: a wrapped int would turn a huge balance negative.
-    if (sum > INT_MAX) sum = INT_MAX;
-    if (sum < INT_MIN) sum = INT_MIN;
-    store().setInt(StoreKeys::kCoin, static_cast<int>(sum));
-}
-
-int DataGameManager::getCoin() const { return store().getInt(StoreKeys::kCoin, StoreKeys::kCoinDefault); }
-
 std::string DataGameManager::formatCoins(int count) {
     long long n = count;
     if (n < 0) return "-" + formatMagnitude(-n);
     return formatMagnitude(n);
 }
-
-// --- Quiz packs ---
-
-void DataGameManager::loadQuestionFromJSON(const std::string& text, const std::string& documentUrl) {
-    const size_t room = QuizPack::kMaxQuestions > themeLevels.size() ? QuizPack::kMaxQuestions - themeLevels.size() : 0;
-    QuizPack::Document doc = QuizPack::readDocument(text, room, documentUrl);
-    if (!doc.parsed) {
-        engine::log("quiz pack: the document cannot be read: %s", doc.problem.c_str());
-        return;
-    }
-    if (!doc.problem.empty()) engine::log("quiz pack: %s", doc.problem.c_str());
-    const int n = static_cast<int>(doc.questions.size());
-    questionCount = n;
-    const int base = static_cast<int>(imageLoaded.size());
-    imageLoaded.insert(imageLoaded.end(), 2 * static_cast<size_t>(n), -1);
-    engine::log("quiz pack: %d questions, pictures %d to %d", n, base, base + 2 * n - 1);
-    const int run = themeRun;
-    for (int i = 0; i < n; ++i) {
-        const std::string first = doc.questions[i]->getFileName1();
-        const std::string second = doc.questions[i]->getFileName2();
-        themeLevels.push_back(std::move(doc.questions[i]));
-        requestPicture(base + 2 * i, first);
-        // A refused request answers at once; a reset from inside it would end this run here.
-        if (run != themeRun) return;
-        requestPicture(base + 2 * i + 1, second);
-        if (run != themeRun) return;
-    }
-}
-
-void DataGameManager::requestPicture(int number, const std::string& url) {
-    BackendPort* backend = BackendPort::installed();
-    if (!backend) {
-        engine::log("quiz pack: picture %d not requested (no downloader)", number);
-        return;
-    }
-    const int run = themeRun;
-    backend->downloadPicture(url, std::to_string(number), [run](engine::HttpClient* client, engine::HttpResponse* response) {
-        DataGameManager* data = getInstance();
-        // Saved files are named by picture number alone: a picture of an earlier run must not
-        // overwrite the one of this run.
-        if (run != data->themeRun) {
-            engine::log("quiz pack: picture %s of an ended run dropped", response ? response->request.tag.c_str() : "?");
-            return;
-        }
-        data->callbackDownloadLevelImage(client, response);
-    });
-}
-
-void DataGameManager::callbackDownloadLevelImage(engine::HttpClient* client, engine::HttpResponse* response) {
-    (void)client;
-    if (!response) return;
-    const std::string& tag = response->request.tag;
-    // The picture number: the leading digits of the file name.
-    long long number = 0;
-    size_t digits = 0;
-    while (digits < tag.size() && digits < 9 && tag[digits] >= '0' && tag[digits] <= '9')
-        number = number * 10 + (tag[digits++] - '0');
-    if (digits == 0 || number >= static_cast<long long>(imageLoaded.size())) {
-        engine::log("quiz pack: picture %s matches no question; dropped", tag.c_str());
-        return;
-    }
-    const int n = static_cast<int>(number);
-    const int question = n / 2;
-    Level* level = themeLevels[question].get();
-    const bool onStage = !level && question == themeOnStage && themePictureSaved;
-    if (!level && !onStage) {
-        engine::log("quiz pack: picture %d arrived after its question was played; dropped", n);
-        return;
-    }
-    BackendPort* backend = BackendPort::installed();
-    const std::string path = backend ? backend->savePicture(response) : std::string();
-    if (path.empty()) {
-        engine::log("quiz pack: picture %d not saved; its question keeps the address", n);
-        return;
-    }
-    // A file of this name from an earlier run may still be in the picture cache.
-    engine::TextureCache::getInstance().remove(path);
-    imageLoaded[n] = 1;
-    if (level) {
-        if (n % 2 == 1)
-            level->setFileName2(path);
-        else
-            level->setFileName1(path);
-    } else {
-        themePictureSaved(question, n % 2 == 1 ? 2 : 1, path);
-    }
-}
-
-int DataGameManager::countLoadedImage() const {
-    int loaded = 0;
-    for (int state : imageLoaded) loaded += state == 1 ? 1 : 0;
-    return loaded;
-}
-
-bool DataGameManager::isPictureSaved(int number) const {
-    return number >= 0 && number < static_cast<int>(imageLoaded.size()) && imageLoaded[number] == 1;
-}
-
-void DataGameManager::resetDataTheme() {
-    questionCount = 0;
-    packSize = 0;
-    imageLoaded.clear();
-    themeLevels.clear();
-    themeOnStage = -1;
-    ++themeRun;
-}
-
-void DataGameManager::loadQuestionFromLink() {
-    if (questionLink.empty()) return;
-    BackendPort* backend = BackendPort::installed();
-    if (!backend) {
-        engine::log("quiz pack: the linked pack is not fetched (no backend client)");
-        return;
-    }
-    backend->fetchPackLink(questionLink);
-}
-
-std::unique_ptr<Level> DataGameManager::takeThemeLevel(int index) {
-    if (index < 0 || index >= static_cast<int>(themeLevels.size())) return nullptr;
-    themeOnStage = index;
-    return std::move(themeLevels[index]);
-}
-
-void DataGameManager::releaseThemeLevel() { themeOnStage = -1; }

@@ -4,45 +4,17 @@
 // Made on first use by the launch sequence and used by every screen.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/HttpClient.h"
 #include "game/state/Events.h"
+#include "game/state/GiftCodes.h"
 #include "game/state/Level.h"
-
-// The settings-store keys of the whole game and the defaults every reader passes.
-namespace StoreKeys {
-constexpr const char* kCoin = "gqv_coin";
-constexpr int kCoinDefault = 200;
-constexpr const char* kCurChap = "curChap";
-constexpr const char* kCurLevel = "curLevel";
-constexpr const char* kMaxChapOpen = "maxChapOpen";
-constexpr const char* kMaxLevelOpen = "maxLevelOpen";
-constexpr const char* kTimeBonus = "timeBonus";
-constexpr const char* kTimeDaily = "timeDaily";
-// The local midnight of the day on which the daily ladder last moved on, so that it moves at
-// most once per calendar day however often the menu is built.
-constexpr const char* kTimeDailyStep = "timeDailyStep";
-constexpr const char* kShare = "keyShare";
-constexpr const char* kNumOpen = "numOPEN";
-constexpr const char* kSound = "sound";
-constexpr const char* kBgm = "bgm";
-constexpr const char* kEmail = "email";
-constexpr const char* kName = "name";
-constexpr const char* kGender = "gender";
-constexpr const char* kGift = "keyGift";
-constexpr const char* kGiftDefault = "[]";
-constexpr const char* kEvents = "events";
-constexpr const char* kIsNotif = "is_notif";
-constexpr const char* kIdOnesignal = "id_onesignal";
-constexpr const char* kIsSendInfo = "issendinfo";
-}  // namespace StoreKeys
-
-// Posted (with no payload) after coin changes made away from a coin label.
-constexpr const char* kEventUpdateCoin = "event_update_coin";
+#include "game/state/QuizPackRun.h"
+#include "game/state/StoreKeys.h"
+#include "game/state/Wallet.h"
 
 // Which screen was created last.
 enum ScreenCode : int { ScreenMenu = 1, ScreenGame = 2, ScreenLevels = 3 };
@@ -73,20 +45,20 @@ public:
     std::string generateName() const;
 
     // Adds `delta` (may be negative) to the stored balance and stores it at once; no floor at zero
-    // and no notification. A sum past the int range stops at its edge instead of wrapping.
-    void changeCoin(int delta);
+    // and no notification (Wallet::credit posts one). A sum past the int range stops at its edge.
+    void changeCoin(int delta) { Wallet::change(delta); }
     // The stored balance, 200 for a new player.
-    int getCoin() const;
+    int getCoin() const { return Wallet::balance(); }
 
     // Records a redeemed gift code in the list and in the stored "keyGift" array, oldest first.
-    void saveGiftCode(const std::string& code);
+    void saveGiftCode(const std::string& code) { GiftCodes::get().save(code); }
     // True when `code` was redeemed on this device before.
-    bool isGiftCodeUsed(const std::string& code) const;
+    bool isGiftCodeUsed(const std::string& code) const { return GiftCodes::get().isUsed(code); }
 
     // Pays the current event's install reward once: the event becomes done, its reward is added
-    // and the record stored, all at this moment, so that neither a crash nor a second check can
-    // lose or repeat the reward. Returns the coins paid (0 when the event was not waiting for
-    // its install).
+    // and the record stored, all at this moment (the coin notice with them), so that neither a
+    // crash nor a second check can lose or repeat the reward. Returns the coins paid (0 when the
+    // event was not waiting for its install).
     int completeInstallEvent();
 
     // Whether the backend's configuration reports the game as under store review ("isReview").
@@ -104,7 +76,7 @@ public:
     virtual void setLinkShare(const std::string& value) { linkShare = value; }
 
     // Gift codes already redeemed, oldest first.
-    const std::vector<std::string>& getGiftCodes() const { return giftCodes; }
+    const std::vector<std::string>& getGiftCodes() const { return GiftCodes::get().codes(); }
     // The current promotion event; after initData there always is one (blank when none is stored).
     Events* getCurrentEvent() const { return currentEvent.get(); }
     // Which screen was created last (ScreenCode); each screen sets it when it is made.
@@ -113,48 +85,31 @@ public:
     // True while a puzzle scene is on the stage; the puzzle scene sets it as it enters and leaves.
     bool getIsPlaying() const { return isPlaying; }
     void setIsPlaying(bool playing) { isPlaying = playing; }
-    // Questions of the pack document read last (0 without one).
-    int getQuestionCount() const { return questionCount; }
 
-    // --- Quiz packs ---
-    // Pictures are downloaded and saved, and a linked pack fetched, through the installed
-    // BackendPort; without one nothing is fetched.
-
-    // Reads a pack document and appends its playable questions to the run, numbering their
-    // pictures after those already there, and starts the picture downloads. Text that is no JSON
-    // changes nothing. A document fetched from an address names it as `base`, against which its
-    // relative picture references are taken.
-    void loadQuestionFromJSON(const std::string& text, const std::string& base = std::string());
-    // A finished picture download: saved and put into its question, or dropped when that question
-    // is no longer waiting for it.
-    void callbackDownloadLevelImage(engine::HttpClient* client, engine::HttpResponse* response);
+    // --- Quiz packs: the run's own names are QuizPackRun's; these forward to it ---
+    // Reads a pack document into the run and starts its picture downloads (see
+    // QuizPackRun::addDocument).
+    void loadQuestionFromJSON(const std::string& text, const std::string& documentUrl = std::string()) {
+        QuizPackRun::get().addDocument(text, documentUrl);
+    }
+    // A finished picture download of the run.
+    void callbackDownloadLevelImage(engine::HttpClient* client, engine::HttpResponse* response) {
+        (void)client;
+        QuizPackRun::get().pictureDownloaded(response);
+    }
     // Pictures of the run saved so far.
-    int countLoadedImage() const;
-    // Whether picture `number` of the run (question number / 2, picture 1 when even) was
-    // downloaded and saved.
-    bool isPictureSaved(int number) const;
-    // Empties the run (questions, pictures, counts) and starts a new run number, so that anything
-    // still arriving for the old one is dropped. The link is kept.
-    void resetDataTheme();
+    int countLoadedImage() const { return QuizPackRun::get().savedPictures(); }
+    // Empties the run and starts a new run number.
+    void resetDataTheme() { QuizPackRun::get().reset(); }
     // Fetches the document at the link of the opened pack, when there is one.
-    void loadQuestionFromLink();
-
-    std::string getQuestionLink() const { return questionLink; }
-    void setQuestionLink(const std::string& link) { questionLink = link; }
-    int getPackSize() const { return packSize; }
-    void setPackSize(int size) { packSize = size; }
-    // Questions in the run, played or not.
-    int getThemeSize() const { return static_cast<int>(themeLevels.size()); }
-    // The run's number; it changes with every resetDataTheme.
-    int getThemeRun() const { return themeRun; }
-    // Hands question `index` to the screen that plays it (its record is the screen's from now
-    // on); null when it is out of range or was handed out before. A picture of that question
-    // saved while it is on the screen goes to `themePictureSaved`.
-    std::unique_ptr<Level> takeThemeLevel(int index);
-    // The question on the screen is done: its pictures are no longer wanted.
-    void releaseThemeLevel();
-    // Told (question, picture 1 or 2, saved path) about a picture of the question on the screen.
-    std::function<void(int question, int which, const std::string& path)> themePictureSaved;
+    void loadQuestionFromLink() { QuizPackRun::get().fetchLink(); }
+    // The run's link, declared size, questions of the last document and questions in all.
+    std::string getQuestionLink() const { return QuizPackRun::get().link(); }
+    void setQuestionLink(const std::string& link) { QuizPackRun::get().setLink(link); }
+    int getPackSize() const { return QuizPackRun::get().packSize(); }
+    void setPackSize(int size) { QuizPackRun::get().setPackSize(size); }
+    int getQuestionCount() const { return QuizPackRun::get().questionCount(); }
+    int getThemeSize() const { return QuizPackRun::get().size(); }
 
     // Coin-count text of the coin labels: grouped digits below 100,000, then K, M and B forms.
     static std::string formatCoins(int count);
@@ -168,26 +123,8 @@ protected:
     virtual ~DataGameManager();
 
 private:
-    // The parsed stored gift-code array (a JSON document, kept so new codes append to it).
-    struct GiftDocument;
-
-    void loadGiftCodes();
 
     bool isPlaying = false;
-    // Asks for picture `number` of the run from `url`.
-    void requestPicture(int number, const std::string& url);
-
-    // Quiz-pack data. A question's record leaves themeLevels (its slot stays, empty) when the
-    // theme screen takes it; imageLoaded has one entry per picture: -1 waiting, 1 saved.
-    std::string questionLink;
-    std::vector<int> imageLoaded;
-    std::vector<std::unique_ptr<Level>> themeLevels;
-    int questionCount = 0;
-    int packSize = 0;
-    int themeRun = 0;
-    int themeOnStage = -1;
-    std::unique_ptr<GiftDocument> giftDoc;
-    std::vector<std::string> giftCodes;
     // Identity as loaded.
     std::string name;
     std::string email;

@@ -105,6 +105,41 @@ TEST_F(RedrawTest, somethingThatNeverSettlesDrawsEveryFrame) {
     EXPECT_EQ(frames(60), 0);
 }
 
+TEST_F(RedrawTest, anActionOnANodeThatIsNotDrawnKeepsItsTimeButDrawsNothing) {
+    // Hidden itself, or under a hidden parent: a pulse there changes nothing on screen.
+    auto hidden = Node::create();
+    hidden->setVisible(false);
+    scene()->addChild(hidden.get());
+    hidden->runAction(RepeatForever::create(RotateBy::create(1.0f, 360)));
+    auto parent = Node::create();
+    parent->setVisible(false);
+    scene()->addChild(parent.get());
+    auto child = Node::create();
+    parent->addChild(child.get());
+    child->runAction(RepeatForever::create(ScaleBy::create(0.5f, 1.2f)));
+    EXPECT_EQ(frames(120), 0);
+    EXPECT_FALSE(Director::getInstance().isMoving());
+    // Its time still passes: a hidden node's delay ends on time, and the frame its callback runs
+    // in is drawn (the callback may change anything).
+    int called = 0;
+    auto timer = Node::create();
+    timer->setVisible(false);
+    scene()->addChild(timer.get());
+    timer->runAction(Sequence::create({Delay::create(1.0f), RunCallback::create([&called] { ++called; })}));
+    EXPECT_FALSE(host->isIdle()) << "the host must keep stepping frames for it";
+    EXPECT_EQ(frames(55), 0);
+    EXPECT_EQ(called, 0);
+    EXPECT_EQ(frames(10), 1);
+    EXPECT_EQ(called, 1);
+    // Shown, the pulse draws again.
+    parent->setVisible(true);
+    EXPECT_EQ(frames(60), 60);
+    hidden->stopAllActions();
+    child->stopAllActions();
+    EXPECT_EQ(frames(60), 0);
+    EXPECT_TRUE(host->isIdle());
+}
+
 TEST_F(RedrawTest, aFieldBeingEditedDrawsEachBlinkOfItsCaret) {
     testkit::addSolidPicture("redraw-field", 8, 8, Color4B(255, 255, 255, 255));
     auto field = EditBox::create(Size(400, 80), "redraw-field");

@@ -327,6 +327,29 @@ TEST_F(GiftCodes, aSecondSendWhileTheFirstIsInFlightDoesNothing) {
     EXPECT_EQ(plugins.analytics->log.count("logEvent"), 1u);
 }
 
+TEST_F(GiftCodes, aCodeInFlightIsNotSentAgainFromAReopenedDialog) {
+    launch();
+    ASSERT_NE(giftUse("FREE10").find("used: 0\n"), std::string::npos);
+    DialogGiftCode* first = open();
+    first->codeBox->setText("FREE10");
+    harness->tapNode(first->btnOne);
+    harness->tapNode(first->btnX);  // closed before the answer is in
+    DialogGiftCode* second = open();
+    second->codeBox->setText("FREE10");
+    harness->tapNode(second->btnOne);
+    EXPECT_TRUE(second->isSending) << "it waits for the answer already asked for";
+    harness->wait(0.1);
+    EXPECT_FALSE(second->isSending);
+    EXPECT_EQ(second->messageLabel->getString(), "You get 10 coin from giftcode.");
+    EXPECT_EQ(coins(), 210) << "paid once";
+    EXPECT_EQ(WaitDialog::getInstance()->parent(), nullptr);
+    EXPECT_NE(giftUse("FREE10").find("used: 1\n"), std::string::npos) << "one request, one use";
+    // With its answer in, the code can be sent again: a second use, paid again.
+    EXPECT_EQ(send(second, "FREE10"), "You get 10 coin from giftcode.");
+    EXPECT_EQ(coins(), 220);
+    EXPECT_NE(giftUse("FREE10").find("used: 2\n"), std::string::npos);
+}
+
 TEST_F(GiftCodes, aDialogClosedWhileItsCodeIsCheckedStillPaysWhatTheServerCounted) {
     launch();
     DialogGiftCode* d = open();

@@ -129,7 +129,14 @@ TEST_F(BackupRestore, aBackupMovesTheProgressToAnotherDataFolderOnce) {
               "Works once, until " + backup::formatDay(static_cast<int64_t>(expires)) + ".");
     harness->tapNode(b->copyButton);
     EXPECT_EQ(engine::Clipboard::text(), backup::displayCode(code));
+    EXPECT_EQ(b->messageLabel->getString(), "The code is copied.");
     shot("backup_dialog.png");
+    // A clipboard that does not take the code: the player is told so, never "copied".
+    engine::Clipboard::refuseForTests(true);
+    harness->tapNode(b->copyButton);
+    engine::Clipboard::refuseForTests(false);
+    EXPECT_EQ(b->messageLabel->getString(), "Copying failed. Please write the code down.");
+    shot("backup_copy_failed.png");
     EXPECT_EQ(progressOf(settings()), before) << "a backup changes nothing here";
 
     // Another device: a fresh data folder.

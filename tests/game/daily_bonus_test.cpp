@@ -240,6 +240,32 @@ TEST_F(DailyBonus, theDailyButtonOpensItAlsoWhenItIsNotDueAndOkClosesIt) {
     EXPECT_FALSE(m->dailyBonus->isVisible());
 }
 
+TEST_F(DailyBonus, okWithoutCollectingLeavesNothingMovingOnTheHiddenDialogSoTheMenuStaysStill) {
+    HelloWorld* m = menu();
+    harness->wait(1.1);
+    engine::Button* coin = m->dailyBonus->todayBox->coinButton;
+    ASSERT_GT(coin->runningActionCount(), 0u) << "today's coin pulses";
+    harness->tapNode(findName(m->dailyBonus, "btnOk"));
+    harness->wait(0.5);
+    ASSERT_FALSE(m->dailyBonus->isVisible());
+    EXPECT_EQ(coin->runningActionCount(), 0u) << "hiding the dialog stopped the pulse under it";
+    // Frame after frame, nothing asks for the unchanged menu to be drawn again.
+    engine::Director& director = engine::Director::getInstance();
+    director.noteFrameDrawn();
+    for (int i = 0; i < 30; ++i) {
+        harness->frame();
+        EXPECT_FALSE(director.needsRedraw()) << "frame " << i;
+        director.noteFrameDrawn();
+    }
+    // Opened again from the menu, the gift still waits and its coin pulses again.
+    harness->tapNode(findName(m, "btnDaily"));
+    EXPECT_TRUE(m->dailyBonus->isShown());
+    EXPECT_GT(coin->runningActionCount(), 0u);
+    harness->wait(1.1);
+    tapTodayCoin(m->dailyBonus);
+    EXPECT_EQ(settings().getInt("gqv_coin", 200), 250);
+}
+
 TEST_F(DailyBonus, theFlyInShowsAPlainNumberUntilTheNextCoinNotice) {
     settings().setInt("gqv_coin", 1230);
     HelloWorld* m = rebuildMenu();

@@ -25,6 +25,7 @@
 #include "game/play/ResultLayer.h"
 #include "game/social/ZorvOneSignalListner.h"
 #include "game/state/DataGameManager.h"
+#include "game/state/QuizPackRun.h"
 #include "support/TestHttpServer.h"
 #include "tests/game/port_stand_in.h"
 #include "tests/game/menu_fixture.h"

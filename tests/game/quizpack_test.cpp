@@ -238,7 +238,7 @@ TEST_F(QuizPack, shortQuestionsGetTheStandInWordsAndUnplayableOnesAreSkipped) {
         EXPECT_EQ(data()->getQuestionCount(), c.kept ? 1 : 0);
         EXPECT_EQ(held.size(), c.kept ? 2u : 0u);
         if (!c.kept) continue;
-        std::unique_ptr<Level> level = data()->takeThemeLevel(0);
+        std::unique_ptr<Level> level = QuizPackRun::get().takeQuestion(0);
         ASSERT_NE(level, nullptr);
         EXPECT_EQ(level->getFirstPhoto(), c.word1);
         EXPECT_EQ(level->getSecondPhoto(), std::string(c.word1) == "X" ? "Y" : "unknown");
@@ -282,6 +282,14 @@ TEST_F(QuizPack, shortQuestionsGetTheStandInWordsAndUnplayableOnesAreSkipped) {
 
 // --- The loading screen ---
 
+TEST_F(QuizPack, theLoadingScreenShowsItsShareOfPicturesOnTheSkyFromItsFirstFrames) {
+    boot();
+    openHeldPack();
+    harness->wait(0.1);
+    EXPECT_EQ(text("progressLabel"), "Loading...0 %") << "no bare \"Loading...\" for the first half second";
+    EXPECT_NE(harness->find<engine::Sprite>("loadingBackground"), nullptr);
+}
+
 TEST_F(QuizPack, threeQuestionsMoveOnAfterAnyThreePicturesAndLatePicturesFindTheirPlace) {
     boot();
     openHeldPack();
@@ -295,7 +303,8 @@ TEST_F(QuizPack, threeQuestionsMoveOnAfterAnyThreePicturesAndLatePicturesFindThe
     harness->wait(0.5);
     EXPECT_EQ(text("progressLabel"), "Loading...66 %");
     arrive(3);
-    EXPECT_EQ(loading()->progressLabel->getString(), "Loading...66 %");
+    // The third picture is told to the screen as it is saved: no tick to wait for.
+    EXPECT_EQ(loading()->progressLabel->getString(), "Loading...100 %");
     harness->wait(1.1);
     ASSERT_NE(theme(), nullptr);
     EXPECT_EQ(text("lbLevel"), "Q-1/3");

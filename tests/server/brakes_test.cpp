@@ -100,11 +100,15 @@ struct TwoServers {
 
 class Brakes : public ::testing::TestWithParam<Backend> {};
 
-TEST_P(Brakes, aBurstOfUnknownGiftCodesLooksUpAtMostTheLimitAndTheRealCodeInItIsRefusedOnceBraked) {
+TEST_P(Brakes, aBurstOfRealCodesIsPaidAndABurstOfUnknownOnesLooksUpTheLimitAndTheRealCodeInItIsRefusedOnceBraked) {
     GLIMZO_DATABASE_OR_SKIP(GetParam(), db);
     TwoServers s(db);
     ASSERT_EQ(0, s.a.admin({"giftcode", "add", "REAL", "--coins", "30", "--kind", "1", "--uses", "1000"}));
     ASSERT_TRUE(s.start({"--gift-fail-limit", "10"}));
+    // Real codes are never guesses, however many come at once from one address (a NAT).
+    std::vector<Reply> real = burst(s.ports(), std::vector<std::string>(256, gift("REAL")));
+    EXPECT_EQ(256, count(real, 200, "[30,1]"));
+    ASSERT_EQ(256, usedCount(s.a, "REAL"));
     std::vector<std::string> targets;
     for (int i = 0; i < 256; ++i) targets.push_back(gift(i == 128 ? "REAL" : "GUESS" + std::to_string(i)));
     std::vector<Reply> replies = burst(s.ports(), targets);
@@ -114,7 +118,7 @@ TEST_P(Brakes, aBurstOfUnknownGiftCodesLooksUpAtMostTheLimitAndTheRealCodeInItIs
     int paid = count(replies, 200, "[30,1]");
     EXPECT_EQ(256, count(replies, 200) + count(replies, 429));
     EXPECT_EQ(256 - 10 - paid, count(replies, 429));
-    EXPECT_EQ(paid, usedCount(s.a, "REAL"));
+    EXPECT_EQ(256 + paid, usedCount(s.a, "REAL"));
     // Braked now, on both processes: the real code is refused too, and nothing is paid.
     for (int port : s.ports()) {
         httplib::Client c("127.0.0.1", port);
@@ -123,7 +127,7 @@ TEST_P(Brakes, aBurstOfUnknownGiftCodesLooksUpAtMostTheLimitAndTheRealCodeInItIs
         EXPECT_EQ(429, res->status);
         EXPECT_STREQ("too many wrong gift codes, try again later", parseJson(res->body)["error"].GetString());
     }
-    EXPECT_EQ(paid, usedCount(s.a, "REAL"));
+    EXPECT_EQ(256 + paid, usedCount(s.a, "REAL"));
 }
 
 TEST_P(Brakes, aBurstOfRestoreGuessesLooksUpTheLimitAndABurstOfBackupsStoresTheLimit) {

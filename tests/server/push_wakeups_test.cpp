@@ -160,6 +160,7 @@ TEST(PushWakeupProcesses, aPushQueuedByTheAdminToolWakesPollsHeldByTwoServersOnO
     // A first round gives both listeners time to come up; the second one counts.
     for (int round = 0; round < 2; ++round) {
         std::string device = round == 0 ? "warm-up" : "dev-1";
+        Clock::time_point sent = Clock::now();
         auto onA = pollAsync(a.port(), device, 10);
         auto onB = pollAsync(b.port(), device, 10);
         auto other = pollAsync(b.port(), "not-" + device, 2);
@@ -178,7 +179,7 @@ TEST(PushWakeupProcesses, aPushQueuedByTheAdminToolWakesPollsHeldByTwoServersOnO
             // The admin tool's commit was before its exit; a notification takes milliseconds.
             EXPECT_LT(millisSince(queued, ra.answeredAt), 500.0);
             EXPECT_LT(millisSince(queued, rb.answeredAt), 500.0);
-            EXPECT_GT(millisSince(queued, ro.answeredAt), 1000.0) << "the other device's poll waited";
+            EXPECT_GT(millisSince(sent, ro.answeredAt), 1500.0) << "the other device's poll waited its 2 s";
         }
     }
 }

@@ -21,7 +21,7 @@ PICTURES = {
     "res/bar.png": (232, 72), "res/batdau.png": None, "res/settings.png": None,
     "res/iconFacebook.png": None, "res/dailyBtn.png": None, "res/rateBtn.png": None,
     "res/coin.png": None, "res/back.png": None, "res/askFriend.png": None, "res/help.png": None,
-    "res/frame_pic.png": (320, 320), "res/word_bar.png": (716, 150), "res/star_0.png": None,
+    "res/frame_pic.png": (320, 320), "res/word_bar.png": (720, 150), "res/star_0.png": None,
     "res/bg_dialog.png": (583, 930), "res/ruybang.png": (612, 170), "res/textHint.png": None,
     "res/textSetting.png": None, "res/itemhelp.png": (530, 119), "res/hintDel.png": None,
     "res/hintWord.png": None, "res/hintPic.png": None, "res/hintSug.png": None,

@@ -484,10 +484,12 @@ def play_pieces():
     save(stack(shadow_of(img, blur=6, dy=6, alpha=0.3), img), "res/frame_pic.png")
 
     # Word bar behind the answer row at (360, 400). The row itself is 600 wide, but the
-    # slots of a twelve-letter word reach from x 5 to 715, so the bar spans almost the screen.
-    w, h = 716, 150
+    # tiles of a twelve-letter word reach from x 7 to 713 (their frames from 5 to 715), so the
+    # bar spans the whole width and its outline (x 0 to 4) stays clear of them; the tiles'
+    # height falls on the straight part of its ends.
+    w, h = 720, 150
     s, c = surface(w, h)
-    raised_panel(c, 6, 6, w - 12, h - 16, 40, 4, rgb(NAVY_DARK, 0.35),
+    raised_panel(c, 2, 6, w - 4, h - 16, 40, 4, rgb(NAVY_DARK, 0.35),
                  vgrad(6, h - 10, (40, 110, 190), (24, 80, 160), 0.78, 0.85), 4, (1, 1, 1, 0.85))
     rounded_rect(c, 20, 14, w - 40, 30, 15)
     c.set_source_rgba(1, 1, 1, 0.14)
