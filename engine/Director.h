@@ -34,6 +34,8 @@ public:
     // The scene on the stage (during a fade: the old one until the midpoint, then the new one).
     Scene* runningScene() const;
     bool isInTransition() const { return transition_ != nullptr; }
+    // True from a replaceScene until the new scene runs on its own (the fade, if any, is over).
+    bool isChangingScene() const { return pending_ != nullptr || transition_ != nullptr; }
 
     // Design area and view.
     void setDesignResolution(const Size& size, FitPolicy policy);

@@ -14,6 +14,7 @@
 #include "game/app/LevelScene.h"
 #include "game/backend/ProgressBackup.h"
 #include "game/backend/Trelmo.h"
+#include "game/dialogs/DialogRestore.h"
 #include "game/dialogs/DialogSetting.h"
 #include "game/play/GameTheme.h"
 #include "game/play/LoadingScene.h"
@@ -151,6 +152,7 @@ void GameApplication::resetSingletons() {
     BackendPort::install(nullptr);
     Navigation::install(nullptr);
     engine::Clipboard::reset();
+    DialogRestore::resetForLaunch();
 }
 
 void GameApplication::adViewDidReceiveAd(const std::string& name) {

@@ -1,6 +1,8 @@
 #include "game/app/InstallCheck.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "engine/Director.h"
@@ -31,8 +33,41 @@ void present(engine::Node* parent, const std::string& content, const char* one, 
     dialog->setName("installDialog");
     dialog->createBtnOneRenderer(one, std::move(onOne), kButtonScale, kButtonY, kButtonFont);
     if (two) dialog->createBtnTwoRenderer(two, std::move(onTwo), kButtonScale, kButtonY, kButtonFont);
-    parent->addChild(dialog, kDialogZ);
+    // Above every dialog already open there (settings, the daily bonus...), or it would be
+    // drawn under them and go unseen.
+    int z = kDialogZ;
+    for (const auto& child : parent->children()) z = std::max(z, child->localZOrder() + 1);
+    parent->addChild(dialog, z);
     dialog->show();
+}
+
+// Runs `show` with the scene the player will see: the running one, or, while scenes change
+// (a fade), the next one once it runs on its own; a dialog added to the scene being left would
+// go with it. The wait is a timer on a hidden overlay, which runs through the fade.
+void onSceneOfNow(std::function<void(engine::Node* scene)> show) {
+    engine::Director& director = engine::Director::getInstance();
+    if (!director.isChangingScene()) {
+        show(director.runningScene());
+        return;
+    }
+    engine::RefPtr<engine::Node> waiter = engine::Node::create();
+    waiter->setName("installDialogWait");
+    waiter->setVisible(false);
+    engine::Node* node = waiter.get();
+    director.addOverlay(waiter);
+    // Checked every frame until the new scene runs on its own.
+    node->schedule(
+        [node, show = std::move(show)](float) {
+            engine::Director& d = engine::Director::getInstance();
+            if (d.isChangingScene()) return;
+            // Copied out first: unscheduling may let go of this very closure.
+            std::function<void(engine::Node*)> run = show;
+            engine::RefPtr<engine::Node> keep(node);
+            keep->unschedule("scene");
+            d.removeOverlay(keep.get());
+            run(d.runningScene());
+        },
+        0, "scene");
 }
 
 // Pays the waiting reward now and refreshes every coin label; the coins paid (0 when already paid).
@@ -40,26 +75,29 @@ int pay() {
     return DataGameManager::getInstance()->completeInstallEvent();
 }
 
-// The foreground reward: "You've installed game from Event %s, get %d coin!" on `scene`.
-void payAndTell(engine::Node* scene, const Events& event) {
+// The foreground reward, paid at once: "You've installed game from Event %s, get %d coin!" on
+// the scene the player sees.
+void payAndTell(const Events& event) {
     const std::string name = event.getName();
     const int reward = event.getReward();
     pay();
     char text[512];
     std::snprintf(text, sizeof text, "You've installed game from Event %s, get %d coin!", name.c_str(), reward);
-    present(scene, text, "OK", nullptr);
+    const std::string content = text;
+    onSceneOfNow([content](engine::Node* scene) { present(scene, content, "OK", nullptr); });
 }
 
 void askAgain() {
     // The answer belongs to the event of this moment: another check may have paid it meanwhile.
     Events* event = waitingInstall();
     if (!event) return;
-    engine::Node* scene = engine::Director::getInstance().runningScene();
     if (NativeAdapter::isAppInstalled(event->getPackage())) {
-        payAndTell(scene, *event);
+        payAndTell(*event);
     } else {
-        present(scene, "Game is not installed. Please check if game is installed, and restart game.", "OK",
-                nullptr);
+        onSceneOfNow([](engine::Node* scene) {
+            present(scene, "Game is not installed. Please check if game is installed, and restart game.", "OK",
+                    nullptr);
+        });
     }
 }
 }  // namespace
@@ -70,12 +108,13 @@ void onForeground() {
     Events* event = waitingInstall();
     if (!event || event->getIdEvent() == 0) return;
     const bool installed = NativeAdapter::isAppInstalled(event->getPackage());
-    engine::Node* scene = engine::Director::getInstance().runningScene();
     if (installed) {
-        payAndTell(scene, *event);
+        payAndTell(*event);
         return;
     }
-    present(scene, "Have you installed game from Event?", "Yes", [] { askAgain(); }, "No", nullptr);
+    onSceneOfNow([](engine::Node* scene) {
+        present(scene, "Have you installed game from Event?", "Yes", [] { askAgain(); }, "No", nullptr);
+    });
 }
 
 bool onMenuBuild(engine::Node* menu) {

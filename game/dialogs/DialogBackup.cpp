@@ -21,6 +21,8 @@ const engine::Color4B kRed(255, 80, 80, 255);
 const engine::Color4B kGreen(120, 255, 120, 255);
 const engine::Color4B kWhite(255, 255, 255, 255);
 const engine::Color4B kGold(255, 230, 90, 255);
+// A code that works no more.
+const engine::Color4B kDim(170, 185, 205, 255);
 const char* const kInvite = "Save your progress on our server, then restore it on another device with the code.";
 }  // namespace
 
@@ -100,7 +102,7 @@ engine::Button* DialogBackup::addPanelButton(Dialog* dialog, const char* name, c
     return button.get();
 }
 
-void DialogBackup::showStoredCode() {
+void DialogBackup::showStoredCode(bool ask) {
     engine::SettingsStore& store = engine::SettingsStore::getInstance();
     const std::string code = backup::canonicalCode(store.getString(backup::kStoredCode, ""));
     const double expires = store.getDouble(backup::kStoredExpiry, 0.0);
@@ -109,7 +111,36 @@ void DialogBackup::showStoredCode() {
     infoLabel->setPositionY(live ? 460 : 400);
     codeLabel->setString(live ? backup::displayCode(code) : "");
     expiryLabel->setString(live ? "Works once, until " + backup::formatDay(static_cast<int64_t>(expires)) + "." : "");
+    codeLabel->setTextColor(kGold);
     copyButton->setVisible(live);
+    // What this device knows may be old: the code may have been restored on another device.
+    // The server's look uses nothing; its answer replaces the line under the code.
+    if (live && ask) {
+        engine::RefPtr<DialogBackup> self(this);
+        backup::askCodeStatus(code, [self, code](const backup::CodeStatus& status) { self->showCodeStatus(code, status); });
+    }
+}
+
+void DialogBackup::showCodeStatus(const std::string& code, const backup::CodeStatus& status) {
+    // A backup made meanwhile has replaced the code asked about.
+    engine::SettingsStore& store = engine::SettingsStore::getInstance();
+    if (backup::canonicalCode(store.getString(backup::kStoredCode, "")) != code) return;
+    std::string line;
+    switch (status.state) {
+        case backup::CodeStatus::Used: line = "This code was used already."; break;
+        case backup::CodeStatus::Expired:
+            line = "This code expired on " + backup::formatDay(status.expires > 0 ? status.expires
+                                                               : static_cast<int64_t>(store.getDouble(backup::kStoredExpiry, 0))) + ".";
+            break;
+        case backup::CodeStatus::Unknown: line = "This code is unknown or has expired."; break;
+        default: return;  // live, or no answer: what the device knows stands
+    }
+    engine::log("backup: the stored code is %s at the server",
+                status.state == backup::CodeStatus::Used ? "used" : status.state == backup::CodeStatus::Expired ? "expired" : "unknown");
+    infoLabel->setString("Your last backup code:");
+    expiryLabel->setString(line);
+    codeLabel->setTextColor(kDim);
+    copyButton->setVisible(false);
 }
 
 void DialogBackup::say(const std::string& text, bool good) {
@@ -152,7 +183,7 @@ void DialogBackup::onBackupAnswer(engine::HttpResponse* response) {
         store.setString(backup::kStoredCode, answer.code);
         store.setDouble(backup::kStoredExpiry, static_cast<double>(answer.expires));
     }
-    showStoredCode();
+    showStoredCode(false);
     say("Backup saved. A new backup replaces this code.", true);
 }
 
@@ -178,4 +209,5 @@ void DialogBackup::hide() {
     if (touchListener) engine::Director::getInstance().eventDispatcher().removeListener(touchListener.get());
     engine::RefPtr<DialogBackup> keep(this);
     removeFromParent(true);
+    DialogRestore::leaveIfRestored();
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/HttpClient.h"
+#include "game/backend/ProgressBackup.h"
 #include "game/dialogs/Dialog.h"
 
 class DialogBackup : public Dialog {
@@ -51,7 +52,11 @@ protected:
     DialogBackup() = default;
 
 private:
-    // Shows the stored code (if any, and not expired) or the invitation to make one.
-    void showStoredCode();
+    // Shows the stored code (if any, and not expired) or the invitation to make one, and asks
+    // the server what the code is now (`ask`: not for a code it has just made).
+    void showStoredCode(bool ask = true);
+    // The server's word on stored `code`: used, expired or unknown there, it is shown so (dim,
+    // without COPY); live or no answer changes nothing.
+    void showCodeStatus(const std::string& code, const backup::CodeStatus& status);
     void say(const std::string& text, bool good);
 };

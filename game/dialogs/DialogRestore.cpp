@@ -24,6 +24,11 @@ std::string holds(const backup::Snapshot& s) {
 }
 }  // namespace
 
+namespace {
+// A progress was replaced and the screens have not been built anew since.
+bool gReplacedUnderScreens = false;
+}  // namespace
+
 engine::RefPtr<DialogRestore> DialogRestore::create(const std::string& framePath) {
     engine::RefPtr<DialogRestore> dialog(new DialogRestore());
     if (!dialog->initLayer()) return nullptr;
@@ -118,9 +123,7 @@ void DialogRestore::say(const std::string& text, bool good) {
 void DialogRestore::onCheck() {
     if (isSending) return;
     if (step == Step::Restored) {
-        // The screens below still show the old progress: start again from a fresh main menu.
-        hide();
-        Navigation::goToMainMenu();
+        hide();  // which goes on from a fresh main menu
         return;
     }
     const std::string code = backup::canonicalCode(codeBox->getText());
@@ -186,6 +189,7 @@ void DialogRestore::onAnswer(bool claim, engine::HttpResponse* response) {
         return;
     }
     backup::finishClaim(found);
+    gReplacedUnderScreens = true;
     say("", true);
     showStep(Step::Restored);
 }
@@ -198,6 +202,15 @@ void DialogRestore::hide() {
     }
     engine::RefPtr<DialogRestore> keep(this);
     removeFromParent(true);
+    leaveIfRestored();
+}
+
+void DialogRestore::resetForLaunch() { gReplacedUnderScreens = false; }
+
+void DialogRestore::leaveIfRestored() {
+    if (!gReplacedUnderScreens) return;
+    gReplacedUnderScreens = false;
+    Navigation::goToMainMenu();
 }
 
 void DialogRestore::editBoxEditingDidBegin(engine::EditBox* box) {

@@ -23,7 +23,15 @@ public:
     // CANCEL: back to typing a code; nothing changed.
     void onCancel();
     void onAnswer(bool claim, engine::HttpResponse* response);
+    // Closes the dialog; after a restore, goes on from a fresh main menu (leaveIfRestored).
     void hide() override;
+    // The screens below a restore still show the progress it replaced (a puzzle screen would pay
+    // its level and move the restored progress on), so once a progress was replaced, closing
+    // this dialog or any dialog it was opened from (the backup pop-up, settings), by OK, a close
+    // button or Escape, leads to a fresh main menu. Those dialogs' hide calls this.
+    static void leaveIfRestored();
+    // Forgets a restore of an earlier run (a new launch builds every screen anew).
+    static void resetForLaunch();
 
     void editBoxEditingDidBegin(engine::EditBox* box) override;
     void editBoxTextChanged(engine::EditBox* box, const std::string& text) override;

@@ -1,5 +1,7 @@
 #include "game/dialogs/DialogSetting.h"
 
+#include "game/dialogs/DialogRestore.h"
+
 #include "engine/Action.h"
 #include "engine/Audio.h"
 #include "engine/Director.h"
@@ -8,6 +10,7 @@
 #include "engine/Sprite.h"
 #include "game/dialogs/DialogBackup.h"
 #include "game/dialogs/DialogGiftCode.h"
+#include "game/dialogs/DialogRestore.h"
 #include "game/social/NativeAdapter.h"
 #include "game/social/ZorvFacebookListener.h"
 #include "game/state/DataGameManager.h"
@@ -151,6 +154,8 @@ void DialogSeting::show() {
 
 void DialogSeting::hide() {
     if (touchListener) engine::Director::getInstance().eventDispatcher().removeListener(touchListener.get());
+    // Closed over a restore made from it: the screen below shows the replaced progress.
+    DialogRestore::leaveIfRestored();
     frame->stopActionWithTag(kSlideTag);
     const engine::Size window = contentSize();
     auto slide = engine::Sequence::create(

@@ -16,6 +16,7 @@
 #include "game/dialogs/DialogBackup.h"
 #include "game/dialogs/DialogRestore.h"
 #include "game/dialogs/DialogSetting.h"
+#include "game/play/GameScene.h"
 #include "game/state/DataGameManager.h"
 #include "support/GameProcess.h"
 #include "support/ServerProcess.h"
@@ -178,6 +179,81 @@ TEST_F(BackupRestore, aBackupMovesTheProgressToAnotherDataFolderOnce) {
     EXPECT_EQ(r->step, DialogRestore::Step::Typing);
     EXPECT_EQ(r->messageLabel->getString(), "This code was used already.");
     EXPECT_EQ(progressOf(settings()), third);
+}
+
+TEST_F(BackupRestore, theDeviceThatMadeABackupShowsItsCodeAsUsedOnceRestoredElsewhere) {
+    seedProgress(settings());
+    const std::string code = makeBackup();
+    ASSERT_FALSE(code.empty());
+    // Opened again while the code is live: the server's look (which uses nothing) changes nothing.
+    DialogBackup* b = openBackup();
+    ASSERT_NE(b, nullptr);
+    harness->wait(0.1);
+    EXPECT_EQ(b->expiryLabel->getString().rfind("Works once, until ", 0), 0u) << b->expiryLabel->getString();
+    EXPECT_TRUE(b->copyButton->isVisible());
+    b->hide();
+
+    // Restored on another device (its claim straight to the server).
+    httplib::Client c("127.0.0.1", server.port());
+    auto used = c.Post(backup::kRestorePath, backup::restoreBody(code, true, "claim-from-another-device-01"),
+                       "application/json");
+    ASSERT_TRUE(used && used->status == 200) << (used ? used->body : "no answer");
+
+    // This device still stores it as live; opening the dialog asks, and shows it used.
+    b = openBackup();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->codeLabel->getString(), backup::displayCode(code));
+    harness->wait(0.1);
+    EXPECT_EQ(b->expiryLabel->getString(), "This code was used already.");
+    EXPECT_FALSE(b->copyButton->isVisible()) << "nothing to copy that works";
+    shot("backup_code_used.png");
+    // The look used nothing: it can be asked again and a new backup still replaces the code.
+    harness->tapNode(b->btnOne);
+    harness->wait(0.1);
+    EXPECT_NE(settings().getString(backup::kStoredCode, ""), code);
+    EXPECT_TRUE(b->copyButton->isVisible());
+}
+
+TEST_F(BackupRestore, aRestoreOnThePuzzleScreenLeadsToAFreshMenuHoweverItsDialogCloses) {
+    const std::string snapshot =
+        R"({"version":1,"level":10,"chapter":1,"maxLevel":10,"maxChapter":1,"coins":777,"dailyDay":1,)"
+        R"("dailyLast":0,"dailyStep":0,"shared":false,"giftCodes":[]})";
+    const char* const ways[] = {"OK", "the close button", "Escape"};
+    for (const char* way : ways) {
+        SCOPED_TRACE(way);
+        httplib::Client c("127.0.0.1", server.port());
+        auto made = c.Post("/glimzo/backup", "{\"snapshot\":" + snapshot + "}", "application/json");
+        ASSERT_TRUE(made && made->status == 200);
+        const std::string code = made->body.substr(made->body.find("\"code\":\"") + 8, 10);
+        bootOn(server.url());
+        harness->tapNode(findName(menu(), "btnPlay"));
+        waitFade();
+        ASSERT_NE(dynamic_cast<GameScene*>(harness->scene()), nullptr);
+        DataGameManager::getInstance()->setCurrentScreen(ScreenGame);
+        DialogBackup* b = openBackup();
+        ASSERT_NE(b, nullptr);
+        harness->tapNode(b->btnTwo);
+        harness->frame();
+        DialogRestore* r = dynamic_cast<DialogRestore*>(findName(b, "DialogRestore"));
+        ASSERT_NE(r, nullptr);
+        check(r, code);
+        harness->tapNode(r->btnOne);  // REPLACE
+        harness->wait(0.1);
+        ASSERT_EQ(r->step, DialogRestore::Step::Restored) << r->messageLabel->getString();
+        if (std::string(way) == "OK")
+            harness->tapNode(r->btnOne);
+        else if (std::string(way) == "Escape")
+            harness->key("Escape");
+        else
+            harness->tapNode(r->btnX);
+        waitFade();
+        // Not the old level left on screen to be solved (which would pay and move the restored
+        // progress on): the menu, with the restored progress.
+        ASSERT_NE(menu(), nullptr);
+        EXPECT_NE(findText(harness->scene(), "777"), nullptr);
+        EXPECT_EQ(settings().getInt("curLevel", 0), 10);
+        EXPECT_EQ(settings().getInt("gqv_coin", 0), 777);
+    }
 }
 
 TEST_F(BackupRestore, aNewBackupReplacesTheOldCode) {

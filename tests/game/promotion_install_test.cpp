@@ -8,6 +8,9 @@
 #include <string>
 
 #include "engine/SettingsStore.h"
+#include "engine/Director.h"
+#include "game/app/HelloWorld.h"
+#include "game/play/GameScene.h"
 #include "game/state/DataGameManager.h"
 #include "game/state/Events.h"
 #include "support/GameProcess.h"
@@ -44,6 +47,11 @@ protected:
         return nullptr;
     }
     int coins() const { return settings().getInt("gqv_coin", 200); }
+    void takeShot(const std::string& name) {
+        std::filesystem::path dir = std::filesystem::temp_directory_path() / "glimzo_install_shots";
+        std::filesystem::create_directories(dir);
+        EXPECT_TRUE(harness->screenshot((dir / name).string()));
+    }
     // The stored event's state as the settings file holds it now.
     int storedState() const {
         return Events::fromJSON(settings().getString("events", "")).getStateEvent();
@@ -68,6 +76,49 @@ TEST_F(InstallCheck, theForegroundCheckPaysAFoundInstallAtOnceAndOnlyOnce) {
     EXPECT_EQ(onScreen(kPaidText), nullptr);
     EXPECT_EQ(onScreen(kQuestion), nullptr);
     EXPECT_EQ(coins(), 270);
+}
+
+TEST_F(InstallCheck, theRewardAndTheQuestionGoAboveOpenDialogsAndWaitForASceneComingIn) {
+    // Settings open on the menu: the reward is drawn above it, on top of the whole scene.
+    HelloWorld* m = menu();
+    m->dailyBonus->hide();
+    harness->wait(0.5);
+    harness->tapNode(findName(m, "btnSettings"));
+    harness->wait(0.6);
+    engine::Node* settingsDialog = findName(m, "DialogSeting");
+    ASSERT_NE(settingsDialog, nullptr);
+    sentToInstall();
+    host->setInstalled(kPackage, true);
+    comeBack();
+    engine::Node* reward = findName(m, "installDialog");
+    ASSERT_NE(reward, nullptr);
+    EXPECT_GT(reward->localZOrder(), settingsDialog->localZOrder());
+    for (const auto& child : m->children())
+        EXPECT_LE(child->localZOrder(), reward->localZOrder()) << child->name();
+    harness->wait(0.3);
+    takeShot("install_reward_over_settings.png");
+    harness->tapNode(onScreen("OK"));
+
+    // Raised during the fade to the puzzle: neither the reward nor the question is added to
+    // the menu being left; each shows on the puzzle screen once it runs.
+    for (bool installed : {true, false}) {
+        SCOPED_TRACE(installed ? "the reward" : "the question");
+        boot();
+        HelloWorld* menuNow = menu();
+        menuNow->dailyBonus->hide();
+        harness->wait(0.5);
+        sentToInstall();
+        host->setInstalled(kPackage, installed);
+        harness->tapNode(findName(menuNow, "btnPlay"));
+        harness->wait(0.1);  // the fade has begun
+        ASSERT_TRUE(engine::Director::getInstance().isChangingScene());
+        comeBack();
+        EXPECT_EQ(findName(menuNow, "installDialog"), nullptr) << "not added to the menu being left";
+        EXPECT_EQ(coins(), installed ? 270 : 200) << "a found install is paid at once";
+        harness->wait(0.6);
+        ASSERT_NE(dynamic_cast<GameScene*>(harness->scene()), nullptr);
+        EXPECT_NE(onScreen(installed ? kPaidText : kQuestion), nullptr);
+    }
 }
 
 struct AnswerCase {
