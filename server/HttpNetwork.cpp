@@ -287,10 +287,12 @@ private:
 
     void onDeadline() {
         if (phase_ == Phase::Head || phase_ == Phase::Body) {
-            // The read ends with operation_aborted and answers 408 there.
+            // The read ends (aborted, or at the end of what was received) and answers 408 there.
+            // A read that had just completed would go on reading: nothing more is received.
             timedOut_ = true;
             error_code ec;
             socket().cancel(ec);
+            socket().shutdown(tcp::socket::shutdown_receive, ec);
         } else {
             close();
         }
