@@ -34,8 +34,8 @@ engine::RefPtr<engine::Label> makeLineTextCentred(const std::string& text, float
                                                   const engine::Color4B& color, const engine::Vec2& centre,
                                                   float maxWidth);
 
-// The font of overlays meant to look part of the game (the notification banner): the game's own
-// font among the resources, else the wide-coverage font the other overlays use.
+// The font file of overlays meant to look part of the game (the notification banner): the game's
+// own family (Liberation Sans) when installed, else the wide-coverage font the other overlays use.
 std::string gameFont();
 
 // A one-line text in `font`, its left end's middle at `leftMiddle`, cut with an ellipsis where it

@@ -169,14 +169,14 @@ void HelloWorld::promotionStep() {
         client->setPathImageEvent(engine::FileUtils::getInstance().writableDir() + name + ".jpg");
         if (engine::FileUtils::getInstance().fileExists(client->getPathImageEvent())) {
             client->setIsLoadFinish(true);
-            if (engine::RefPtr<DialogMessage> dialog = client->showEvents()) addChild(dialog, kPromotionZ);
+            if (engine::RefPtr<DialogMessage> dialog = DialogMessage::createEventBanner(*client)) addChild(dialog, kPromotionZ);
         } else {
             // Shown at a later build, once the picture is on disk.
             client->onDownloadImageTrelmo(event->getLinkBanner(), name);
         }
         return;
     }
-    if (engine::RefPtr<DialogMessage> dialog = client->showTrelmo()) addChild(dialog, kPromotionZ);
+    if (engine::RefPtr<DialogMessage> dialog = DialogMessage::createHouseAd(*client)) addChild(dialog, kPromotionZ);
     engine::SettingsStore::getInstance().setInt(StoreKeys::kNumOpen, 0);
 }
 

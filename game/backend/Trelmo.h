@@ -14,8 +14,6 @@
 #include "engine/Node.h"
 #include "game/state/BackendPort.h"
 
-class DialogMessage;
-
 // Placement names as the ads plug-in's configuration knows them ("interestial" is spelled so there).
 extern const char* const kAdBanner;
 extern const char* const kAdInterstitial;
@@ -60,10 +58,6 @@ public:
     // starts the picture download.
     void onPostRequestTrelmo(int local);
     void onGetRequestTrelmo(engine::HttpClient* client, engine::HttpResponse* response);
-    // The house-ad dialog, ready to add to a scene; null when its picture is not on disk, its
-    // app is unknown or already installed, or the picture does not load. (Defined with
-    // DialogMessage, in game/dialogs, like showEvents.)
-    engine::RefPtr<DialogMessage> showTrelmo();
     // Downloads a picture to "<name>.jpg" in the writable folder; sets isLoadFinish when saved.
     void onDownloadImageTrelmo(const std::string& url, const std::string& name);
     void onRequestDownloadImageTrelmo(engine::HttpClient* client, engine::HttpResponse* response);
@@ -85,9 +79,6 @@ public:
     // Fetches the event `idEvent`; the answer replaces the stored event.
     void onGetEvent(int idEvent);
     void onResponseGetEvent(engine::HttpClient* client, engine::HttpResponse* response);
-    // The event dialog for the stored event; null when its picture is not ready, the event is
-    // done, or the picture does not load. Marks the event as showing.
-    engine::RefPtr<DialogMessage> showEvents();
 
     // The picture name of an event, "event_<id>" (saved with ".jpg").
     static std::string eventPictureName(int id);

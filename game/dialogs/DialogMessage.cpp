@@ -98,20 +98,20 @@ void DialogMessage::hide() {
 // The backend client's two dialog builders live with the dialog they build, so that the client
 // stays below the dialogs.
 
-engine::RefPtr<DialogMessage> Trelmo::showTrelmo() {
-    const std::string path = getPathImageTrelmo();
+engine::RefPtr<DialogMessage> DialogMessage::createHouseAd(const Trelmo& client) {
+    const std::string path = client.getPathImageTrelmo();
     if (path.empty() || !engine::FileUtils::getInstance().fileExists(path)) return nullptr;
-    if (getUniqIdAppTrelmo().empty()) return nullptr;
-    if (NativeAdapter::isAppInstalled(getUniqIdAppTrelmo())) return nullptr;
-    engine::RefPtr<DialogMessage> dialog = DialogMessage::createVerticalBanner(path, getLinkDownloadGameTrelmo());
-    if (dialog) dialog->analyticsId = backend::leadingInt(getIdAppTrelmo());
+    if (client.getUniqIdAppTrelmo().empty()) return nullptr;
+    if (NativeAdapter::isAppInstalled(client.getUniqIdAppTrelmo())) return nullptr;
+    engine::RefPtr<DialogMessage> dialog = createVerticalBanner(path, client.getLinkDownloadGameTrelmo());
+    if (dialog) dialog->analyticsId = backend::leadingInt(client.getIdAppTrelmo());
     return dialog;
 }
 
-engine::RefPtr<DialogMessage> Trelmo::showEvents() {
+engine::RefPtr<DialogMessage> DialogMessage::createEventBanner(const Trelmo& client) {
     Events* event = DataGameManager::getInstance()->getCurrentEvent();
-    if (!getIsLoadFinish() || !event || event->getStateEvent() == Events::StateDone) return nullptr;
-    engine::RefPtr<DialogMessage> dialog = DialogMessage::createVerticalEvent(getPathImageEvent(), event->getLinkEvent());
+    if (!client.getIsLoadFinish() || !event || event->getStateEvent() == Events::StateDone) return nullptr;
+    engine::RefPtr<DialogMessage> dialog = createVerticalEvent(client.getPathImageEvent(), event->getLinkEvent());
     if (!dialog) return nullptr;
     event->isShowing = true;
     return dialog;

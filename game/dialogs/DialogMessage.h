@@ -8,6 +8,8 @@
 #include "game/dialogs/Banner.h"
 #include "game/dialogs/Dialog.h"
 
+class Trelmo;
+
 class DialogMessage : public Dialog {
 public:
     // A dialog with the panel `framePath` and its close button; null when the layer cannot be made.
@@ -19,6 +21,12 @@ public:
     // The event dialog: like the house ad, and a tap moves the current event on.
     static engine::RefPtr<DialogMessage> createVerticalEvent(const std::string& picturePath,
                                                              const std::string& link);
+    // The house ad the backend client fetched, ready to add to a scene; null when its picture is
+    // not on disk, its app is unknown or already installed, or the picture does not load.
+    static engine::RefPtr<DialogMessage> createHouseAd(const Trelmo& client);
+    // The banner of the stored promotion event; null when its picture is not ready, the event is
+    // done, or the picture does not load. Marks the event as showing.
+    static engine::RefPtr<DialogMessage> createEventBanner(const Trelmo& client);
 
     // Shows the dialog with the picture in the middle of the panel; false when the picture
     // cannot be loaded (the dialog then stays hidden and shows nothing).

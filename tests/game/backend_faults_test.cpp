@@ -119,7 +119,7 @@ TEST_F(BackendFaults, aHouseAdIdThatIsNoPlainFileNameDownloadsNothing) {
         launch();
         EXPECT_EQ(fake.count("/pic.jpg"), 0);
         EXPECT_EQ(Trelmo::GI()->getPathImageTrelmo(), "");
-        EXPECT_EQ(Trelmo::GI()->showTrelmo(), nullptr);
+        EXPECT_EQ(DialogMessage::createHouseAd(*Trelmo::GI()), nullptr);
         EXPECT_FALSE(std::filesystem::exists(harness->dataDir() + "../../settings.jpg"));
     }
 }

@@ -149,7 +149,7 @@ TEST_F(BackendServer, theHouseAdOpensItsLinkOnThePictureOnlyAndNeverForAnInstall
               (std::vector<std::string>{"BannerAd", "idEvent=" + client->getIdAppTrelmo()}));
 
     host->setInstalled(client->getUniqIdAppTrelmo(), true);
-    EXPECT_EQ(client->showTrelmo(), nullptr);
+    EXPECT_EQ(DialogMessage::createHouseAd(*client), nullptr);
     EXPECT_EQ(promotionOn(menuAfterAnswers()), nullptr);
 }
 
