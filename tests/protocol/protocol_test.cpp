@@ -85,6 +85,7 @@ TEST(Codes, eachAlphabetTakesItsOwnAndNothingElse) {
     EXPECT_EQ("ABCDEFGHJK", protocol::canonicalBackupCode("abcde-fghjk"));
     EXPECT_EQ("", protocol::canonicalBackupCode("ABCDEFGHJ0"));
     EXPECT_EQ("ABCDE-FGHJK", protocol::displayBackupCode("ABCDEFGHJK"));
+    const std::string kLongId(65, 'a');
     const struct {
         bool (*check)(const std::string&);
         const char* text;
@@ -98,7 +99,7 @@ TEST(Codes, eachAlphabetTakesItsOwnAndNothingElse) {
         {protocol::isDeviceId, "phone.push_id-7", true},
         {protocol::isDeviceId, "", false},
         {protocol::isDeviceId, "a b", false},
-        {protocol::isDeviceId, std::string(65, 'a').c_str(), false},
+        {protocol::isDeviceId, kLongId.c_str(), false},
         {protocol::isClaimId, "0123456789abcdef0123456789abcdef", true},
         {protocol::isClaimId, "short", false},
         {protocol::isClaimId, "0123456789abcdef/", false},

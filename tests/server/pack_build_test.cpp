@@ -142,7 +142,8 @@ TEST(PackBuild, aGoodFolderIsPublishedRecordedAndDeliveredWithFullAddresses) {
     ASSERT_EQ(200, s.get("/media/packs/2/pack.json", &linked));
     EXPECT_EQ(readAll(s.media + "/packs/2/pack.json"), linked);
     // The linked document's references, taken against its own address, reach its pictures.
-    for (const auto& q : parseJson(linked)["arr"].GetArray())
+    const rapidjson::Document linkedDoc = parseJson(linked);
+    for (const auto& q : linkedDoc["arr"].GetArray())
         for (int i = 0; i < 2; ++i) {
             std::string picture;
             EXPECT_EQ(200, s.get(std::string("/media/packs/2/") + q[i].GetString(), &picture)) << q[i].GetString();
