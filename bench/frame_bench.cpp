@@ -123,7 +123,7 @@ public:
         float ys[] = {1220, 1220, 610, 610, 540, 1090};
         float xs[] = {240, 480, 180, 540, 360, 360};
         for (int i = 0; i < 6; ++i) {
-            auto label = Label::createTrueType(texts[i], "fonts/arial.ttf", 50);
+            auto label = Label::createTrueType(texts[i], "Liberation Sans", 50);
             label->setOutline(Color4B(0, 0, 0, 255), 2);
             add(label, xs[i], ys[i], 2);
         }

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "engine/FileUtils.h"
+#include "engine/FontFinder.h"
 #include "engine/Log.h"
 
 namespace engine {
@@ -28,34 +29,6 @@ bool regularFileExists(const std::string& path) {
     return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
-// The first usable sans-serif font of a Debian system; looked up once.
-const std::string& defaultSystemFont() {
-    static const std::string found = [] {
-        const char* candidates[] = {
-            "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
-            "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
-            "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-            "/usr/share/fonts/truetype/freefont/FreeSans.ttf",
-            "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf",
-        };
-        for (const char* c : candidates) {
-            if (regularFileExists(c)) return std::string(c);
-        }
-        // Any TrueType file at all beats drawing nothing.
-        std::error_code ec;
-        std::string any;
-        for (auto it = std::filesystem::recursive_directory_iterator("/usr/share/fonts", ec);
-             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-            const std::string p = it->path().string();
-            if (it->is_regular_file(ec) && p.size() > 4 && p.compare(p.size() - 4, 4, ".ttf") == 0) {
-                if (any.empty() || p < any) any = p;
-            }
-        }
-        return any;
-    }();
-    return found;
-}
-
 }  // namespace
 
 void Label::setSystemFontFile(const std::string& path) { systemFontOverride() = path; }
@@ -63,7 +36,9 @@ void Label::setSystemFontFile(const std::string& path) { systemFontOverride() = 
 std::string Label::systemFontFile() {
     const std::string& chosen = systemFontOverride();
     if (!chosen.empty()) return FileUtils::getInstance().fullPath(chosen);
-    return defaultSystemFont();
+    // Liberation Sans first, as the labels were laid out with it (metric-compatible with the
+    // phone's system face); fontconfig substitutes its sans-serif when it is not installed.
+    return fontFileForFamily("Liberation Sans");
 }
 
 Label::Label() { setAnchorPoint(Vec2(0.5f, 0.5f)); }
@@ -94,8 +69,12 @@ RefPtr<Label> Label::createSystemFont(const std::string& text, const std::string
 }
 
 std::string Label::resolveFont() const {
-    if (!systemFont_)
-        return fontSource_.empty() ? std::string() : FileUtils::getInstance().fullPath(fontSource_);
+    if (!systemFont_) {
+        if (fontSource_.empty()) return std::string();
+        // A font file among the resources (or a path), else a family asked of fontconfig.
+        if (isFontFileName(fontSource_)) return FileUtils::getInstance().fullPath(fontSource_);
+        return fontFileForFamily(fontSource_);
+    }
     if (isFontFileName(fontSource_)) {
         std::string path = FileUtils::getInstance().fullPath(fontSource_);
         if (regularFileExists(path)) return path;

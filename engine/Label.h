@@ -16,22 +16,25 @@ namespace engine {
 
 class Label : public Node {
 public:
-    // A label with a font file (a resource name or an absolute path). A font that cannot be
-    // opened logs one line naming the file; the label then draws nothing. Never null.
+    // A label with a font file (a resource name or an absolute path ending in .ttf, .otf or .ttc)
+    // or a font family ("Liberation Sans"), found through fontconfig, which falls back to its own
+    // choice when the family is not installed. A font that cannot be opened logs one line naming
+    // the file; the label then draws nothing. Never null.
     static RefPtr<Label> createTrueType(const std::string& text, const std::string& fontFile, float fontSize,
                                        const Size& dimensions = Size(),
                                        TextAlignment hAlign = TextAlignment::Left,
                                        VerticalAlignment vAlign = VerticalAlignment::Top);
-    // A label with the system font; `fontName` picks nothing but is kept (a name that is itself
-    // a font file that exists is used as that file).
+    // A label with the system font (see systemFontFile); `fontName` picks nothing but is
+    // kept (a name that is itself a font file that exists is used as that file).
     static RefPtr<Label> createSystemFont(const std::string& text, const std::string& fontName,
                                               float fontSize, const Size& dimensions = Size(),
                                               TextAlignment hAlign = TextAlignment::Left,
                                               VerticalAlignment vAlign = VerticalAlignment::Top);
     Label();
 
-    // The file every system font name maps to. Empty restores the default: the first of a list
-    // of common Debian fonts (Liberation Sans, DejaVu Sans, ...) found under /usr/share/fonts.
+    // The file every system font name maps to. Empty restores the default: fontconfig's match
+    // for "Liberation Sans", which is its own sans-serif choice when that family is missing
+    // (engine/FontFinder.h).
     static void setSystemFontFile(const std::string& path);
     static std::string systemFontFile();
 

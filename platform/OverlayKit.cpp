@@ -1,33 +1,25 @@
 #include "platform/OverlayKit.h"
 
-#include <sys/stat.h>
-
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
 #include "engine/FileUtils.h"
+#include "engine/FontFinder.h"
 #include "engine/widgets/TextRasterizer.h"
 
 namespace platform {
 namespace {
 
 // The desktop's own overlays show outside text (notification texts, the Vietnamese update
-// notice), so they prefer a font with wide coverage over the engine's default system font.
+// notice), so they prefer a family with wide coverage (DejaVu Sans) over the engine's default
+// system font; fontconfig substitutes another when it is not installed.
 const std::string& overlayFont() {
-    static const std::string font = [] {
-        const char* candidates[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                    "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf"};
-        for (const char* c : candidates) {
-            struct stat st {};
-            if (::stat(c, &st) == 0 && S_ISREG(st.st_mode)) return std::string(c);
-        }
-        return std::string();
-    }();
+    static const std::string font = engine::fontFileForFamily("DejaVu Sans");
     return font;
 }
 
-// The game's font as its resources name it. The platform layer knows no other game file: the
-// banner stands in for the phone's own notification, drawn in the game's look.
-const char kGameFont[] = "fonts/arial.ttf";
+// The game's font family. The platform layer knows no other game resource: the banner stands in
+// for the phone's own notification, drawn in the game's look.
+const char kGameFont[] = "Liberation Sans";
 
 // Byte offsets where UTF-8 characters of `text` start, and its size at the end.
 std::vector<size_t> characterStarts(const std::string& text) {
@@ -41,9 +33,8 @@ std::vector<size_t> characterStarts(const std::string& text) {
 }  // namespace
 
 std::string gameFont() {
-    engine::FileUtils& files = engine::FileUtils::getInstance();
-    std::string path = files.fullPath(kGameFont);
-    if (!path.empty() && files.fileExists(path)) return path;
+    // The game's own family when it is installed, else the wide-coverage one.
+    if (engine::isFamilyInstalled(kGameFont)) return engine::fontFileForFamily(kGameFont);
     return overlayFont();
 }
 

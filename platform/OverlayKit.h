@@ -28,8 +28,8 @@ engine::RefPtr<engine::ColorLayer> makeBox(const engine::Color4B& fill, const en
 engine::RefPtr<engine::Label> makeText(const std::string& text, float fontSize, const engine::Color4B& color,
                                        const engine::Vec2& centre, float width = 0);
 
-// The font of overlays meant to look part of the game (the notification banner): the game's own
-// font among the resources, else the wide-coverage font the other overlays use.
+// The font file of overlays meant to look part of the game (the notification banner): the game's
+// own family (Liberation Sans) when installed, else the wide-coverage font the other overlays use.
 std::string gameFont();
 
 // A one-line text in `font`, its left end's middle at `leftMiddle`, cut with an ellipsis where it

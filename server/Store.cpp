@@ -423,7 +423,8 @@ bool Store::migrate(std::string* error) {
         // several hands, and one with a lower number may arrive after a higher one ran.
         std::vector<const Migration*> steps;
         for (const Migration& m : kMigrations) steps.push_back(&m);
-        std::sort(steps.begin(), steps.end(), [](const Migration* a, const Migration* b) { return a->version < b->version; });
+        std::sort(steps.begin(), steps.end(),
+                  [](const Migration* a, const Migration* b) { return a->version < b->version; });
         for (const Migration* step : steps) {
             const Migration& m = *step;
             if (applied.count(m.version)) continue;
@@ -672,7 +673,8 @@ bool countAttemptsOn(SqlConnection& c, const Brake& brake, const std::string& ad
     *out = Attempt();
     if (!brake.on()) return out->allowed = true, true;
     const int64_t since = now - brake.window;
-    SqlResult r = c.run(kCountAttemptsSql, {brake.scope, address, now, n, since, n, n, since, now, since, n, brake.limit});
+    SqlResult r =
+        c.run(kCountAttemptsSql, {brake.scope, address, now, n, since, n, n, since, now, since, n, brake.limit});
     if (!r.ok) return tlsLastError = r.error, false;
     if (!r.rows.empty()) {
         out->allowed = true;
@@ -959,28 +961,41 @@ int64_t Store::purgeBackups(int64_t now) {
 
 // ---- players and push ids ----
 
+namespace {
+
+// A row written by a request: `update` changes the known row; when there is none, `insert` adds
+// it, once `growth` allowed `address` one more new row (else nothing is written and `braked` is
+// set). An update adds nothing and is never braked.
+bool updateOrAdd(SqlConnection& c, const char* update, const std::vector<SqlValue>& updateParams, const char* insert,
+                 const std::vector<SqlValue>& insertParams, const Brake& growth, const std::string& address,
+                 int64_t now, bool* braked) {
+    SqlResult u = c.run(update, updateParams);
+    if (!u.ok) return tlsLastError = u.error, false;
+    if (u.changed > 0) return true;
+    Attempt attempt;
+    if (!takeAttemptOn(c, growth, address, now, &attempt)) return false;
+    if (!attempt.allowed) {
+        if (braked) *braked = true;
+        return true;
+    }
+    SqlResult r = c.run(insert, insertParams);
+    if (!r.ok) return tlsLastError = r.error, false;
+    return true;
+}
+
+}  // namespace
+
 bool Store::upsertPlayer(const Player& p, const Brake& growth, const std::string& address, bool* braked) {
     int64_t now = nowSeconds();
     if (braked) *braked = false;
     return transaction([&](SqlConnection& c) {
-        // A known player is updated and adds nothing: never braked.
-        SqlResult u = c.run("UPDATE players SET name = ?, country = ?, gender = ?, updated_at = ? WHERE email = ?",
-                            {p.name, p.country, p.gender, now, p.email});
-        if (!u.ok) return tlsLastError = u.error, false;
-        if (u.changed > 0) return true;
-        Attempt attempt;
-        if (!takeAttemptOn(c, growth, address, now, &attempt)) return false;
-        if (!attempt.allowed) {
-            if (braked) *braked = true;
-            return true;
-        }
-        SqlResult r = c.run(
+        return updateOrAdd(
+            c, "UPDATE players SET name = ?, country = ?, gender = ?, updated_at = ? WHERE email = ?",
+            {p.name, p.country, p.gender, now, p.email},
             "INSERT INTO players (email, name, country, gender, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?) "
             "ON CONFLICT (email) DO UPDATE SET name = excluded.name, country = excluded.country, "
             "gender = excluded.gender, updated_at = excluded.updated_at",
-            {p.email, p.name, p.country, p.gender, now, now});
-        if (!r.ok) return tlsLastError = r.error, false;
-        return true;
+            {p.email, p.name, p.country, p.gender, now, now}, growth, address, now, braked);
     });
 }
 
@@ -1003,21 +1018,10 @@ bool Store::upsertPushId(const std::string& pushId, const std::string& email, in
                          const std::string& address, bool* braked) {
     if (braked) *braked = false;
     return transaction([&](SqlConnection& c) {
-        SqlResult u = c.run("UPDATE push_ids SET email = ?, updated_at = ? WHERE push_id = ?", {email, now, pushId});
-        if (!u.ok) return tlsLastError = u.error, false;
-        if (u.changed > 0) return true;
-        Attempt attempt;
-        if (!takeAttemptOn(c, growth, address, now, &attempt)) return false;
-        if (!attempt.allowed) {
-            if (braked) *braked = true;
-            return true;
-        }
-        SqlResult r = c.run(
-            "INSERT INTO push_ids (push_id, email, updated_at) VALUES (?, ?, ?) ON CONFLICT (push_id) DO UPDATE "
-            "SET email = excluded.email, updated_at = excluded.updated_at",
-            {pushId, email, now});
-        if (!r.ok) return tlsLastError = r.error, false;
-        return true;
+        return updateOrAdd(c, "UPDATE push_ids SET email = ?, updated_at = ? WHERE push_id = ?", {email, now, pushId},
+                           "INSERT INTO push_ids (push_id, email, updated_at) VALUES (?, ?, ?) ON CONFLICT (push_id) "
+                           "DO UPDATE SET email = excluded.email, updated_at = excluded.updated_at",
+                           {pushId, email, now}, growth, address, now, braked);
     });
 }
 
@@ -1157,7 +1161,8 @@ bool Store::markPushDelivered(int64_t id, const std::string& deviceId, int64_t n
 int64_t Store::purgeDeliveries(int64_t now, int64_t lifetime, int most) {
     const int64_t cutoff = now - lifetime;
     SqlResult expired = run(
-        "UPDATE push_queue SET withdrawn_at = ? WHERE withdrawn_at IS NULL AND delivered_at IS NULL AND created_at <= ?",
+        "UPDATE push_queue SET withdrawn_at = ? "
+        "WHERE withdrawn_at IS NULL AND delivered_at IS NULL AND created_at <= ?",
         {now, cutoff});
     if (!expired.ok) return -1;
     SqlResult next = run(
@@ -1175,7 +1180,8 @@ int64_t Store::purgeDeliveries(int64_t now, int64_t lifetime, int most) {
             {id, id, most});
         if (!d.ok) return tlsLastError = d.error, false;
         deleted = d.changed;
-        SqlResult u = c.run("UPDATE push_queue SET purged_deliveries = purged_deliveries + ? WHERE id = ?", {deleted, id});
+        SqlResult u =
+            c.run("UPDATE push_queue SET purged_deliveries = purged_deliveries + ? WHERE id = ?", {deleted, id});
         if (!u.ok) return tlsLastError = u.error, false;
         return true;
     });

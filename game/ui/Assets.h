@@ -4,8 +4,9 @@
 #pragma once
 
 namespace Assets {
-// The game's one TTF font (every label and button title).
-inline constexpr const char* kFont = "fonts/arial.ttf";
+// The game's one font family (every label and button title), found through fontconfig, which
+// substitutes its own choice of sans-serif when Liberation Sans is not installed.
+inline constexpr const char* kFont = "Liberation Sans";
 // The touch-began sound of every button.
 inline constexpr const char* kButtonSound = "sound/button.mp3";
 // Backgrounds and frames.

@@ -1,6 +1,7 @@
 // Labels: wrapping, alignment, outline, the render-only-on-change rule and missing fonts.
 #include <algorithm>
 
+#include "engine/FontFinder.h"
 #include "engine/Label.h"
 #include "engine/widgets/Utf8.h"
 #include "widgets_fixture.h"
@@ -252,4 +253,17 @@ TEST_F(LabelTest, labelDrawsItsTextInItsColourWhereItStands) {
     }
     EXPECT_GT(red, 200);
     EXPECT_EQ(elsewhere, 0);
+}
+
+TEST(FontFinder, familiesComeFromFontconfigWhichSubstitutesItsOwnChoiceForAMissingOne) {
+    std::string liberation = engine::fontFileForFamily("Liberation Sans");
+    EXPECT_NE(liberation.find("LiberationSans-Regular"), std::string::npos) << liberation;
+    EXPECT_TRUE(engine::isFamilyInstalled("Liberation Sans"));
+    // Not installed: fontconfig's fallback, still a file SDL_ttf opens.
+    std::string fallback = engine::fontFileForFamily("Glimzo No Such Family");
+    EXPECT_FALSE(fallback.empty());
+    EXPECT_FALSE(engine::isFamilyInstalled("Glimzo No Such Family"));
+    auto label = Label::createTrueType("Hello", "Glimzo No Such Family", 30);
+    EXPECT_FALSE(label->isFontMissing());
+    EXPECT_EQ(label->style().fontFile, fallback);
 }

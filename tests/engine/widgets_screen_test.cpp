@@ -86,13 +86,13 @@ TEST_F(WidgetScreenTest, everyWidgetDrawsWhereItStands) {
     panel->setContentSize(Size(660, 560));
     panel->setPosition(360, 340);
     scene_->addChild(panel.get());
-    auto title = Label::createTrueType("Info", "fonts/arial.ttf", 60, Size(400, 0), TextAlignment::Center);
+    auto title = Label::createTrueType("Info", "Liberation Sans", 60, Size(400, 0), TextAlignment::Center);
     title->setLineSpacing(15);
     title->setPosition(330, 560 - 80);
     panel->addChild(title.get());
     auto body =
         Label::createTrueType("A long body text wraps at six hundred points and stays centred on its middle.",
-                             "fonts/arial.ttf", 40, Size(600, 0), TextAlignment::Left);
+                             "Liberation Sans", 40, Size(600, 0), TextAlignment::Left);
     body->setLineSpacing(15);
     body->setPosition(330, 560 - 250);
     panel->addChild(body.get());
@@ -101,7 +101,7 @@ TEST_F(WidgetScreenTest, everyWidgetDrawsWhereItStands) {
     for (int i = 0; i < 2; ++i) {
         buttons[i] = Button::create("res/trelmo/framebutton.png", "res/trelmo/framebutton_click.png");
         buttons[i]->setScale(1.4f);
-        buttons[i]->setTitleFontName("fonts/arial.ttf");
+        buttons[i]->setTitleFontName("Liberation Sans");
         buttons[i]->setTitleFontSize(25);
         buttons[i]->setTitleText(titles[i]);
         buttons[i]->enableTitleOutline(Color4B(0, 0, 0, 255), 2);

@@ -50,7 +50,7 @@ play build "$BUILD/glimzo"
 # ---- cmake --install into an empty prefix
 cmake --install "$BUILD" --prefix "$T/prefix" --component game > /dev/null
 for f in bin/glimzo share/glimzo/level/chap15.txt share/glimzo/res/sprites.png \
-         share/glimzo/fonts/arial.ttf share/glimzo/licenses/GPL-2.txt \
+         share/glimzo/licenses/GPL-2.txt \
          share/applications/glimzo.desktop share/metainfo/studio.morvane.glimzo.metainfo.xml \
          share/icons/hicolor/48x48/apps/glimzo.png share/icons/hicolor/512x512/apps/glimzo.png \
          share/man/man6/glimzo.6.gz share/doc/glimzo/copyright; do

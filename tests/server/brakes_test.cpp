@@ -3,10 +3,6 @@
 // guesses, stored backups), and a real gift code in the burst is refused once the address is
 // braked. Grouped redemptions of several codes sent in mixed order end exact. The table of brakes
 // keeps the counts of the two tables it replaced.
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
 #include "server/Backups.h"
 #include "server/SqlConnection.h"
 #include "server/Store.h"
@@ -17,50 +13,6 @@ using namespace servertest;
 using namespace glimzo::server;
 
 namespace {
-
-struct Reply {
-    int status = -1;
-    std::string body;
-};
-
-// Sends every request at once (GET when `bodies` is empty, else POST of bodies[i] to `path`),
-// spread over the given ports; the answers in the order of the requests.
-std::vector<Reply> burst(const std::vector<int>& ports, const std::vector<std::string>& targets,
-                         const std::vector<std::string>& bodies = {}) {
-    std::vector<Reply> replies(targets.size());
-    std::mutex m;
-    std::condition_variable cv;
-    bool go = false;
-    std::vector<std::thread> threads;
-    for (size_t i = 0; i < targets.size(); ++i) {
-        threads.emplace_back([&, i] {
-            httplib::Client c("127.0.0.1", ports[i % ports.size()]);
-            c.set_connection_timeout(20, 0);
-            c.set_read_timeout(30, 0);
-            {
-                std::unique_lock<std::mutex> lock(m);
-                cv.wait(lock, [&] { return go; });
-            }
-            auto res = bodies.empty() ? c.Get(targets[i].c_str())
-                                      : c.Post(targets[i].c_str(), bodies[i], "application/json");
-            if (res) replies[i] = Reply{res->status, res->body};
-        });
-    }
-    {
-        std::lock_guard<std::mutex> lock(m);
-        go = true;
-    }
-    cv.notify_all();
-    for (auto& t : threads) t.join();
-    return replies;
-}
-
-int count(const std::vector<Reply>& replies, int status, const std::string& body = "") {
-    int n = 0;
-    for (const Reply& r : replies)
-        if (r.status == status && (body.empty() || r.body == body)) ++n;
-    return n;
-}
 
 std::string gift(const std::string& code) { return "/Trelmo/GiftCode/getGift.php?typeOS=1&package=p&giftcode=" + code; }
 
@@ -107,17 +59,17 @@ TEST_P(Brakes, aBurstOfRealCodesIsPaidAndABurstOfUnknownOnesLooksUpTheLimitAndTh
     ASSERT_TRUE(s.start({"--gift-fail-limit", "10"}));
     // Real codes are never guesses, however many come at once from one address (a NAT).
     std::vector<Reply> real = burst(s.ports(), std::vector<std::string>(256, gift("REAL")));
-    EXPECT_EQ(256, count(real, 200, "[30,1]"));
+    EXPECT_EQ(256, countReplies(real, 200, "[30,1]"));
     ASSERT_EQ(256, usedCount(s.a, "REAL"));
     std::vector<std::string> targets;
     for (int i = 0; i < 256; ++i) targets.push_back(gift(i == 128 ? "REAL" : "GUESS" + std::to_string(i)));
     std::vector<Reply> replies = burst(s.ports(), targets);
     // Ten unknown codes were looked up (the limit, exactly: a real code gives its attempt back);
     // every other request was refused without a look-up.
-    EXPECT_EQ(10, count(replies, 200, "[0,0]"));
-    int paid = count(replies, 200, "[30,1]");
-    EXPECT_EQ(256, count(replies, 200) + count(replies, 429));
-    EXPECT_EQ(256 - 10 - paid, count(replies, 429));
+    EXPECT_EQ(10, countReplies(replies, 200, "[0,0]"));
+    int paid = countReplies(replies, 200, "[30,1]");
+    EXPECT_EQ(256, countReplies(replies, 200) + countReplies(replies, 429));
+    EXPECT_EQ(256 - 10 - paid, countReplies(replies, 429));
     EXPECT_EQ(256 + paid, usedCount(s.a, "REAL"));
     // Braked now, on both processes: the real code is refused too, and nothing is paid.
     for (int port : s.ports()) {
@@ -141,14 +93,14 @@ TEST_P(Brakes, aBurstOfRestoreGuessesLooksUpTheLimitAndABurstOfBackupsStoresTheL
         bodies.push_back("{\"code\":\"" + code + "\",\"claim\":true}");
     }
     std::vector<Reply> restores = burst(s.ports(), targets, bodies);
-    EXPECT_EQ(10, count(restores, 404));
-    EXPECT_EQ(246, count(restores, 429));
+    EXPECT_EQ(10, countReplies(restores, 404));
+    EXPECT_EQ(246, countReplies(restores, 429));
 
     std::vector<Reply> backups =
         burst(s.ports(), std::vector<std::string>(256, "/glimzo/backup"),
               std::vector<std::string>(256, std::string("{\"snapshot\":") + kSnapshot + "}"));
-    EXPECT_EQ(30, count(backups, 200));
-    EXPECT_EQ(226, count(backups, 429));
+    EXPECT_EQ(30, countReplies(backups, 200));
+    EXPECT_EQ(226, countReplies(backups, 429));
     EXPECT_EQ(30, rows(s.a.db(), "backups"));
 }
 
@@ -171,8 +123,8 @@ TEST_P(Brakes, groupedRedemptionsOfCodesSentInMixedOrderToTwoProcessesEndExact) 
             targets.push_back(gift(std::string(1, "ABCD"[i % 2 == 0 ? 3 - k : k]) + std::to_string(round)));
         }
         std::vector<Reply> replies = burst(s.ports(), targets);
-        EXPECT_EQ(256, count(replies, 200)) << "round " << round;
-        EXPECT_EQ(200, count(replies, 200, "[5,0]")) << "round " << round;
+        EXPECT_EQ(256, countReplies(replies, 200)) << "round " << round;
+        EXPECT_EQ(200, countReplies(replies, 200, "[5,0]")) << "round " << round;
         for (const char* code : {"A", "B", "C", "D"}) EXPECT_EQ(50, usedCount(s.a, code + std::to_string(round)));
     }
 }

@@ -1,52 +1,10 @@
 // Gift codes are paid exactly as often as they allow, however many requests race for them and
 // however many server processes share the database; a killed server loses no redemption it
 // answered.
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
 #include "server/server_fixture.h"
 #include "support/ServerProcess.h"
 
 using namespace servertest;
-
-namespace {
-
-// Sends `count` requests for `code` at once, spread over the given ports; the answers' bodies
-// (empty for a failed request).
-std::vector<std::string> race(const std::vector<int>& ports, const std::string& code, int count) {
-    std::vector<std::string> bodies(count);
-    std::mutex m;
-    std::condition_variable cv;
-    bool go = false;
-    std::vector<std::thread> threads;
-    for (int i = 0; i < count; ++i) {
-        threads.emplace_back([&, i] {
-            httplib::Client c("127.0.0.1", ports[i % ports.size()]);
-            c.set_connection_timeout(20, 0);
-            c.set_read_timeout(30, 0);
-            {
-                std::unique_lock<std::mutex> lock(m);
-                cv.wait(lock, [&] { return go; });
-            }
-            auto res = c.Get(("/Trelmo/GiftCode/getGift.php?typeOS=1&package=p&giftcode=" + code).c_str());
-            if (res && res->status == 200) bodies[i] = res->body;
-        });
-    }
-    {
-        std::lock_guard<std::mutex> lock(m);
-        go = true;
-    }
-    cv.notify_all();
-    for (auto& t : threads) t.join();
-    return bodies;
-}
-
-int countOf(const std::vector<std::string>& bodies, const std::string& body) {
-    return static_cast<int>(std::count(bodies.begin(), bodies.end(), body));
-}
-
-}  // namespace
 
 class Redeem : public ::testing::TestWithParam<Backend> {};
 
@@ -64,9 +22,10 @@ TEST_P(Redeem, concurrentRequestsToTwoServerProcessesOnOneDatabasePayExactlyTheU
         auto res = c.Get("/Trelmo/GiftCode/getGift.php?giftcode=RACE");
         return res ? res->body : std::string();
     }());
-    std::vector<std::string> bodies = race({a.port(), b.port()}, "RACE", 256);
-    EXPECT_EQ(39, countOf(bodies, "[30,1]"));
-    EXPECT_EQ(256 - 39, countOf(bodies, "[0,1]"));
+    const std::string target = "/Trelmo/GiftCode/getGift.php?typeOS=1&package=p&giftcode=RACE";
+    std::vector<Reply> replies = burst({a.port(), b.port()}, std::vector<std::string>(256, target));
+    EXPECT_EQ(39, countReplies(replies, 200, "[30,1]"));
+    EXPECT_EQ(256 - 39, countReplies(replies, 200, "[0,1]"));
     std::string shown;
     ASSERT_EQ(0, a.admin({"giftcode", "show", "RACE"}, &shown));
     EXPECT_NE(std::string::npos, shown.find("used: 40\n")) << shown;

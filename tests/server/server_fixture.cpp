@@ -3,11 +3,14 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <netinet/in.h>
 #include <sstream>
+#include <thread>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -186,6 +189,47 @@ std::string databaseFor(Backend backend, std::string* skipWhy) {
     std::string address = state;
     size_t at = address.find("/postgres?");
     return address.replace(at, 10, "/" + name + "?");
+}
+
+}  // namespace servertest
+
+namespace servertest {
+
+std::vector<Reply> burst(const std::vector<int>& ports, const std::vector<std::string>& targets,
+                         const std::vector<std::string>& bodies) {
+    std::vector<Reply> replies(targets.size());
+    std::mutex m;
+    std::condition_variable cv;
+    bool go = false;
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        threads.emplace_back([&, i] {
+            httplib::Client c("127.0.0.1", ports[i % ports.size()]);
+            c.set_connection_timeout(20, 0);
+            c.set_read_timeout(30, 0);
+            {
+                std::unique_lock<std::mutex> lock(m);
+                cv.wait(lock, [&] { return go; });
+            }
+            auto res = bodies.empty() ? c.Get(targets[i].c_str())
+                                      : c.Post(targets[i].c_str(), bodies[i], "application/json");
+            if (res) replies[i] = Reply{res->status, res->body};
+        });
+    }
+    {
+        std::lock_guard<std::mutex> lock(m);
+        go = true;
+    }
+    cv.notify_all();
+    for (auto& t : threads) t.join();
+    return replies;
+}
+
+int countReplies(const std::vector<Reply>& replies, int status, const std::string& body) {
+    int n = 0;
+    for (const Reply& r : replies)
+        if (r.status == status && (body.empty() || r.body == body)) ++n;
+    return n;
 }
 
 }  // namespace servertest

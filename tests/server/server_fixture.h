@@ -83,3 +83,21 @@ std::string databaseFor(Backend backend, std::string* skipWhy);
         db = servertest::databaseFor(backend, &why_);        \
         if (!why_.empty()) GTEST_SKIP() << why_;             \
     }
+
+namespace servertest {
+
+// One answer of a burst: its status (-1 when the request failed) and body.
+struct Reply {
+    int status = -1;
+    std::string body;
+};
+
+// Sends every request at once from threads of its own (GET when `bodies` is empty, else POST of
+// bodies[i] to targets[i]), spread over the given ports of 127.0.0.1; the answers in the order of
+// the requests.
+std::vector<Reply> burst(const std::vector<int>& ports, const std::vector<std::string>& targets,
+                         const std::vector<std::string>& bodies = {});
+// How many replies have `status` (and `body`, unless empty).
+int countReplies(const std::vector<Reply>& replies, int status, const std::string& body = "");
+
+}  // namespace servertest

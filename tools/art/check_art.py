@@ -109,7 +109,7 @@ def main():
             if Image.open(os.path.join(RES, a)).size != Image.open(os.path.join(RES, b)).size:
                 fault("%s and %s differ in size" % (a, b))
     check_sheet()
-    for rel in SOUNDS + ["fonts/arial.ttf"]:
+    for rel in SOUNDS:
         p = os.path.join(RES, rel)
         if not os.path.exists(p) or os.path.getsize(p) < 500:
             fault("missing or empty %s" % rel)

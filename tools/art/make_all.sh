@@ -8,10 +8,8 @@ RES="$HERE/../../Resources"
 
 "$HERE/setup.sh"
 
-# The game's label font: Liberation Sans, metric-compatible with the face the layout was
-# measured with, shipped under the file name the game asks for.
-mkdir -p "$RES/fonts" "$RES/licenses"
-cp /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf "$RES/fonts/arial.ttf"
+# The game ships no font: it asks fontconfig for Liberation Sans (fonts-liberation).
+mkdir -p "$RES/licenses"
 
 # Licence texts of every third-party source shipped or drawn with (see Resources/LICENSES).
 cp /usr/share/doc/fonts-liberation/copyright "$RES/licenses/LiberationSans-copyright.txt"

@@ -16,7 +16,7 @@ from PIL import Image, ImageDraw
 from artkit import RES, blank, font, stack
 
 W, H = 720, 1280
-ARIAL = os.path.join(RES, "fonts", "arial.ttf")
+ARIAL = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"
 EMOJI = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"
 _cache = {}
 
