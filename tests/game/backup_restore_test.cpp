@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
+#include <sqlite3.h>
 
 #include <array>
 #include <atomic>
@@ -214,6 +215,54 @@ TEST_F(BackupRestore, theDeviceThatMadeABackupShowsItsCodeAsUsedOnceRestoredElse
     EXPECT_TRUE(b->copyButton->isVisible());
 }
 
+TEST_F(BackupRestore, aWriteThatFailsInTheMiddleOfTheRestoreLeavesTheOldProgressWholeAndTheClaimToRepeat) {
+    httplib::Client c("127.0.0.1", server.port());
+    auto made = c.Post("/glimzo/backup",
+                       R"({"snapshot":{"version":1,"level":57,"chapter":3,"maxLevel":60,"maxChapter":3,"coins":1234,)"
+                       R"("dailyDay":4,"dailyLast":1699990000,"dailyStep":1699974000,"shared":true,"giftCodes":[]}})",
+                       "application/json");
+    ASSERT_TRUE(made && made->status == 200);
+    const std::string code = made->body.substr(made->body.find("\"code\":\"") + 8, 10);
+    seed(settings(), {12, 1, 12, 1, 300, 2}, 1700000000, 1699974000, false);
+    const std::string old = progressOf(settings());
+
+    // A fault inside the restore's write: the settings file refuses one of the keys it writes,
+    // after others were written (a trigger put into the file, as a full disk or a damaged page
+    // would fail one statement).
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((harness->dataDir() + "settings.db").c_str(), &db), SQLITE_OK);
+    auto exec = [db](const char* sql) {
+        char* err = nullptr;
+        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+        sqlite3_free(err);
+        return rc;
+    };
+    ASSERT_EQ(exec("CREATE TRIGGER injected_fault BEFORE INSERT ON settings WHEN NEW.key = 'gqv_coin' "
+                   "BEGIN SELECT RAISE(ABORT, 'injected fault'); END"),
+              SQLITE_OK);
+
+    DialogRestore* r = openRestore();
+    ASSERT_NE(r, nullptr);
+    check(r, code);
+    ASSERT_EQ(r->step, DialogRestore::Step::Confirming) << r->messageLabel->getString();
+    harness->tapNode(r->btnOne);  // REPLACE
+    harness->wait(0.1);
+    EXPECT_EQ(progressOf(settings()), old) << "nothing of the restore was kept";
+    EXPECT_NE(r->step, DialogRestore::Step::Restored);
+    EXPECT_EQ(r->messageLabel->getString(), DialogBackup::kSystemError);
+    backup::PendingClaim claim;
+    ASSERT_TRUE(backup::pendingClaim(&claim)) << "the claim is kept";
+
+    // The fault gone, REPLACE sends the same claim again and the server answers it again.
+    ASSERT_EQ(exec("DROP TRIGGER injected_fault"), SQLITE_OK);
+    sqlite3_close(db);
+    harness->tapNode(r->btnOne);
+    harness->wait(0.1);
+    ASSERT_EQ(r->step, DialogRestore::Step::Restored) << r->messageLabel->getString();
+    EXPECT_EQ(progressOf(settings()), "57/3/60/3/1234/4/1699990000/1699974000/shared/[]");
+    EXPECT_FALSE(backup::pendingClaim(&claim));
+}
+
 TEST_F(BackupRestore, aRestoreOnThePuzzleScreenLeadsToAFreshMenuHoweverItsDialogCloses) {
     const std::string snapshot =
         R"({"version":1,"level":10,"chapter":1,"maxLevel":10,"maxChapter":1,"coins":777,"dailyDay":1,)"
@@ -303,12 +352,16 @@ TEST_F(BackupRestore, anAnswerThatFailsItsChecksIsRefusedAndChangesNothing) {
         const char* name;
         std::string body;
         const char* message;
+        int status = 200;
     };
     const Case cases[] = {
+        {"refused by the server", "{\"error\": \"not a backup code\"}", "This backup cannot be restored. Nothing changed.",
+         400},
         {"coins past the int range", tampered("1234", "99999999999"), "This backup cannot be restored. Nothing changed."},
         {"level past the last", tampered("\"level\":57", "\"level\":400"), "This backup cannot be restored. Nothing changed."},
         {"level past the highest open", tampered("\"level\":57", "\"level\":61"), "This backup cannot be restored. Nothing changed."},
         {"a day of the ladder past 6", tampered("\"dailyDay\":4", "\"dailyDay\":9"), "This backup cannot be restored. Nothing changed."},
+        {"a chapter that is not the level's", tampered("\"chapter\":3", "\"chapter\":15"), "This backup cannot be restored. Nothing changed."},
         {"a long gift code", tampered("WELCOME50", std::string(40, 'A')), "This backup cannot be restored. Nothing changed."},
         {"a missing member", tampered("\"shared\":true,", ""), "This backup cannot be restored. Nothing changed."},
         {"not JSON", "{\"snapshot\":", DialogBackup::kSystemError},
@@ -319,7 +372,9 @@ TEST_F(BackupRestore, anAnswerThatFailsItsChecksIsRefusedAndChangesNothing) {
         const std::string body = c.body.front() == '{' && c.body.back() == '}' && c.body != "{\"snapshot\":"
                                      ? "{\"snapshot\":" + c.body + ",\"expires\":1702602000,\"claimed\":false}"
                                      : c.body;
-        fake.server().Post("/glimzo/restore", [body](const httplib::Request&, httplib::Response& res) {
+        const int status = c.status;
+        fake.server().Post("/glimzo/restore", [body, status](const httplib::Request&, httplib::Response& res) {
+            res.status = status;
             res.set_content(body, "application/json");
         });
         ASSERT_TRUE(fake.start());
@@ -374,6 +429,49 @@ TEST_F(BackupRestore, wrongCodesAreBrakedByTheServer) {
     r->codeBox->setText("");
     check(r, "ABCDE");
     EXPECT_EQ(r->messageLabel->getString(), "A backup code has 10 letters and digits.") << "checked before sending";
+}
+
+TEST_F(BackupRestore, aClaimWhoseAnswerWasLostIsSentAgainAndFinishedInTheSameDialog) {
+    // Forwards to the real server; the answer of the first claim is lost on the way back.
+    TestHttpServer proxy;
+    std::atomic<int> claims{0};
+    const int port = server.port();
+    proxy.server().Post("/glimzo/restore", [&claims, port](const httplib::Request& req, httplib::Response& res) {
+        httplib::Client c("127.0.0.1", port);
+        auto real = c.Post("/glimzo/restore", req.body, "application/json");
+        if (!real || (req.body.find("\"claim\":true") != std::string::npos && ++claims == 1)) return void(res.status = 502);
+        res.status = real->status;
+        res.set_content(real->body, "application/json");
+    });
+    ASSERT_TRUE(proxy.start());
+    httplib::Client direct("127.0.0.1", port);
+    auto made = direct.Post("/glimzo/backup",
+                            R"({"snapshot":{"version":1,"level":57,"chapter":3,"maxLevel":60,"maxChapter":3,"coins":1234,)"
+                            R"("dailyDay":4,"dailyLast":0,"dailyStep":0,"shared":false,"giftCodes":[]}})",
+                            "application/json");
+    ASSERT_TRUE(made && made->status == 200);
+    const std::string code = made->body.substr(made->body.find("\"code\":\"") + 8, 10);
+
+    bootOn(proxy.url(""));
+    DialogRestore* r = openRestore();
+    ASSERT_NE(r, nullptr);
+    check(r, code);
+    ASSERT_EQ(r->step, DialogRestore::Step::Confirming);
+    harness->tapNode(r->btnOne);  // REPLACE: the server uses the code, its answer is lost
+    harness->wait(0.1);
+    EXPECT_EQ(r->step, DialogRestore::Step::Confirming) << "REPLACE can be tapped again";
+    EXPECT_EQ(r->messageLabel->getString(), DialogBackup::kSystemError);
+    EXPECT_TRUE(settings().has(backup::kPendingClaim));
+    EXPECT_EQ(settings().getInt("gqv_coin", 200), 200) << "nothing written yet";
+    // The player goes back and checks the code again: it is this device's own claim, finished.
+    harness->tapNode(r->btnTwo);  // CANCEL
+    r->codeBox->setText("");
+    check(r, code);
+    harness->wait(0.1);
+    EXPECT_EQ(r->step, DialogRestore::Step::Restored) << r->messageLabel->getString();
+    EXPECT_EQ(settings().getInt("gqv_coin", 200), 1234);
+    EXPECT_FALSE(settings().has(backup::kPendingClaim));
+    EXPECT_EQ(2, claims.load());
 }
 
 // The real game, killed after each step of a restore; the settings file then holds either the
