@@ -397,16 +397,22 @@ void Renderer::drawTexture(Texture* texture, const Rect& src, const Rect& dst, c
 
 bool Renderer::drawMagnifiedCopy(Texture* texture, const Rect& src, const Vec2 corners[4], const Color4B& color) {
     // SDL's software renderer samples triangles with the nearest pixel, so a picture drawn
-    // larger than it is (the puzzle pictures, at 2.2) comes out blocky. Its plain copy filters
-    // linearly, so an upright, enlarged picture goes that way instead of into the batch.
+    // larger than it is comes out blocky, and one shipped at three times its points and drawn
+    // well below its pixel size (a puzzle picture in a small window) loses pixels unevenly. Its plain copy filters
+    // linearly, so an upright picture scaled either way goes that way instead of into the batch.
     if (!(corners[0].y == corners[1].y && corners[2].y == corners[3].y && corners[0].x == corners[3].x &&
           corners[1].x == corners[2].x && corners[1].x > corners[0].x && corners[3].y > corners[0].y))
         return false;
     float top = view_.origin.y + view_.size.height;
     float x0 = std::round((corners[0].x - view_.origin.x) * sx_), x1 = std::round((corners[1].x - view_.origin.x) * sx_);
     float y0 = std::round((top - corners[3].y) * sy_), y1 = std::round((top - corners[0].y) * sy_);
-    const float magnified = 1.2f;
-    if (x1 - x0 <= src.size.width * magnified && y1 - y0 <= src.size.height * magnified) return false;
+    const float magnified = 1.2f, reduced = 0.8f;
+    const bool larger = x1 - x0 > src.size.width * magnified || y1 - y0 > src.size.height * magnified;
+    // Only pictures shipped larger than they lay out: the letters of the sprite sheet, drawn at
+    // 0.7, stay in the batch.
+    const bool smaller = texture->contentScale() > 1 && x1 - x0 < src.size.width * reduced &&
+                         y1 - y0 < src.size.height * reduced;
+    if (!larger && !smaller) return false;
     flush();
     SDL_Texture* tex = TextureBacking::of(*texture).uploaded;
     SDL_Rect from{int(std::lround(src.minX())), int(std::lround(src.minY())), int(std::lround(src.size.width)),

@@ -557,7 +557,7 @@ int playersList(Store& store, Args& a, std::ostream& out, std::ostream& err) {
     return kAdminOk;
 }
 
-int pushList(Store& store, Args& a, std::ostream& out, std::ostream& err) {
+int deviceList(Store& store, Args& a, std::ostream& out, std::ostream& err) {
     Checker c(a, err);
     if (!c.good()) return kAdminUsage;
     out << "push_id\temail\tupdated\n";
@@ -574,19 +574,30 @@ int pushWithdraw(Store& store, Args& a, std::ostream& out, std::ostream& err) {
     bool found = false;
     if (!store.withdrawPush(id, nowSeconds(), &found)) return dbFailure(err, "cannot withdraw the push");
     if (!found) {
-        err << "error: no queued push " << id << " (see: pack list --all)\n";
+        err << "error: no queued push " << id << " (see: push list --all)\n";
         return kAdminNotFound;
     }
     out << "withdrew push " << id << "\n";
     return kAdminOk;
 }
 
-int packQueue(Store& store, Args& a, std::ostream& out, std::ostream& err) {
+// The device a push goes to: "all" (every device, as the empty id) or one device id.
+void readRecipient(Checker& c, Args& a, std::string* pushId) {
+    std::string to = c.text("to", true, 256);
+    if (a.has("to") && to != "all" && !isDeviceId(to))
+        c.fail("--to must be all or a device id (1 to 64 of A-Z a-z 0-9 . _ -; see: device list)");
+    *pushId = to == "all" ? "" : to;
+}
+
+// `push queue --pack FILE`: a pack document from a file, as it is.
+int pushQueueFile(Store& store, Args& a, std::ostream& out, std::ostream& err) {
     Checker c(a, err);
     std::string file = c.text("pack", true, 4096);
     std::string title = c.text("title", false, 200);
     std::string link = c.text("link", false, 1000);
-    std::string pushId = c.text("push-id", false, 256);
+    std::string pushId;
+    readRecipient(c, a, &pushId);
+    if (a.words.size() != 2) c.fail("usage: push queue --pack FILE --to all|DEVICE_ID [--title TEXT] [--link URL]");
     if (!link.empty() && !validLink(link)) c.fail("--link must be an http(s) address");
     if (!c.good()) return kAdminUsage;
     std::ifstream in(file, std::ios::binary);
@@ -633,8 +644,10 @@ int packBuild(Store& store, Args& a, std::ostream& out, std::ostream& err) {
     return kAdminOk;
 }
 
-int packsList(Store& store, Args& a, std::ostream& out, std::ostream& err) {
+int packList(Store& store, Args& a, std::ostream& out, std::ostream& err) {
     Checker c(a, err);
+    // `pack list --all` was the queue's listing once.
+    if (a.has("all")) c.fail("pack list lists the built packs; the queued pushes are: push list [--all]");
     if (!c.good()) return kAdminUsage;
     out << "id\tquestions\ttitle\tdocument\tbuilt\tfolder\n";
     for (const PackRecord& p : store.packs())
@@ -645,7 +658,7 @@ int packsList(Store& store, Args& a, std::ostream& out, std::ostream& err) {
 
 std::optional<PackRecord> builtPack(Store& store, const std::string& word, std::ostream& err, int* code) {
     if (!Checker::wholeNumber(word, 1, INT64_MAX / 2)) {
-        err << "error: " << word.substr(0, 64) << " is not a pack id (see: packs list)\n";
+        err << "error: " << word.substr(0, 64) << " is not a pack id (see: pack list)\n";
         *code = kAdminUsage;
         return std::nullopt;
     }
@@ -655,20 +668,20 @@ std::optional<PackRecord> builtPack(Store& store, const std::string& word, std::
             *code = dbFailure(err, "cannot read the pack");
             return std::nullopt;
         }
-        err << "error: no pack " << word << " (see: packs list)\n";
+        err << "error: no pack " << word << " (see: pack list)\n";
         *code = kAdminNotFound;
     }
     return pack;
 }
 
-int pushPack(Store& store, Args& a, std::ostream& out, std::ostream& err) {
+// `push queue ID`: a pack built by `pack build`.
+int pushQueueBuilt(Store& store, Args& a, std::ostream& out, std::ostream& err) {
     Checker c(a, err);
-    std::string to = c.text("to", true, 256);
+    std::string pushId;
+    readRecipient(c, a, &pushId);
     std::string title = c.text("title", false, 200);
     std::string linkWord = c.text("link", false, 64);
-    if (a.words.size() != 3) c.fail("usage: push pack ID --to all|DEVICE_ID [--title TEXT] [--link PACK_ID]");
-    if (a.has("to") && to != "all" && !isDeviceId(to))
-        c.fail("--to must be all or a device id (1 to 64 of A-Z a-z 0-9 . _ -; see: push list)");
+    if (a.words.size() != 3) c.fail("usage: push queue ID --to all|DEVICE_ID [--title TEXT] [--link PACK_ID]");
     if (a.has("title") && title.empty()) c.fail("--title must not be empty");
     if (!c.good()) return kAdminUsage;
     int code = kAdminOk;
@@ -686,7 +699,7 @@ int pushPack(Store& store, Args& a, std::ostream& out, std::ostream& err) {
     // The player plays the linked pack's questions behind this one's, numbered on.
     int questions = pack->questions + (linked ? linked->questions : 0);
     QueuedPush push;
-    push.pushId = to == "all" ? "" : to;
+    push.pushId = pushId;
     push.title = title.empty() ? pack->title : title;
     push.message = packMessage(questions);
     int counted = 0;
@@ -701,7 +714,7 @@ int pushPack(Store& store, Args& a, std::ostream& out, std::ostream& err) {
         for (const PushDevice& d : store.pushDevices()) known = known || d.pushId == push.pushId;
         if (!known)
             err << "warning: device " << push.pushId
-                << " has not reported itself yet (see: push list); queued for it all the same\n";
+                << " has not reported itself yet (see: device list); queued for it all the same\n";
     }
     int64_t id = store.queuePush(push);
     if (id == 0) return dbFailure(err, "cannot queue the pack");
@@ -709,7 +722,7 @@ int pushPack(Store& store, Args& a, std::ostream& out, std::ostream& err) {
     return kAdminOk;
 }
 
-int packList(Store& store, Args& a, std::ostream& out, std::ostream& err) {
+int pushList(Store& store, Args& a, std::ostream& out, std::ostream& err) {
     Checker c(a, err);
     bool all = a.has("all");
     a.get("all");
@@ -803,10 +816,11 @@ std::string adminUsage() {
            "                 --out FILE\n"
            "  giftcode show CODE | giftcode list\n"
            "  backup show CODE | backup purge\n"
-           "  players list | push list | push withdraw ID\n"
-           "  pack build DIR --media DIR | packs list\n"
-           "  push pack ID --to all|DEVICE_ID [--title TEXT] [--link PACK_ID]\n"
-           "  pack queue --pack FILE [--title T] [--link URL] [--push-id ID] | pack list [--all]\n"
+           "  players list | device list\n"
+           "  pack build DIR --media DIR | pack list\n"
+           "  push queue ID --to all|DEVICE_ID [--title TEXT] [--link PACK_ID]\n"
+           "  push queue --pack FILE --to all|DEVICE_ID [--title TEXT] [--link URL]\n"
+           "  push list [--all] | push withdraw ID\n"
            "  demo --media DIR [--demo-dir DIR]\n"
            "DB is sqlite:PATH or a postgresql:// address. DATE is YYYY-MM-DD (good through that day, UTC)\n"
            "or YYYY-MM-DDTHH:MM:SSZ. Exit codes: 0 done, 1 database or file failure, 2 bad command line,\n"
@@ -834,14 +848,27 @@ int runAdmin(const std::vector<std::string>& raw, std::ostream& out, std::ostrea
         {"backup show", backupShow},
         {"backup purge", backupPurge},
         {"players list", playersList},
+        {"device list", deviceList},
+        {"pack build", packBuild},
+        {"pack list", packList},
+        {"push queue",
+         [](Store& s, Args& x, std::ostream& o, std::ostream& e) {
+             return x.has("pack") ? pushQueueFile(s, x, o, e) : pushQueueBuilt(s, x, o, e);
+         }},
         {"push list", pushList},
         {"push withdraw", pushWithdraw},
-        {"pack queue", packQueue},
-        {"pack list", packList},
-        {"pack build", packBuild},
-        {"packs list", packsList},
-        {"push pack", pushPack},
     };
+    // Spellings of earlier versions, each naming the command that does its work now.
+    static const std::map<std::string, std::string> renamed = {
+        {"packs list", "pack list"},
+        {"pack queue", "push queue --pack FILE --to all|DEVICE_ID"},
+        {"push pack", "push queue ID --to all|DEVICE_ID"},
+    };
+    auto old = renamed.find(group + " " + verb);
+    if (old != renamed.end()) {
+        err << "error: '" << old->first << "' is now '" << old->second << "'\n";
+        return kAdminUsage;
+    }
     Command command = nullptr;
     if (group == "demo" && a.words.size() == 1) {
         command = demo;

@@ -145,7 +145,7 @@ int seedDemo(Store& store, const std::string& media, const std::string& demoDir,
         else if (!exists) return err << "error: " << Store::lastError() << "\n", kAdminFailed;
     }
 
-    // The sample quiz pack is built, not queued: `push pack ID --to DEVICE_ID` sends it.
+    // The sample quiz pack is built, not queued: `push queue ID --to DEVICE_ID` sends it.
     int64_t packId = 0;
     for (const PackRecord& p : store.packs())
         if (p.name == kSamplePackFolder && packId == 0) packId = p.id;

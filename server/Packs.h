@@ -1,6 +1,6 @@
 // Quiz packs as the push channel carries them: the notification text built around a pack
 // document (checked question by question), and the completion of the addresses inside it.
-// Used by the admin tool (`pack queue`, the demo) and by whatever delivers queued pushes.
+// Used by the admin tool (`push queue`, the demo) and by whatever delivers queued pushes.
 #pragma once
 
 #include <string>

@@ -4,14 +4,14 @@
 
 #include "engine/Clock.h"
 #include "engine/FileUtils.h"
-#include "engine/ImageBuffer.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/SettingsStore.h"
 #include "game/backend/BackendAnswers.h"
+#include "game/backend/Downloads.h"
+#include "game/backend/QuizPackFetch.h"
 #include "game/social/NativeAdapter.h"
 #include "game/state/DataGameManager.h"
-#include "game/state/QuizPackRun.h"
 #include "platform/Config.h"
 #include "platform/Plugins.h"
 
@@ -33,28 +33,6 @@ const size_t kMaxPictureId = 200;
 double nowSeconds() { return static_cast<double>(engine::Clock::getInstance().now()); }
 
 engine::FileUtils& files() { return engine::FileUtils::getInstance(); }
-
-bool isWebAddress(const std::string& url) {
-    return url.compare(0, 7, "http://") == 0 || url.compare(0, 8, "https://") == 0;
-}
-
-// Decodes a downloaded picture and saves it under the writable folder's `fileName`, with its alpha
-// channel or without (house-ad and event banners are opaque and are kept without one).
-// The full path, or empty when the bytes are no picture or the file cannot be written.
-std::string savePictureFile(const engine::HttpResponse& response, const std::string& fileName, bool keepAlpha) {
-    std::string path = files().writablePath(fileName);
-    if (path.empty()) return path;
-    engine::ImageBuffer image;
-    if (!image.decode(response.body)) {
-        engine::log("picture %s: the download is not a picture; nothing saved", fileName.c_str());
-        return std::string();
-    }
-    if (!image.save(path, keepAlpha)) {
-        engine::log("picture %s: cannot be saved", fileName.c_str());
-        return std::string();
-    }
-    return path;
-}
 
 // A request address as the log shows it: the player's e-mail, name, gender and country (the
 // query values user, gmail, name, male, country) masked.
@@ -146,17 +124,7 @@ void Trelmo::sendTo(const std::string& url, const std::string& tag,
 
 bool Trelmo::answered(engine::HttpClient* client, engine::HttpResponse* response) {
     (void)client;
-    if (!response) {
-        engine::log("no response");
-        return false;
-    }
-    engine::log("responseis %ld", response->responseCode);
-    if (!response->succeeded) {
-        engine::log("failed");
-        engine::log("error buffer: %s", response->errorText.c_str());
-        return false;
-    }
-    return true;
+    return downloads::answered(response);
 }
 
 // --- App info, player data, push id ---
@@ -273,7 +241,7 @@ void Trelmo::onGetRequestTrelmo(engine::HttpClient* client, engine::HttpResponse
 
 void Trelmo::onDownloadImageTrelmo(const std::string& url, const std::string& name) {
     const std::string tag = name + ".jpg";
-    if (!isWebAddress(url)) {
+    if (!downloads::isWebAddress(url)) {
         engine::log("picture %s: \"%s\" is no http or https address; not downloaded", tag.c_str(), url.c_str());
         setIsLoadFinish(false);
         return;
@@ -298,61 +266,26 @@ void Trelmo::onRequestDownloadImageTrelmo(engine::HttpClient* client, engine::Ht
         setIsLoadFinish(false);
         return;
     }
-    setIsLoadFinish(!savePictureFile(*response, response->request.tag, false).empty());
+    setIsLoadFinish(!downloads::savePicture(*response, response->request.tag, false).empty());
 }
 
 void Trelmo::onDownloadImage(const std::string& url, const std::string& name, engine::HttpClient::Completion callback) {
-    const std::string tag = name + ".png";
-    if (!isWebAddress(url) || files().writablePath(tag).empty()) {
-        engine::log("picture %s: not downloaded (no http or https address, or an unsafe name)", tag.c_str());
-        engine::HttpResponse refused;
-        refused.request.url = url;
-        refused.request.tag = tag;
-        refused.errorText = "refused before sending";
-        if (callback) callback(&engine::HttpClient::getInstance(), &refused);
-        return;
-    }
-    engine::RefPtr<Trelmo> self(this);
-    engine::HttpClient::getInstance().get(
-        url, tag, [self, callback](engine::HttpClient* client, engine::HttpResponse* response) {
-            if (callback) callback(client, response);
-        });
+    QuizPackFetch::downloadPicture(url, name, std::move(callback));
 }
 
 std::string Trelmo::onFinishDownloadImage(engine::HttpResponse* response) {
-    std::string path;
-    // Quiz-pack pictures are drawn like the chapters' pictures, over the light inside of the
-    // picture frame: their transparent parts must stay transparent, or they would turn black.
-    if (response && response->succeeded) path = savePictureFile(*response, response->request.tag, true);
+    const std::string path = QuizPackFetch::savePicture(response);
     setIsLoadFinish(!path.empty());
     return path;
 }
 
 // --- Quiz packs ---
 
-void Trelmo::loadQuesFromLink(const std::string& link) {
-    if (!isWebAddress(link)) {
-        engine::log("quiz pack: the link \"%s\" is no http or https address; not fetched", link.c_str());
-        return;
-    }
-    engine::log("quiz pack: fetching the linked pack %s", link.c_str());
-    // The document belongs to the run that asked for it; a run ended meanwhile takes nothing.
-    const int run = QuizPackRun::get().number();
-    engine::RefPtr<Trelmo> self(this);
-    engine::HttpClient::getInstance().get(
-        link, "questionlink", [self, run](engine::HttpClient* client, engine::HttpResponse* response) {
-            if (run != QuizPackRun::get().number()) {
-                engine::log("quiz pack: the linked pack arrived after its run ended; dropped");
-                return;
-            }
-            self->onLoadQuestionFromLink(client, response);
-        });
-}
+void Trelmo::loadQuesFromLink(const std::string& link) { QuizPackFetch::fetchDocument(link); }
 
 void Trelmo::onLoadQuestionFromLink(engine::HttpClient* client, engine::HttpResponse* response) {
-    if (!answered(client, response)) return;
-    // Its picture references may be relative to the document itself.
-    QuizPackRun::get().addDocument(response->bodyText(), response->request.url);
+    (void)client;
+    QuizPackFetch::documentArrived(response);
 }
 
 // --- Promotion events ---

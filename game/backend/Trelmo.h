@@ -2,8 +2,10 @@
 // app-info request and acts on the configuration it returns, fetches the house ad and the
 // promotion event of the day with their pictures, reports the player and the push id, and
 // holds the ad timers that decide at the screens' ad points whether an interstitial, the banner
-// or a rewarded video is shown. Reached through the lazily made singleton `Trelmo::GI()`; a node
-// only so that in-flight requests can retain it as their target.
+// or a rewarded video is shown. It is the state layer's BackendPort; the quiz-pack downloads
+// behind the port are QuizPackFetch's, the steps all downloads share Downloads'. Reached through
+// the lazily made singleton `Trelmo::GI()`; a node only so that in-flight requests can retain it
+// as their target.
 #pragma once
 
 #include <functional>

@@ -171,6 +171,13 @@ void DialogRestore::onAnswer(bool claim, engine::HttpResponse* response) {
         say(DialogBackup::kSystemError, false);
         return;
     }
+    backup::PendingClaim pending;
+    if (!claim && answer.outcome == backup::RestoreAnswer::Used && backup::pendingClaim(&pending) &&
+        pending.code == checkedCode) {
+        // This device's own claim used the code and its answer never arrived: finish it.
+        send(true);
+        return;
+    }
     if (claim && answer.outcome != backup::RestoreAnswer::Found) backup::dropClaim();
     if (answer.outcome != backup::RestoreAnswer::Found) {
         showStep(Step::Typing);

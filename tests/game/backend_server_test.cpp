@@ -384,7 +384,7 @@ TEST_F(BackendServer, theProfileAndThePushIdReachTheServer) {
     EXPECT_TRUE(settings().getBool("issendinfo", false));
     std::string players, pushes;
     server.admin({"players", "list"}, &players);
-    server.admin({"push", "list"}, &pushes);
+    server.admin({"device", "list"}, &pushes);
     EXPECT_NE(players.find("ann@example.com"), std::string::npos) << players;
     EXPECT_NE(players.find("Ann Lê"), std::string::npos) << players;
     EXPECT_NE(pushes.find("push-1"), std::string::npos) << pushes;

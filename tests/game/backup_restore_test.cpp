@@ -309,6 +309,7 @@ TEST_F(BackupRestore, anAnswerThatFailsItsChecksIsRefusedAndChangesNothing) {
         {"level past the last", tampered("\"level\":57", "\"level\":400"), "This backup cannot be restored. Nothing changed."},
         {"level past the highest open", tampered("\"level\":57", "\"level\":61"), "This backup cannot be restored. Nothing changed."},
         {"a day of the ladder past 6", tampered("\"dailyDay\":4", "\"dailyDay\":9"), "This backup cannot be restored. Nothing changed."},
+        {"a chapter that is not the level's", tampered("\"chapter\":3", "\"chapter\":15"), "This backup cannot be restored. Nothing changed."},
         {"a long gift code", tampered("WELCOME50", std::string(40, 'A')), "This backup cannot be restored. Nothing changed."},
         {"a missing member", tampered("\"shared\":true,", ""), "This backup cannot be restored. Nothing changed."},
         {"not JSON", "{\"snapshot\":", DialogBackup::kSystemError},
@@ -374,6 +375,49 @@ TEST_F(BackupRestore, wrongCodesAreBrakedByTheServer) {
     r->codeBox->setText("");
     check(r, "ABCDE");
     EXPECT_EQ(r->messageLabel->getString(), "A backup code has 10 letters and digits.") << "checked before sending";
+}
+
+TEST_F(BackupRestore, aClaimWhoseAnswerWasLostIsSentAgainAndFinishedInTheSameDialog) {
+    // Forwards to the real server; the answer of the first claim is lost on the way back.
+    TestHttpServer proxy;
+    std::atomic<int> claims{0};
+    const int port = server.port();
+    proxy.server().Post("/glimzo/restore", [&claims, port](const httplib::Request& req, httplib::Response& res) {
+        httplib::Client c("127.0.0.1", port);
+        auto real = c.Post("/glimzo/restore", req.body, "application/json");
+        if (!real || (req.body.find("\"claim\":true") != std::string::npos && ++claims == 1)) return void(res.status = 502);
+        res.status = real->status;
+        res.set_content(real->body, "application/json");
+    });
+    ASSERT_TRUE(proxy.start());
+    httplib::Client direct("127.0.0.1", port);
+    auto made = direct.Post("/glimzo/backup",
+                            R"({"snapshot":{"version":1,"level":57,"chapter":3,"maxLevel":60,"maxChapter":3,"coins":1234,)"
+                            R"("dailyDay":4,"dailyLast":0,"dailyStep":0,"shared":false,"giftCodes":[]}})",
+                            "application/json");
+    ASSERT_TRUE(made && made->status == 200);
+    const std::string code = made->body.substr(made->body.find("\"code\":\"") + 8, 10);
+
+    bootOn(proxy.url(""));
+    DialogRestore* r = openRestore();
+    ASSERT_NE(r, nullptr);
+    check(r, code);
+    ASSERT_EQ(r->step, DialogRestore::Step::Confirming);
+    harness->tapNode(r->btnOne);  // REPLACE: the server uses the code, its answer is lost
+    harness->wait(0.1);
+    EXPECT_EQ(r->step, DialogRestore::Step::Confirming) << "REPLACE can be tapped again";
+    EXPECT_EQ(r->messageLabel->getString(), DialogBackup::kSystemError);
+    EXPECT_TRUE(settings().has(backup::kPendingClaim));
+    EXPECT_EQ(settings().getInt("gqv_coin", 200), 200) << "nothing written yet";
+    // The player goes back and checks the code again: it is this device's own claim, finished.
+    harness->tapNode(r->btnTwo);  // CANCEL
+    r->codeBox->setText("");
+    check(r, code);
+    harness->wait(0.1);
+    EXPECT_EQ(r->step, DialogRestore::Step::Restored) << r->messageLabel->getString();
+    EXPECT_EQ(settings().getInt("gqv_coin", 200), 1234);
+    EXPECT_FALSE(settings().has(backup::kPendingClaim));
+    EXPECT_EQ(2, claims.load());
 }
 
 // The real game, killed after each step of a restore; the settings file then holds either the

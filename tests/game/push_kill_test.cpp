@@ -42,7 +42,7 @@ TEST(PushKill, aBannerCutShortByAKillComesBackAndOneShownItsFullTimeNeverDoes) {
     const std::string device = "0f6a1c2e-8b3d-4e5f-9a7b-1c2d3e4f5a6b";
     std::ofstream(data / "push-device-id.txt") << device << "\n";
     std::string pushId;
-    ASSERT_EQ(server.admin({"push", "pack", "1", "--to", device, "--title", "Pack of the week"}, &pushId), 0);
+    ASSERT_EQ(server.admin({"push", "queue", "1", "--to", device, "--title", "Pack of the week"}, &pushId), 0);
     while (!pushId.empty() && (pushId.back() == '\n' || pushId.back() == ' ')) pushId.pop_back();
     const std::vector<std::string> args = {"--clock", "1700010000", "--tz", "Asia/Tokyo", "--backend", server.url()};
     const std::string banner = "push: banner \"Pack of the week\" shown";
@@ -77,7 +77,7 @@ TEST(PushKill, aBannerCutShortByAKillComesBackAndOneShownItsFullTimeNeverDoes) {
     std::string list;
     bool delivered = false;
     for (int i = 0; i < 50 && !delivered; ++i) {
-        ASSERT_EQ(server.admin({"pack", "list", "--all"}, &list), 0);
+        ASSERT_EQ(server.admin({"push", "list", "--all"}, &list), 0);
         std::istringstream rows(list);
         for (std::string row; std::getline(rows, row);)
             if (row.rfind(pushId + "\t", 0) == 0 && row.substr(row.rfind('\t') + 1).rfind("20", 0) == 0)

@@ -168,7 +168,7 @@ TEST_F(QuizPackRoad, aPackBuiltAndQueuedByTheAdminToolArrivesByPushAndIsPlayedTo
     // The maker queues the pack for this device.
     const std::string device = trimmed(quiz::readFile(harness->dataDir() + "push-device-id.txt"));
     ASSERT_EQ(device.size(), 36u);
-    ASSERT_EQ(server.admin({"push", "pack", packId, "--to", device, "--title", "Kitchen and street", "--link",
+    ASSERT_EQ(server.admin({"push", "queue", packId, "--to", device, "--title", "Kitchen and street", "--link",
                             linkedId}),
               0);
 
@@ -261,7 +261,7 @@ TEST_F(QuizPackRoad, aPackBuiltAndQueuedByTheAdminToolArrivesByPushAndIsPlayedTo
 
     // The poll after the delivery acknowledged it: the server records it as delivered.
     std::string queue;
-    ASSERT_EQ(server.admin({"pack", "list", "--all"}, &queue), 0);
+    ASSERT_EQ(server.admin({"push", "list", "--all"}, &queue), 0);
     size_t row = queue.find("\t" + device + "\t");
     ASSERT_NE(row, std::string::npos) << queue;
     std::string line = queue.substr(row, queue.find('\n', row) - row);

@@ -313,14 +313,14 @@ TEST_F(PushChannel, aPackQueuedOnTheRealServerArrivesOnceAndIsAcknowledged) {
     ASSERT_TRUE(server.seedDemo());
     ASSERT_TRUE(server.start());
     std::string first;
-    ASSERT_EQ(server.admin({"push", "pack", "1", "--to", "all"}, &first), 0);
+    ASSERT_EQ(server.admin({"push", "queue", "1", "--to", "all"}, &first), 0);
     first = platform::trim(first);
     // Waits (bounded) until the delivery column of push `id` in `pack list --all` starts with
     // `mark` ("to 1 device" for a push to all, a time such as "2026-..." for one to a device).
     auto delivered = [&](const std::string& id, const std::string& mark, int tries = 100) {
         for (int i = 0; i < tries; ++i) {
             std::string list;
-            server.admin({"pack", "list", "--all"}, &list);
+            server.admin({"push", "list", "--all"}, &list);
             std::istringstream rows(list);
             for (std::string row; std::getline(rows, row);) {
                 if (row.rfind(id + "\t", 0) != 0) continue;
@@ -349,7 +349,7 @@ TEST_F(PushChannel, aPackQueuedOnTheRealServerArrivesOnceAndIsAcknowledged) {
     EXPECT_TRUE(delivered(first, "to 1 device"));
 
     std::string second;
-    ASSERT_EQ(server.admin({"push", "pack", "1", "--to", push.deviceId()}, &second), 0);
+    ASSERT_EQ(server.admin({"push", "queue", "1", "--to", push.deviceId()}, &second), 0);
     second = platform::trim(second);
     ASSERT_TRUE(until([&] { return events.log.count("notification") == 2; }));
     ASSERT_NE(push.banner().shown(), nullptr);

@@ -270,7 +270,7 @@ TEST_P(Seeded, playersAndPushIdsAreStoredByEmailAndDevice) {
     ASSERT_EQ(200, s->get("/numbra/updateIdOneSignal.php?name=ann%40example.org&idOnesignal=dev-1"));
     std::string players, pushes;
     ASSERT_EQ(0, s->admin({"players", "list"}, &players));
-    ASSERT_EQ(0, s->admin({"push", "list"}, &pushes));
+    ASSERT_EQ(0, s->admin({"device", "list"}, &pushes));
     EXPECT_NE(std::string::npos, players.find("ann@example.org\tAnn L\tFR")) << players;
     EXPECT_EQ(2, std::count(players.begin(), players.end(), '\n')) << players;
     EXPECT_NE(std::string::npos, pushes.find("dev-1\tann@example.org")) << pushes;

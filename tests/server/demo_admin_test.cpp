@@ -54,7 +54,7 @@ TEST_P(Demo, theReadmesDemoCodesWorkAndSeedingTwiceChangesNothing) {
         std::string all, part;
         for (std::vector<std::string> cmd : {std::vector<std::string>{"ad", "list", "--all"},
                                              {"event", "list", "--all"}, {"config", "show"}, {"giftcode", "list"},
-                                             {"pack", "list", "--all"}, {"packs", "list"}}) {
+                                             {"push", "list", "--all"}, {"pack", "list"}}) {
             EXPECT_EQ(0, s.admin(cmd, &part));
             all += part;
         }
@@ -162,7 +162,9 @@ TEST(Admin, commandsGiveExitCodesScriptsCanUse) {
           s.media}, 0},
         {{"event", "retire", "5"}, 3},
         {{"players", "list"}, 0},
+        {{"device", "list"}, 0},
         {{"push", "list"}, 0},
+        {{"pack", "list"}, 0},
         {{"frobnicate"}, 2},
         {{}, 2},
     };
@@ -242,7 +244,7 @@ TEST(Admin, packsAreCheckedAndQueuedAsNotifications) {
     std::ofstream(good) << R"({"arr":[["a.png","https://cdn.example.org/b.png","SUNFLOWER",["S","U","N"],"SUN","FLOWER","hint"],
                                       ["c.png","d.png","AB",["A","B"]]]})";
     std::string out, err;
-    ASSERT_EQ(0, s.admin({"pack", "queue", "--pack", good, "--title", "Flowers", "--push-id", "dev-1"}, &out, &err))
+    ASSERT_EQ(0, s.admin({"push", "queue", "--pack", good, "--title", "Flowers", "--to", "dev-1"}, &out, &err))
         << err;
     const std::string deep = R"({"arr":[["a","b","C",["C"],"x","y","z",)" + std::string(5000, '[');
     for (const std::string& text : std::vector<std::string>{"not json", "{}", R"({"arr":[]})", R"({"arr":[["a","b","C"]]})",
@@ -250,10 +252,12 @@ TEST(Admin, packsAreCheckedAndQueuedAsNotifications) {
                              R"({"arr":[[1,"b","C",["C"]]]})",
                              deep}) {
         std::ofstream(s.dir + "/bad.json") << text;
-        EXPECT_EQ(2, s.admin({"pack", "queue", "--pack", s.dir + "/bad.json"}, &out, &err)) << text.substr(0, 60);
+        EXPECT_EQ(2, s.admin({"push", "queue", "--pack", s.dir + "/bad.json", "--to", "all"}, &out, &err))
+            << text.substr(0, 60);
+        EXPECT_NE(std::string::npos, err.find("bad.json")) << err;
     }
     std::string list;
-    ASSERT_EQ(0, s.admin({"pack", "list"}, &list));
+    ASSERT_EQ(0, s.admin({"push", "list"}, &list));
     EXPECT_NE(std::string::npos, list.find("dev-1\tFlowers")) << list;
 
     // The queued text is the notification the game opens: the pack as a JSON string, its size.
@@ -315,3 +319,23 @@ TEST_P(Migrations, runOnceAndANewerSchemaIsLeftAlone) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, Demo, ::testing::Values(Backend::Sqlite, Backend::Postgres), backendName);
 INSTANTIATE_TEST_SUITE_P(Backends, Migrations, ::testing::Values(Backend::Sqlite, Backend::Postgres), backendName);
+
+TEST(Admin, theVerbsOfEarlierVersionsAreRefusedWithTheCommandThatDoesTheirWorkNow) {
+    InProcessServer s;
+    const struct {
+        std::vector<std::string> args;
+        const char* hint;
+    } cases[] = {
+        {{"packs", "list"}, "error: 'packs list' is now 'pack list'\n"},
+        {{"pack", "queue", "--pack", "p.json"}, "error: 'pack queue' is now 'push queue --pack FILE --to all|DEVICE_ID'\n"},
+        {{"push", "pack", "1", "--to", "all"}, "error: 'push pack' is now 'push queue ID --to all|DEVICE_ID'\n"},
+        {{"pack", "list", "--all"},
+         "error: pack list lists the built packs; the queued pushes are: push list [--all]\n"},
+    };
+    for (const auto& c : cases) {
+        std::string out, err;
+        EXPECT_EQ(2, s.admin(c.args, &out, &err)) << c.hint;
+        EXPECT_EQ(c.hint, err);
+        EXPECT_EQ("", out);
+    }
+}

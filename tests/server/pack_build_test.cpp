@@ -88,7 +88,7 @@ TEST(PackBuild, aGoodFolderIsPublishedRecordedAndDeliveredWithFullAddresses) {
     EXPECT_EQ("", err);
 
     std::string list;
-    ASSERT_EQ(0, s.admin({"packs", "list"}, &list));
+    ASSERT_EQ(0, s.admin({"pack", "list"}, &list));
     EXPECT_NE(std::string::npos, list.find("1\t2\tGarden\tpacks/1/pack.json\t")) << list;
 
     std::string doc = readAll(s.media + "/packs/1/pack.json");
@@ -126,7 +126,7 @@ TEST(PackBuild, aGoodFolderIsPublishedRecordedAndDeliveredWithFullAddresses) {
     EXPECT_STREQ("sun.png", again["arr"][0][0].GetString());
 
     // Queued to every device, with pack 2 linked behind it, and polled.
-    ASSERT_EQ(0, s.admin({"push", "pack", "1", "--to", "all", "--link", "2"}, &out, &err)) << err;
+    ASSERT_EQ(0, s.admin({"push", "queue", "1", "--to", "all", "--link", "2"}, &out, &err)) << err;
     ASSERT_TRUE(s.start());
     std::string body;
     ASSERT_EQ(200, s.get("/glimzo/push/poll?device=desk-1&wait=0", &body));
@@ -233,7 +233,7 @@ TEST(PackBuild, aBadQuestionStopsTheBuildWithItsLineAndPublishesNothing) {
     EXPECT_NE(std::string::npos, err.find("cannot read " + dir + "/questions.txt")) << err;
 
     std::string list;
-    ASSERT_EQ(0, s.admin({"packs", "list"}, &list));
+    ASSERT_EQ(0, s.admin({"pack", "list"}, &list));
     EXPECT_EQ(1, std::count(list.begin(), list.end(), '\n')) << "nothing recorded:\n" << list;
     EXPECT_FALSE(fs::exists(s.media + "/packs/1")) << "nothing published";
 
@@ -317,7 +317,7 @@ TEST(PackBuild, aMediaFolderThatCannotBeWrittenIsAFileFailure) {
     EXPECT_EQ(1, s.admin({"pack", "build", dir, "--media", s.dir + "/a-file"}, &out, &err));
     EXPECT_NE(std::string::npos, err.find("cannot write the pack into")) << err;
     std::string list;
-    ASSERT_EQ(0, s.admin({"packs", "list"}, &list));
+    ASSERT_EQ(0, s.admin({"pack", "list"}, &list));
     EXPECT_EQ(1, std::count(list.begin(), list.end(), '\n')) << "nothing recorded:\n" << list;
 }
 
@@ -332,18 +332,18 @@ TEST(PackBuild, pushPackQueuesTheNotificationOrSaysWhyNot) {
         std::string says;
     };
     const std::vector<Case> cases = {
-        {{"push", "pack", "7", "--to", "all"}, 3, "no pack 7"},
-        {{"push", "pack", "x", "--to", "all"}, 2, "is not a pack id"},
-        {{"push", "pack", "1"}, 2, "--to is needed"},
-        {{"push", "pack", "1", "--to", "a/b"}, 2, "--to must be all or a device id"},
-        {{"push", "pack", "1", "--to", std::string(65, 'd')}, 2, "--to must be all or a device id"},
-        {{"push", "pack", "1", "--to", "all", "--link", "9"}, 3, "no pack 9"},
-        {{"push", "pack", "1", "--to", "all", "--link", "1"}, 2, "--link names the pack itself"},
-        {{"push", "pack", "1", "--to", "all", "--title", ""}, 2, "--title must not be empty"},
+        {{"push", "queue", "7", "--to", "all"}, 3, "no pack 7"},
+        {{"push", "queue", "x", "--to", "all"}, 2, "is not a pack id"},
+        {{"push", "queue", "1"}, 2, "--to is needed"},
+        {{"push", "queue", "1", "--to", "a/b"}, 2, "--to must be all or a device id"},
+        {{"push", "queue", "1", "--to", std::string(65, 'd')}, 2, "--to must be all or a device id"},
+        {{"push", "queue", "1", "--to", "all", "--link", "9"}, 3, "no pack 9"},
+        {{"push", "queue", "1", "--to", "all", "--link", "1"}, 2, "--link names the pack itself"},
+        {{"push", "queue", "1", "--to", "all", "--title", ""}, 2, "--title must not be empty"},
         // The title reaches the poll's JSON answer: bytes that are not UTF-8 would make it invalid.
-        {{"push", "pack", "1", "--to", "all", "--title", "Fl\xffwers"}, 2, "--title is not UTF-8 text"},
-        {{"push", "pack", "1", "--to", "all", "--title", "Fl\xc3wers"}, 2, "--title is not UTF-8 text"},
-        {{"push", "pack", "1", "--to", "all", "--colour", "red"}, 2, "unknown option --colour"},
+        {{"push", "queue", "1", "--to", "all", "--title", "Fl\xffwers"}, 2, "--title is not UTF-8 text"},
+        {{"push", "queue", "1", "--to", "all", "--title", "Fl\xc3wers"}, 2, "--title is not UTF-8 text"},
+        {{"push", "queue", "1", "--to", "all", "--colour", "red"}, 2, "unknown option --colour"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.code, s.admin(c.args, &out, &err)) << c.says;
@@ -354,7 +354,7 @@ TEST(PackBuild, pushPackQueuesTheNotificationOrSaysWhyNot) {
     ASSERT_TRUE(store) << error;
     EXPECT_TRUE(store->pushQueue(true).empty()) << "nothing queued by a refused command";
 
-    ASSERT_EQ(0, s.admin({"push", "pack", "1", "--to", "desk-7", "--title", "Flowers"}, &out, &err)) << err;
+    ASSERT_EQ(0, s.admin({"push", "queue", "1", "--to", "desk-7", "--title", "Flowers"}, &out, &err)) << err;
     EXPECT_EQ("1\n", out);
     EXPECT_NE(std::string::npos, err.find("warning: device desk-7 has not reported itself")) << err;
     auto pending = store->pendingPushes("desk-7");

@@ -137,8 +137,8 @@ namespace {
 int64_t queuePack(const InProcessServer& s, const std::string& device, const std::string& title) {
     std::string file = s.dir + "/pack-" + title + ".json";
     std::ofstream(file) << R"({"arr":[["packs/p/a.png","packs/p/b.png","AB",["B","A"],"A","B","hint"]]})";
-    std::vector<std::string> args = {"pack", "queue", "--pack", file, "--title", title};
-    if (!device.empty()) args.insert(args.end(), {"--push-id", device});
+    std::vector<std::string> args = {"push", "queue", "--pack", file, "--title", title};
+    args.insert(args.end(), {"--to", device.empty() ? "all" : device});
     std::string out, err;
     EXPECT_EQ(0, s.admin(args, &out, &err)) << err;
     return std::atoll(out.c_str());
@@ -190,7 +190,7 @@ TEST(PushPoll, answersTheOldestPendingPushUntilAcknowledgedThenTheNext) {
     EXPECT_EQ(first, polledId(s, "device=dev-2&ack=" + std::to_string(second) + "&wait=0"));
     EXPECT_EQ(0, polledId(s, "device=dev-2&ack=" + std::to_string(first) + "&wait=0"));
     std::string list;
-    ASSERT_EQ(0, s.admin({"pack", "list", "--all"}, &list));
+    ASSERT_EQ(0, s.admin({"push", "list", "--all"}, &list));
     EXPECT_NE(std::string::npos, list.find("to 2 devices")) << list;
     std::string out, err;
     EXPECT_EQ(0, s.admin({"push", "withdraw", std::to_string(first)}, &out, &err)) << err;

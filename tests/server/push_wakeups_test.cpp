@@ -117,7 +117,7 @@ int64_t queueByAdmin(const ServerProcess& s, const std::string& device) {
     std::string file = s.dir() + "/pack-" + device + ".json";
     std::ofstream(file) << R"({"arr":[["packs/p/a.png","packs/p/b.png","AB",["B","A"],"A","B","hint"]]})";
     std::string out;
-    if (s.admin({"pack", "queue", "--pack", file, "--title", "T", "--push-id", device}, &out) != 0) return -1;
+    if (s.admin({"push", "queue", "--pack", file, "--title", "T", "--to", device}, &out) != 0) return -1;
     return std::atoll(out.c_str());
 }
 

@@ -9,12 +9,13 @@ line per cell, the cell number, a colon and the two names in the order the pictu
     12: fire, man
     13: frying pan, cake slice
 
-A picture is named right when the reader's name is its word, the word in the plural, or holds
-the word as one of its words ("tropical fish" for FISH, "traffic light" for LIGHT). Any other
-reading that a judge accepts as the same word for the slots ("snowflake" for SNOW) goes in a
-synonyms file, one line per word: `snow: snowflake, snowflakes`. The result is the share of
-puzzles with both pictures named right, per chapter and over all, as a Markdown table, and
-the list of pictures named wrong.
+Two rates are given. Strictly, a picture is named right only when the reader's name is its
+word or the word in the plural ("fish", "fishes"; "a fish" too, as articles are dropped): a
+compound that holds the word ("tropical fish", "traffic light") no longer counts by itself.
+Judged, a reading that a judge accepts as the same word for the slots also counts: those go in
+a synonyms file, one line per word, `snow: snowflake, snowflakes`. The script prints both
+rates per chapter and over all as a Markdown table, then the names that hold the word without
+being it (the near-misses to judge), then the pictures named wrong.
 
     /usr/bin/python3 tools/puzzles/naming/score.py KEY NAMES [--synonyms FILE]
 """
@@ -93,13 +94,17 @@ def read_synonyms(path):
     return synonyms
 
 
-def named_right(word, name, synonyms):
-    said = words_of(name)
-    if not said:
-        return False
-    if set(said) & forms(word):
-        return True
-    return " ".join(said) in synonyms.get(word.lower(), set())
+def named_exactly(word, name):
+    """The name is the word or its plural, nothing else."""
+    return " ".join(words_of(name)) in forms(word)
+
+
+def holds_word(word, name):
+    return bool(set(words_of(name)) & forms(word))
+
+
+def named_judged(word, name, synonyms):
+    return named_exactly(word, name) or " ".join(words_of(name)) in synonyms.get(word.lower(), set())
 
 
 def main():
@@ -113,31 +118,47 @@ def main():
     synonyms = read_synonyms(args.synonyms)
 
     per_chapter = {}
+    near = []
     wrong = []
     for cell in sorted(cells):
         entry = cells[cell]
         chapter = (entry["level"] - 1) // LEVELS_PER_CHAPTER + 1
         given = names.get(cell, ["", ""])
-        right = [named_right(w, n, synonyms) for w, n in zip(entry["words"], given)]
-        tally = per_chapter.setdefault(chapter, [0, 0, 0])
+        strict = [named_exactly(w, n) for w, n in zip(entry["words"], given)]
+        judged = [named_judged(w, n, synonyms) for w, n in zip(entry["words"], given)]
+        tally = per_chapter.setdefault(chapter, [0, 0, 0, 0, 0])
         tally[0] += 1
-        tally[1] += all(right)
-        tally[2] += sum(right)
-        for ok, word, picture, name in zip(right, entry["words"], entry["pictures"], given):
-            if not ok:
-                wrong.append((entry["level"], cell, word, picture, name, entry["answer"]))
+        tally[1] += all(strict)
+        tally[2] += all(judged)
+        tally[3] += sum(strict)
+        tally[4] += sum(judged)
+        for ok, word, picture, name in zip(strict, entry["words"], entry["pictures"], given):
+            if ok:
+                continue
+            row = (entry["level"], cell, word, picture, name, entry["answer"])
+            if named_judged(word, name, synonyms) or holds_word(word, name):
+                near.append(row + ("taken" if named_judged(word, name, synonyms) else "not taken",))
+            else:
+                wrong.append(row)
 
-    print("| chapter | puzzles | both named right | rate | pictures named right |")
-    print("|---|---|---|---|---|")
-    totals = [0, 0, 0]
+    print("| chapter | puzzles | both right, strict | rate | both right, judged | rate | pictures strict | pictures judged |")
+    print("|---|---|---|---|---|---|---|---|")
+    totals = [0, 0, 0, 0, 0]
     for chapter in sorted(per_chapter):
-        count, both, pictures = per_chapter[chapter]
+        count, both, both_judged, pictures, pictures_judged = per_chapter[chapter]
         totals = [a + b for a, b in zip(totals, per_chapter[chapter])]
-        print("| %d | %d | %d | %.0f %% | %d of %d |" % (chapter, count, both, 100.0 * both / count,
-                                                        pictures, 2 * count))
-    count, both, pictures = totals
-    print("| all | %d | %d | %.0f %% | %d of %d |" % (count, both, 100.0 * both / max(1, count),
-                                                     pictures, 2 * count))
+        print("| %d | %d | %d | %.0f %% | %d | %.0f %% | %d of %d | %d of %d |" % (
+            chapter, count, both, 100.0 * both / count, both_judged, 100.0 * both_judged / count,
+            pictures, 2 * count, pictures_judged, 2 * count))
+    count, both, both_judged, pictures, pictures_judged = totals
+    count = max(1, count)
+    print("| all | %d | %d | %.0f %% | %d | %.0f %% | %d of %d | %d of %d |" % (
+        count, both, 100.0 * both / count, both_judged, 100.0 * both_judged / count,
+        pictures, 2 * count, pictures_judged, 2 * count))
+    print()
+    print("Near-misses (not the word itself; 'taken' when synonyms.txt accepts the reading):")
+    for level, cell, word, picture, name, answer, verdict in near:
+        print("  %3d  cell %3d  %-8s %-20s %-24r %-10s %s" % (level, cell, word, picture, name, verdict, answer))
     print()
     print("Named wrong (level, cell, word, picture, the reader's name, answer):")
     for level, cell, word, picture, name, answer in wrong:
