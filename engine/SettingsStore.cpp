@@ -122,6 +122,8 @@ struct SettingsStore::Impl {
     // Open Transaction objects, and whether the outermost one began a transaction on `db`.
     int txDepth = 0;
     bool txOpen = false;
+    // A write inside the open transaction failed: it ends in a rollback.
+    bool txFailed = false;
 
     // One stored value as read from the file.
     struct Value {
@@ -321,7 +323,10 @@ struct SettingsStore::Impl {
         }
         // Outside an explicit transaction each statement is its own committed transaction.
         int rc = sqlite3_step(setStmt);
-        if (rc != SQLITE_DONE) log("SettingsStore: saving \"%s\" failed: %s", key.c_str(), sqlite3_errmsg(db));
+        if (rc != SQLITE_DONE) {
+            log("SettingsStore: saving \"%s\" failed: %s", key.c_str(), sqlite3_errmsg(db));
+            if (txDepth > 0) txFailed = true;
+        }
         sqlite3_reset(setStmt);
         sqlite3_clear_bindings(setStmt);
     }
@@ -487,8 +492,10 @@ void SettingsStore::remove(const std::string& key) {
     sqlite3_stmt* st = impl_->removeStmt;
     sqlite3_reset(st);
     sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(st) != SQLITE_DONE)
+    if (sqlite3_step(st) != SQLITE_DONE) {
         log("SettingsStore: removing \"%s\" failed: %s", key.c_str(), sqlite3_errmsg(impl_->db));
+        if (impl_->txDepth > 0) impl_->txFailed = true;
+    }
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
 }
@@ -497,17 +504,36 @@ SettingsStore::Transaction::Transaction(SettingsStore& store) : store_(store) {
     Impl& impl = *store_.impl_;
     impl.mutex.lock();
     impl.ensureOpen(store_);
-    if (impl.txDepth++ == 0 && impl.db) impl.txOpen = impl.control("BEGIN IMMEDIATE");
+    if (impl.txDepth++ == 0) {
+        impl.txFailed = false;
+        if (impl.db) impl.txOpen = impl.control("BEGIN IMMEDIATE");
+    }
 }
 
-SettingsStore::Transaction::~Transaction() {
+SettingsStore::Transaction::~Transaction() { commit(); }
+
+bool SettingsStore::Transaction::commit() {
     Impl& impl = *store_.impl_;
-    if (--impl.txDepth == 0 && impl.txOpen) {
-        impl.txOpen = false;
-        // A failed commit leaves SQLite's transaction open; roll it back so later sets commit again.
-        if (!impl.control("COMMIT")) impl.control("ROLLBACK");
+    if (ended_) return !impl.txFailed;
+    ended_ = true;
+    bool ok = !impl.txFailed;
+    if (--impl.txDepth == 0) {
+        if (impl.txOpen) {
+            impl.txOpen = false;
+            if (impl.txFailed) {
+                log("SettingsStore: a write inside a transaction failed; none of its writes are kept");
+                impl.control("ROLLBACK");
+            } else if (!impl.control("COMMIT")) {
+                // A failed commit leaves SQLite's transaction open; roll it back so later sets commit again.
+                impl.control("ROLLBACK");
+                ok = false;
+            }
+        } else {
+            ok = false;  // BEGIN failed: each write went on its own
+        }
     }
     impl.mutex.unlock();
+    return ok;
 }
 
 std::vector<SettingsStore::Entry> SettingsStore::entries() const {

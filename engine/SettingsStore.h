@@ -64,15 +64,22 @@ public:
     // outer one). Use it wherever one step of the game writes several keys:
     //     { engine::SettingsStore::Transaction tx; store.setInt("a", 1); store.setInt("b", 2); }
     // It holds the store's lock, so keep it to one step of the main thread.
+    // A write that fails inside it (a full disk, a damaged file) fails the whole transaction:
+    // when the outermost one ends it is rolled back, so none of its writes reach the file and
+    // what was there stays whole.
     class Transaction {
     public:
         explicit Transaction(SettingsStore& store = SettingsStore::getInstance());
         ~Transaction();
         Transaction(const Transaction&) = delete;
         Transaction& operator=(const Transaction&) = delete;
+        // Ends it now (the destructor then does nothing): true when every write made inside
+        // it so far succeeded and, for the outermost one, reached the file.
+        bool commit();
 
     private:
         SettingsStore& store_;
+        bool ended_ = false;
     };
 
     // Every key with its type and value, ordered by key.

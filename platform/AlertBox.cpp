@@ -91,7 +91,9 @@ engine::Node* AlertBox::show(const std::string& message, const std::string& titl
     root->setFocusScope(true);
     const float width = 600;
     // The box grows with its texts: measure them first.
-    auto heading = makeText(clip(title, 120), 36, Color4B(20, 20, 28, 255), Vec2(0, 0), width - 60);
+    // The title on one line, cut at the box's width: a notification's title may be any text,
+    // a whole pack document among them.
+    auto heading = makeLineTextCentred(title, 36, Color4B(20, 20, 28, 255), Vec2(0, 0), width - 60);
     heading->setName("alert_title");
     heading->updateTexture();
     auto body = makeText(clip(message, 400), 30, Color4B(40, 40, 48, 255), Vec2(0, 0), width - 60);

@@ -108,6 +108,14 @@ engine::RefPtr<engine::Label> makeText(const std::string& text, float fontSize, 
     return label;
 }
 
+engine::RefPtr<engine::Label> makeLineTextCentred(const std::string& text, float fontSize,
+                                                  const engine::Color4B& color, const engine::Vec2& centre,
+                                                  float maxWidth) {
+    auto label = makeText("", fontSize, color, centre, 0);
+    label->setString(ellipsize(text, label->style(), maxWidth));
+    return label;
+}
+
 engine::RefPtr<engine::ColorLayer> makeButton(const std::string& title, const engine::Rect& frame,
                                               const engine::Color4B& fill, const std::string& name) {
     auto button = makeBox(fill, frame, name);

@@ -28,6 +28,12 @@ engine::RefPtr<engine::ColorLayer> makeBox(const engine::Color4B& fill, const en
 engine::RefPtr<engine::Label> makeText(const std::string& text, float fontSize, const engine::Color4B& color,
                                        const engine::Vec2& centre, float width = 0);
 
+// The same text on one line, cut with an ellipsis where it would be wider than `maxWidth` (line
+// breaks and tabs in it become spaces), its middle at `centre`.
+engine::RefPtr<engine::Label> makeLineTextCentred(const std::string& text, float fontSize,
+                                                  const engine::Color4B& color, const engine::Vec2& centre,
+                                                  float maxWidth);
+
 // The font file of overlays meant to look part of the game (the notification banner): the game's
 // own family (Liberation Sans) when installed, else the wide-coverage font the other overlays use.
 std::string gameFont();

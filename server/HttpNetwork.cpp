@@ -2,10 +2,14 @@
 
 #include <malloc.h>
 #include <openssl/ssl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <list>
 #include <mutex>
@@ -56,6 +60,91 @@ std::string addressText(const tcp::endpoint& endpoint) {
     return a.to_string();
 }
 
+// The workers that run the handlers. A request handed over is one wake-up of a sleeping thread
+// (a system call and a context switch, costly on a busy machine), so a worker that runs out of
+// work first spins a little (two at a time at most) and takes what comes next without sleeping.
+class WorkerPool {
+public:
+    explicit WorkerPool(int threads) {
+        for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { loop(); });
+    }
+    ~WorkerPool() { join(); }
+
+    void post(std::function<void()> task) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        queue_.push_back(std::move(task));
+        queued_.fetch_add(1, std::memory_order_release);
+        // A spinning worker takes it; otherwise one that sleeps is woken.
+        bool wake = sleepers_ > 0 && spinners_.load(std::memory_order_acquire) == 0;
+        lock.unlock();
+        if (wake) wakeup_.notify_one();
+    }
+
+    // Runs what is queued, then ends the threads.
+    void join() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wakeup_.notify_all();
+        for (auto& t : threads_)
+            if (t.joinable()) t.join();
+        threads_.clear();
+    }
+
+private:
+    static constexpr int kMaxSpinners = 2;
+    static constexpr std::chrono::microseconds kSpin{50};
+
+    bool take(std::function<void()>* task) {
+        if (queued_.load(std::memory_order_acquire) == 0) return false;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (queue_.empty()) return false;
+        *task = std::move(queue_.front());
+        queue_.pop_front();
+        queued_.fetch_sub(1, std::memory_order_release);
+        return true;
+    }
+
+    void loop() {
+        std::function<void()> task;
+        for (;;) {
+            if (take(&task)) {
+                task();
+                task = nullptr;
+                continue;
+            }
+            // Every worker counted as spinning looks at the queue once more after it stops, so
+            // a task posted without a wake-up is always taken.
+            if (spinners_.fetch_add(1, std::memory_order_acq_rel) < kMaxSpinners) {
+                auto until = std::chrono::steady_clock::now() + kSpin;
+                while (queued_.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < until)
+                    __builtin_ia32_pause();
+            }
+            spinners_.fetch_sub(1, std::memory_order_acq_rel);
+            if (take(&task)) {
+                task();
+                task = nullptr;
+                continue;
+            }
+            std::unique_lock<std::mutex> lock(mutex_);
+            ++sleepers_;
+            wakeup_.wait(lock, [this] { return !queue_.empty() || stopping_; });
+            --sleepers_;
+            if (queue_.empty()) return;  // stopping, and nothing left
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wakeup_;
+    std::deque<std::function<void()>> queue_;
+    std::atomic<size_t> queued_{0};
+    std::atomic<int> spinners_{0};
+    int sleepers_ = 0;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
 class SessionBase {
 public:
     virtual ~SessionBase() = default;
@@ -81,7 +170,7 @@ struct HttpNetwork::Impl {
 
     // Declared after what the sessions use, so that the handlers it still holds (and the
     // sessions they keep alive) go first.
-    std::optional<asio::thread_pool> pool;
+    std::optional<WorkerPool> pool;
     asio::io_context io;
     std::list<std::shared_ptr<asio::steady_timer>> timers;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
@@ -95,7 +184,7 @@ struct HttpNetwork::Impl {
 
     void toPool(std::function<void()> task) {
         busy.fetch_add(1);
-        asio::post(*pool, [this, task = std::move(task)] {
+        pool->post([this, task = std::move(task)] {
             task();
             busy.fetch_sub(1);
         });
@@ -167,6 +256,7 @@ public:
 
     void closeUnlessAnswering() override {
         asio::post(socket().get_executor(), [self = this->shared_from_this()] {
+            std::lock_guard<std::mutex> lock(self->answering_);
             if (self->phase_ != Phase::Answering && self->phase_ != Phase::Writing) self->close();
         });
     }
@@ -197,10 +287,12 @@ private:
 
     void onDeadline() {
         if (phase_ == Phase::Head || phase_ == Phase::Body) {
-            // The read ends with operation_aborted and answers 408 there.
+            // The read ends (aborted, or at the end of what was received) and answers 408 there.
+            // A read that had just completed would go on reading: nothing more is received.
             timedOut_ = true;
             error_code ec;
             socket().cancel(ec);
+            socket().shutdown(tcp::socket::shutdown_receive, ec);
         } else {
             close();
         }
@@ -326,9 +418,13 @@ private:
 
         // The answer is written from the thread that gives it: while a request is answered the
         // connection has no other operation under way and the strand nothing to run for it, so
-        // the write needs no hop to an I/O thread (only its completion runs there).
+        // the write (and, on a plain connection, the wait for the next request) needs no hop to
+        // an I/O thread. Only stop() may look at the connection meanwhile; the mutex keeps it out.
         auto self = this->shared_from_this();
-        Responder responder([self](HttpReply&& reply) { self->write(std::move(reply)); });
+        Responder responder([self](HttpReply&& reply) {
+            std::lock_guard<std::mutex> lock(self->answering_);
+            self->write(std::move(reply));
+        });
         Handler& handler = net_.handler;
         net_.toPool([request, responder, &handler] {
             try {
@@ -358,6 +454,9 @@ private:
         if (net_.options.accessLog)
             std::fprintf(stderr, "%s %s %d\n", logMethod_.c_str(), printable(logPath_).c_str(), reply.status);
         bool keep = keepAlive_ && !net_.stopping.load() && ++served_ < net_.options.limits.maxRequestsPerConnection;
+        if constexpr (!kSecure) {
+            if (!reply.file) return writePlain(reply, keep);
+        }
         arm(kWriteTimeout);
         auto self = this->shared_from_this();
         auto fill = [&](auto& res) {
@@ -392,6 +491,36 @@ private:
             if (ec) return self->close();
             self->written(keep);
         });
+    }
+
+    // A small answer on a plain connection: one send() now, which nearly always takes it all;
+    // what the socket does not take goes out asynchronously.
+    void writePlain(HttpReply& reply, bool keep) {
+        std::string out;
+        out.reserve(reply.body.size() + 256);
+        out += version_ == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
+        out += std::to_string(reply.status);
+        out += ' ';
+        out += std::string(http::obsolete_reason(http::int_to_status(static_cast<unsigned>(reply.status))));
+        out += "\r\nContent-Type: ";
+        out += reply.contentType;
+        out += "\r\n";
+        for (const auto& h : reply.headers) out += h.first + ": " + h.second + "\r\n";
+        if (!keep) out += "Connection: close\r\n";
+        else if (version_ == 10) out += "Connection: keep-alive\r\n";
+        out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n\r\n";
+        if (!head_) out += reply.body;
+        ssize_t n = ::send(socket().native_handle(), out.data(), out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n == static_cast<ssize_t>(out.size())) return written(keep);
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return close();
+        size_t done = n > 0 ? static_cast<size_t>(n) : 0;
+        auto rest = std::make_shared<std::string>(out.substr(done));
+        arm(kWriteTimeout);
+        asio::async_write(socket(), asio::buffer(*rest),
+                          [self = this->shared_from_this(), rest, keep](const error_code& ec, size_t) {
+                              if (ec) return self->close();
+                              self->written(keep);
+                          });
     }
 
     void writeFilePiece(bool keep) {
@@ -455,6 +584,7 @@ private:
     std::optional<Stream> stream_;
     asio::steady_timer timer_;
     std::atomic<unsigned> timerGen_{0};
+    std::mutex answering_;  // see dispatch()
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     std::list<std::weak_ptr<SessionBase>>::iterator enrolled_;
@@ -607,7 +737,7 @@ std::unique_ptr<HttpNetwork> HttpNetwork::create(const NetworkOptions& options, 
             return nullptr;
         }
     }
-    impl.pool.emplace(static_cast<size_t>(std::max(1, options.workerThreads)));
+    impl.pool.emplace(std::max(1, options.workerThreads));
     impl.work.emplace(impl.io.get_executor());
     return network;
 }

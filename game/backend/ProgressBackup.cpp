@@ -152,11 +152,14 @@ bool pendingClaim(PendingClaim* out) {
 
 void dropClaim() { engine::SettingsStore::getInstance().remove(kPendingClaim); }
 
-void finishClaim(const Snapshot& s) {
+bool finishClaim(const Snapshot& s) {
     engine::SettingsStore& store = engine::SettingsStore::getInstance();
     engine::SettingsStore::Transaction tx(store);
     applySnapshot(s);
     store.remove(kPendingClaim);
+    if (tx.commit()) return true;
+    engine::log("backup: the restored progress could not be written; the old progress stays, the claim is kept");
+    return false;
 }
 
 void resumePendingClaim() {
@@ -180,9 +183,8 @@ void resumePendingClaim() {
             if (!pendingClaim(&still) || still.claimId != claim.claimId) return;
             switch (answer.outcome) {
                 case RestoreAnswer::Found:
-                    finishClaim(answer.snapshot);
                     // The screens built at launch show the old progress.
-                    Navigation::goToMainMenu();
+                    if (finishClaim(answer.snapshot)) Navigation::goToMainMenu();
                     break;
                 case RestoreAnswer::Unknown:
                 case RestoreAnswer::Used:

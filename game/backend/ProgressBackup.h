@@ -62,7 +62,9 @@ bool pendingClaim(PendingClaim* out);
 // Forgets the pending claim (the server refused it: nothing can come of it any more).
 void dropClaim();
 // Writes `s` as applySnapshot does and forgets the pending claim, in the same transaction.
-void finishClaim(const Snapshot& s);
+// False when a write failed: then nothing changed, the old progress is whole and the claim is
+// kept, to be sent again (the server answers a repeated claim with the same snapshot).
+bool finishClaim(const Snapshot& s);
 // At launch: sends a pending claim again. A snapshot that comes is written (finishClaim) and the
 // game goes on from a fresh main menu; a refusal forgets the claim; no answer keeps it for the
 // next start.

@@ -195,7 +195,11 @@ void DialogRestore::onAnswer(bool claim, engine::HttpResponse* response) {
         showStep(Step::Confirming);
         return;
     }
-    backup::finishClaim(found);
+    if (!backup::finishClaim(found)) {
+        // Nothing was written and the claim is kept: REPLACE sends it again.
+        say(DialogBackup::kSystemError, false);
+        return;
+    }
     gReplacedUnderScreens = true;
     say("", true);
     showStep(Step::Restored);

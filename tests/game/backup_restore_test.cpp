@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
+#include <sqlite3.h>
 
 #include <array>
 #include <atomic>
@@ -214,6 +215,54 @@ TEST_F(BackupRestore, theDeviceThatMadeABackupShowsItsCodeAsUsedOnceRestoredElse
     EXPECT_TRUE(b->copyButton->isVisible());
 }
 
+TEST_F(BackupRestore, aWriteThatFailsInTheMiddleOfTheRestoreLeavesTheOldProgressWholeAndTheClaimToRepeat) {
+    httplib::Client c("127.0.0.1", server.port());
+    auto made = c.Post("/glimzo/backup",
+                       R"({"snapshot":{"version":1,"level":57,"chapter":3,"maxLevel":60,"maxChapter":3,"coins":1234,)"
+                       R"("dailyDay":4,"dailyLast":1699990000,"dailyStep":1699974000,"shared":true,"giftCodes":[]}})",
+                       "application/json");
+    ASSERT_TRUE(made && made->status == 200);
+    const std::string code = made->body.substr(made->body.find("\"code\":\"") + 8, 10);
+    seed(settings(), {12, 1, 12, 1, 300, 2}, 1700000000, 1699974000, false);
+    const std::string old = progressOf(settings());
+
+    // A fault inside the restore's write: the settings file refuses one of the keys it writes,
+    // after others were written (a trigger put into the file, as a full disk or a damaged page
+    // would fail one statement).
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((harness->dataDir() + "settings.db").c_str(), &db), SQLITE_OK);
+    auto exec = [db](const char* sql) {
+        char* err = nullptr;
+        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+        sqlite3_free(err);
+        return rc;
+    };
+    ASSERT_EQ(exec("CREATE TRIGGER injected_fault BEFORE INSERT ON settings WHEN NEW.key = 'gqv_coin' "
+                   "BEGIN SELECT RAISE(ABORT, 'injected fault'); END"),
+              SQLITE_OK);
+
+    DialogRestore* r = openRestore();
+    ASSERT_NE(r, nullptr);
+    check(r, code);
+    ASSERT_EQ(r->step, DialogRestore::Step::Confirming) << r->messageLabel->getString();
+    harness->tapNode(r->btnOne);  // REPLACE
+    harness->wait(0.1);
+    EXPECT_EQ(progressOf(settings()), old) << "nothing of the restore was kept";
+    EXPECT_NE(r->step, DialogRestore::Step::Restored);
+    EXPECT_EQ(r->messageLabel->getString(), DialogBackup::kSystemError);
+    backup::PendingClaim claim;
+    ASSERT_TRUE(backup::pendingClaim(&claim)) << "the claim is kept";
+
+    // The fault gone, REPLACE sends the same claim again and the server answers it again.
+    ASSERT_EQ(exec("DROP TRIGGER injected_fault"), SQLITE_OK);
+    sqlite3_close(db);
+    harness->tapNode(r->btnOne);
+    harness->wait(0.1);
+    ASSERT_EQ(r->step, DialogRestore::Step::Restored) << r->messageLabel->getString();
+    EXPECT_EQ(progressOf(settings()), "57/3/60/3/1234/4/1699990000/1699974000/shared/[]");
+    EXPECT_FALSE(backup::pendingClaim(&claim));
+}
+
 TEST_F(BackupRestore, aRestoreOnThePuzzleScreenLeadsToAFreshMenuHoweverItsDialogCloses) {
     const std::string snapshot =
         R"({"version":1,"level":10,"chapter":1,"maxLevel":10,"maxChapter":1,"coins":777,"dailyDay":1,)"
@@ -303,8 +352,11 @@ TEST_F(BackupRestore, anAnswerThatFailsItsChecksIsRefusedAndChangesNothing) {
         const char* name;
         std::string body;
         const char* message;
+        int status = 200;
     };
     const Case cases[] = {
+        {"refused by the server", "{\"error\": \"not a backup code\"}", "This backup cannot be restored. Nothing changed.",
+         400},
         {"coins past the int range", tampered("1234", "99999999999"), "This backup cannot be restored. Nothing changed."},
         {"level past the last", tampered("\"level\":57", "\"level\":400"), "This backup cannot be restored. Nothing changed."},
         {"level past the highest open", tampered("\"level\":57", "\"level\":61"), "This backup cannot be restored. Nothing changed."},
@@ -320,7 +372,9 @@ TEST_F(BackupRestore, anAnswerThatFailsItsChecksIsRefusedAndChangesNothing) {
         const std::string body = c.body.front() == '{' && c.body.back() == '}' && c.body != "{\"snapshot\":"
                                      ? "{\"snapshot\":" + c.body + ",\"expires\":1702602000,\"claimed\":false}"
                                      : c.body;
-        fake.server().Post("/glimzo/restore", [body](const httplib::Request&, httplib::Response& res) {
+        const int status = c.status;
+        fake.server().Post("/glimzo/restore", [body, status](const httplib::Request&, httplib::Response& res) {
+            res.status = status;
             res.set_content(body, "application/json");
         });
         ASSERT_TRUE(fake.start());

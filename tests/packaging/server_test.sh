@@ -84,7 +84,8 @@ mkdir -p "$T/data/media"
 SERVER_PID=$!
 address=
 for _ in $(seq 1 600); do
-    address=$(sed -n 's/^listening on \(127\.0\.0\.1:[0-9]*\)$/\1/p' "$T/serve.txt")
+    # The shell may not have made the file yet.
+    address=$(sed -n 's/^listening on \(127\.0\.0\.1:[0-9]*\)$/\1/p' "$T/serve.txt" 2> /dev/null || true)
     [ -n "$address" ] && break
     kill -0 "$SERVER_PID" 2> /dev/null || { cat "$T/serve.txt" >&2; fail "the server stopped"; }
     sleep 0.05

@@ -6,6 +6,7 @@
 #include "engine/Application.h"
 #include "engine/Director.h"
 #include "engine/Harness.h"
+#include "engine/Label.h"
 #include "engine/Scene.h"
 #include "platform/AlertBox.h"
 #include "platform/DesktopAds.h"
@@ -126,6 +127,32 @@ TEST_F(OverlayScreens, anAlertWithHugeOutsideTextsStaysOnTheScreen) {
     EXPECT_GT(text.minY(), ok.maxY());  // the message does not run over the button
     harness_->tapNode(harness_->findByName("alert_ok"));
     EXPECT_EQ(platform::AlertBox::openCount(), 0);
+}
+
+TEST_F(OverlayScreens, aNotificationAlertShowsItsTitleOnOneLineCutAtTheBoxsWidth) {
+    // What the push listener shows for an arriving pack: its additional data is the title.
+    const std::string data =
+        "more: {\"quesArray\":\"{\\\"arr\\\":[[\\\"http://127.0.0.1/media/packs/1/cup.png\\\",\n"
+        "\\\"http://127.0.0.1/media/packs/1/cake.png\\\",\\\"CUPCAKE\\\"]]}\",\"link\":\"\",\"size\":\"3\"}";
+    showAlert("mes: 3 new puzzles to play", data, "", true);
+    harness_->frame();
+    EXPECT_TRUE(harness_->screenshot("platform-shots/alert-notification.png"));
+    auto* title = dynamic_cast<engine::Label*>(harness_->findByName("alert_title"));
+    ASSERT_NE(title, nullptr);
+    const std::string shown = title->getString();
+    EXPECT_EQ(shown.rfind("more: {\"quesArray\"", 0), 0u) << "the text is kept: " << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 3), "\xE2\x80\xA6") << "cut with an ellipsis: " << shown;
+    EXPECT_EQ(shown.find('\n'), std::string::npos);
+    const engine::Rect line = title->worldBoundingBox();
+    const engine::Rect box = harness_->findByName("alert_box")->worldBoundingBox();
+    EXPECT_LT(line.size.height, 60) << "one line";
+    EXPECT_GE(line.minX(), box.minX());
+    EXPECT_LE(line.maxX(), box.maxX());
+    // A short title stays whole.
+    harness_->tapNode(harness_->findByName("alert_ok"));
+    showAlert("mes: hello", "more: ", "", true);
+    harness_->frame();
+    EXPECT_NE(harness_->findByText("more: "), nullptr);
 }
 
 TEST_F(OverlayScreens, anAlertWithALinkOpensItAndTheFlagDecidesWhetherItStays) {
