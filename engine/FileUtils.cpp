@@ -110,7 +110,11 @@ std::string FileUtils::stateDir() { return absoluteFolder(defaultStateDir()); }
 
 std::vector<std::string> FileUtils::installedResourceCandidates(const std::string& exeDir) {
     const std::string& app = appNameStorage();
-    std::vector<std::string> dirs = {exeDir + "Resources/", exeDir + "../share/" + app + "/"};
+    std::vector<std::string> dirs = {exeDir + "Resources/"};
+#ifdef ENGINE_INSTALL_DATADIR_FROM_BIN
+    dirs.push_back(exeDir + withSlash(ENGINE_INSTALL_DATADIR_FROM_BIN) + app + "/");
+#endif
+    if (dirs.back() != exeDir + "../share/" + app + "/") dirs.push_back(exeDir + "../share/" + app + "/");
 #ifdef ENGINE_INSTALL_DATADIR
     dirs.push_back(withSlash(ENGINE_INSTALL_DATADIR) + app + "/");
 #endif

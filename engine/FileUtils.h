@@ -33,8 +33,10 @@ public:
     void setResourceDir(const std::string& dir);
     // Where a copy of the program finds its resources when nobody names the folder, for an
     // executable in `exeDir` (ending in '/'), in order: "Resources/" beside it (a build folder or an
-    // unpacked archive); "../share/<app name>/" from it (an installed copy, whatever prefix it was
-    // installed or moved to); "<data folder of the configured install prefix>/<app name>/".
+    // unpacked archive); the configured data folder seen from the program's folder,
+    // "../share/games/<app name>/" in Debian's games layout (an installed copy, whatever prefix it
+    // was installed or moved to); "../share/<app name>/"; "<configured data folder under the
+    // install prefix>/<app name>/".
     static std::vector<std::string> installedResourceCandidates(const std::string& exeDir);
 
     // The writable folder, an absolute path ending in '/' (a relative one given is taken from the

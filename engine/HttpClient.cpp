@@ -176,6 +176,9 @@ struct HttpClient::Impl {
         long code = 0;
         curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
         response->responseCode = code;
+        char* effective = nullptr;
+        if (curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+            response->finalUrl = effective;
         if (t->tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
             response->errorText = "response body larger than " + std::to_string(t->maxBody) + " bytes";
         } else if (result != CURLE_OK) {

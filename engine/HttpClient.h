@@ -37,6 +37,9 @@ struct HttpResponse {
     HttpRequest request;
     bool succeeded = false;
     long responseCode = 0;
+    // The address the body came from after redirects (empty when no transfer ran): the base a
+    // fetched document's relative references are taken against.
+    std::string finalUrl;
     std::vector<char> body;
     std::string errorText;
 

@@ -50,7 +50,9 @@ void fetchDocument(const std::string& link) {
 void documentArrived(engine::HttpResponse* response) {
     if (!downloads::answered(response)) return;
     // Its picture references may be relative to the document itself.
-    QuizPackRun::get().addDocument(response->bodyText(), response->request.url);
+    // Its picture references are taken against where it came from, after any redirect.
+    QuizPackRun::get().addDocument(response->bodyText(),
+                                   response->finalUrl.empty() ? response->request.url : response->finalUrl);
 }
 
 }  // namespace QuizPackFetch

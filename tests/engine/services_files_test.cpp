@@ -60,12 +60,14 @@ TEST_F(FileUtilsTest, namesAreLookedUpInTheResourceFolderAndAbsolutePathsStay) {
 
 TEST_F(FileUtilsTest, anUnnamedResourceFolderIsSoughtBesideTheProgramThenInItsPrefixThenInTheConfiguredOne) {
     const std::string app = FileUtils::appName();
-    std::vector<std::string> dirs = FileUtils::installedResourceCandidates("/opt/game/bin/");
-    ASSERT_EQ(dirs.size(), 3u);
-    EXPECT_EQ(dirs[0], "/opt/game/bin/Resources/");
-    EXPECT_EQ(dirs[1], "/opt/game/bin/../share/" + app + "/");
-    EXPECT_EQ(dirs[2].front(), '/');
-    EXPECT_EQ(dirs[2].substr(dirs[2].size() - app.size() - 8), "/share/" + app + "/");
+    // Debian's games layout: the program in games/, its data in share/games/<app>.
+    std::vector<std::string> dirs = FileUtils::installedResourceCandidates("/opt/game/games/");
+    ASSERT_EQ(dirs.size(), 4u);
+    EXPECT_EQ(dirs[0], "/opt/game/games/Resources/");
+    EXPECT_EQ(dirs[1], "/opt/game/games/../share/games/" + app + "/");
+    EXPECT_EQ(dirs[2], "/opt/game/games/../share/" + app + "/");
+    EXPECT_EQ(dirs[3].front(), '/');
+    EXPECT_EQ(dirs[3].substr(dirs[3].size() - app.size() - 14), "/share/games/" + app + "/");
 }
 
 TEST_F(FileUtilsTest, aResourceNameThatClimbsOutOfTheResourceFolderReadsAsMissing) {

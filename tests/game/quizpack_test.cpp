@@ -538,6 +538,29 @@ TEST_F(QuizPack, aPictureAddressNamingALocalFileIsNeitherFetchedNorShown) {
     EXPECT_EQ(server.requests("/p/").size(), 2u) << "only the web pictures were asked for";
 }
 
+TEST_F(QuizPack, aLinkedDocumentsRelativePictureAddressesAreTakenAgainstWhereItCameFrom) {
+    RecordingServer server;
+    // The link is redirected: its references count from the document's final address.
+    server.server.server().Get("/old/deep/linked.json", [&server](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(server.url("/doc/linked.json"));
+    });
+    launchAgainst(server);
+    std::vector<quiz::Question> all = quiz::threeQuestions(server.url());
+    quiz::Question linked{"../p/bag.png", "../p/ball.png", "BAGBALL", quiz::lettersOf("BAGBALLXYZQW")};
+    server.serve("linked", quiz::document({linked}));
+    open(quiz::notification(quiz::document({all[0]}), server.url("/old/deep/linked.json"), "2"));
+    waitForTheme();
+    harness->wait(0.1);
+    ASSERT_EQ(data()->getThemeSize(), 2);
+    solveAndNext();
+    ASSERT_NE(theme(), nullptr);
+    EXPECT_EQ(theme()->currentLevel()->getAnswer(), "BAGBALL");
+    EXPECT_EQ(theme()->currentLevel()->getFileName1(), writable("2.png"));
+    EXPECT_EQ(theme()->currentLevel()->getFileName2(), writable("3.png"));
+    EXPECT_EQ(server.requests("/p/bag.png").size(), 1u);
+    EXPECT_TRUE(harness->find<engine::Sprite>("picture1")->texture());
+}
+
 TEST_F(QuizPack, aLinkThatIsNoWebAddressIsNotFetched) {
     RecordingServer server;
     launchAgainst(server);

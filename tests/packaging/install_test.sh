@@ -49,24 +49,27 @@ play build "$BUILD/glimzo"
 
 # ---- cmake --install into an empty prefix
 cmake --install "$BUILD" --prefix "$T/prefix" --component game > /dev/null
-for f in bin/glimzo share/glimzo/level/chap15.txt share/glimzo/res/sprites.png \
-         share/glimzo/licenses/GPL-2.txt \
+for f in games/glimzo share/games/glimzo/level/chap15.txt share/games/glimzo/res/sprites.png \
+         share/games/glimzo/licenses/GPL-2.txt \
          share/applications/glimzo.desktop share/metainfo/studio.morvane.glimzo.metainfo.xml \
          share/icons/hicolor/48x48/apps/glimzo.png share/icons/hicolor/512x512/apps/glimzo.png \
          share/man/man6/glimzo.6.gz share/doc/glimzo/copyright; do
     [ -f "$T/prefix/$f" ] || fail "install: $f is missing"
 done
-play prefix "$T/prefix/bin/glimzo"
+[ ! -e "$T/prefix/bin/glimzo" ] || fail "install: the game's program is in bin/, not games/"
+[ ! -e "$T/prefix/share/glimzo" ] || fail "install: the game's data is in share/glimzo, not share/games/glimzo"
+play prefix "$T/prefix/games/glimzo"
 
 # ---- the Debian package
 deb=$(ls "$PACKAGES"/glimzo_*.deb)
 [ "$(dpkg-deb -f "$deb" Package)" = glimzo ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "section"
 check_depends "$deb" "$BUILD/glimzo"
-check_contents "$deb" usr/bin/glimzo usr/share/applications/glimzo.desktop usr/share/man/man6/glimzo.6.gz \
+check_contents "$deb" usr/games/glimzo usr/share/games/glimzo/level/chap1.txt \
+    usr/share/applications/glimzo.desktop usr/share/man/man6/glimzo.6.gz \
     usr/share/metainfo/studio.morvane.glimzo.metainfo.xml usr/share/icons/hicolor/256x256/apps/glimzo.png
 dpkg-deb -x "$deb" "$T/root"
-play deb "$T/root/usr/bin/glimzo"
+play deb "$T/root/usr/games/glimzo"
 
 # Every copy drew the same frame: the same program on the same resources.
 cmp -s "$T/build/won.png" "$T/prefix/won.png" || fail "the installed copy draws another picture than the build"

@@ -3,6 +3,9 @@
 // guesses, stored backups), and a real gift code in the burst is refused once the address is
 // braked. Grouped redemptions of several codes sent in mixed order end exact. The table of brakes
 // keeps the counts of the two tables it replaced.
+#include <chrono>
+#include <thread>
+
 #include "server/Backups.h"
 #include "server/SqlConnection.h"
 #include "server/Store.h"
@@ -107,7 +110,7 @@ TEST_P(Brakes, aBurstOfRestoreGuessesLooksUpTheLimitAndABurstOfBackupsStoresTheL
 TEST_P(Brakes, groupedRedemptionsOfCodesSentInMixedOrderToTwoProcessesEndExact) {
     GLIMZO_DATABASE_OR_SKIP(GetParam(), db);
     TwoServers s(db);
-    const int rounds = 3;
+    const int rounds = 5;
     for (int round = 0; round < rounds; ++round)
         for (const char* code : {"A", "B", "C", "D"})
             ASSERT_EQ(0, s.a.admin({"giftcode", "add", code + std::to_string(round), "--coins", "5", "--kind", "0",
@@ -127,6 +130,57 @@ TEST_P(Brakes, groupedRedemptionsOfCodesSentInMixedOrderToTwoProcessesEndExact) 
         EXPECT_EQ(200, countReplies(replies, 200, "[5,0]")) << "round " << round;
         for (const char* code : {"A", "B", "C", "D"}) EXPECT_EQ(50, usedCount(s.a, code + std::to_string(round)));
     }
+}
+
+TEST_P(Brakes, twoGroupsHoldingTwoCodesInOppositeOrdersNeverWaitForEachOther) {
+    if (GetParam() == Backend::Sqlite) GTEST_SKIP() << "SQLite takes one writer at a time: no row locks to cross";
+    GLIMZO_DATABASE_OR_SKIP(GetParam(), db);
+    TwoServers s(db);
+    for (const char* code : {"HOLDA", "HOLDB", "ALPHA", "OMEGA"})
+        ASSERT_EQ(0, s.a.admin({"giftcode", "add", code, "--coins", "5", "--kind", "0", "--uses", "10"}));
+    ASSERT_TRUE(s.start({"--gift-fail-limit", "0"}));
+    // Transactions of the test's own: one holds each process's first redemption (its group
+    // leader), one the row of OMEGA and one the row of ALPHA, the codes the next groups take.
+    std::string error;
+    auto leaders = openConnection(s.a.db(), &error), omega = openConnection(s.a.db(), &error),
+         alpha = openConnection(s.a.db(), &error);
+    ASSERT_TRUE(leaders && omega && alpha) << error;
+    auto hold = [](SqlConnection& c, const std::string& codes) {
+        return c.run("BEGIN").ok && c.run("SELECT code FROM gift_codes WHERE code IN (" + codes + ") FOR UPDATE").ok;
+    };
+    ASSERT_TRUE(hold(*leaders, "'HOLDA', 'HOLDB'"));
+    ASSERT_TRUE(hold(*omega, "'OMEGA'"));
+    ASSERT_TRUE(hold(*alpha, "'ALPHA'"));
+    // Process a: HOLDA, then OMEGA and ALPHA in one group; process b: HOLDB, then ALPHA and OMEGA.
+    const std::vector<std::pair<int, const char*>> sends = {
+        {s.a.port(), "HOLDA"}, {s.b->port(), "HOLDB"}, {s.a.port(), "OMEGA"},
+        {s.b->port(), "ALPHA"}, {s.a.port(), "ALPHA"}, {s.b->port(), "OMEGA"}};
+    std::vector<Reply> replies(sends.size());
+    std::vector<std::thread> threads;
+    // One at a time, so that each process's group holds its two codes in the order sent.
+    for (size_t i = 0; i < sends.size(); ++i) {
+        threads.emplace_back([&, i] {
+            httplib::Client c("127.0.0.1", sends[i].first);
+            c.set_read_timeout(30, 0);
+            auto res = c.Get(gift(sends[i].second).c_str());
+            if (res) replies[i] = Reply{res->status, res->body};
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(i < 2 ? 300 : 100));
+    }
+    // The leaders go on, and the next groups start and wait. Then OMEGA is free: taken in
+    // arrival order, a's group would take it and wait for ALPHA, which b's group, waiting for
+    // it first, takes next, and then waits for OMEGA: a circle. In code order both wait for
+    // ALPHA first, and one group follows the other.
+    ASSERT_TRUE(leaders->run("COMMIT").ok);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(omega->run("COMMIT").ok);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(alpha->run("COMMIT").ok);
+    for (auto& t : threads) t.join();
+    for (size_t i = 0; i < sends.size(); ++i) EXPECT_EQ(200, replies[i].status) << sends[i].second << " " << replies[i].body;
+    EXPECT_EQ(6, countReplies(replies, 200, "[5,0]"));
+    EXPECT_EQ(2, usedCount(s.a, "ALPHA"));
+    EXPECT_EQ(2, usedCount(s.a, "OMEGA"));
 }
 
 TEST_P(Brakes, theBrakeTableKeepsTheCountsOfTheTwoTablesItReplaced) {

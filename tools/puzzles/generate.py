@@ -341,6 +341,9 @@ def check_meaning_fits(puzzles, resources):
     two lines above the answer row."""
     font_path = os.path.join(resources, "fonts", "arial.ttf")
     if not os.path.exists(font_path):
+        # The game may take its label font from the system (Liberation Sans, same metrics).
+        font_path = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"
+    if not os.path.exists(font_path):
         print("generate: %s missing, meaning widths not checked" % font_path, file=sys.stderr)
         return
     from PIL import ImageFont
