@@ -1,12 +1,9 @@
 #include "game/state/DataGameManager.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/Clock.h"
 #include "engine/Log.h"
-#include "engine/Random.h"
 #include "engine/SettingsStore.h"
 #include "game/state/BackendPort.h"
 #include "game/state/LevelManager.h"
@@ -15,8 +12,6 @@
 
 namespace {
 engine::SettingsStore& store() { return engine::SettingsStore::getInstance(); }
-
-const char* const kGeneratedPrefix = "zorvstudio";
 
 // Digits with a comma between each group of three, counted from the right.
 std::string groupDigits(long long n) {
@@ -58,10 +53,7 @@ void DataGameManager::reset() {
     isPlaying = false;
     QuizPackRun::get().clear();
     GiftCodes::get().reset();
-    name.clear();
-    email.clear();
-    country.clear();
-    gender.clear();
+    Identity::get().clear();
     currentEvent.reset();
     showAd = 0;
     idEvent = -1;
@@ -71,25 +63,16 @@ void DataGameManager::reset() {
 }
 
 void DataGameManager::initData() {
-    country.clear();
     // A launch starts from the start values, also when a process launches twice (tests do).
+    Identity::get().clear();
     showAd = 0;
     idEvent = -1;
     isReview = false;
-    email.clear();
-    name.clear();
-    gender.clear();
     initEvent();
     // Built before the identity is loaded, so the request's user is empty, as the backend expects.
     if (BackendPort* backend = BackendPort::installed()) backend->requestAppInfo();
 
-    email = store().getString(StoreKeys::kEmail, "");
-    name = store().getString(StoreKeys::kName, "");
-    gender = store().getString(StoreKeys::kGender, "");
-    if (email.empty()) {
-        email = generateName();
-        store().setString(StoreKeys::kEmail, email);
-    }
+    Identity::get().load();
 
     LevelManager::getInstance()->initChapter(Progress::storedChapter());
     GiftCodes::get().load();
@@ -112,30 +95,6 @@ int DataGameManager::completeInstallEvent() {
     Wallet::credit(reward);
     event->saveJSON();
     return reward;
-}
-
-void DataGameManager::setEmail(const std::string& value) {
-    email = value;
-    store().setString(StoreKeys::kEmail, value);
-}
-
-void DataGameManager::setName(const std::string& value) {
-    name = value;
-    store().setString(StoreKeys::kName, value);
-}
-
-bool DataGameManager::isGetEmail() const {
-    return !email.empty() && email.find(kGeneratedPrefix) == std::string::npos;
-}
-
-std::string DataGameManager::generateName() const {
-    double wall = engine::Clock::getInstance().wallTime();
-    int u = static_cast<int>((wall - std::floor(wall)) * 1000000.0);
-    if (u > 999999) u = 999999;
-    if (u < 0) u = 0;
-    int r = engine::randomInt(1, 1000);
-    engine::logDebug("email time %d and %d", u, r);
-    return kGeneratedPrefix + std::to_string(u) + std::to_string(r);
 }
 
 std::string DataGameManager::formatCoins(int count) {

@@ -1,7 +1,9 @@
-// The game's single state object: player identity, coin operations, redeemed gift codes, the
-// current promotion event, the switches the backend sends, quiz-pack data and which screen shows.
-// Every persisted value lives in the engine's settings store under the keys named in StoreKeys.
-// Made on first use by the launch sequence and used by every screen.
+// The game's state store: the launch step that loads the state, the current promotion event, the
+// switches the backend sends and which screen shows, and the one place the screens find the
+// state's long-standing names. Each further concern has its own owner in game/state, to which
+// those names forward: Identity, Wallet, GiftCodes, Progress, QuizPackRun. Every persisted value
+// lives in the engine's settings store under the keys named in StoreKeys. Made on first use by
+// the launch sequence.
 #pragma once
 
 #include <memory>
@@ -11,6 +13,7 @@
 #include "engine/HttpClient.h"
 #include "game/state/Events.h"
 #include "game/state/GiftCodes.h"
+#include "game/state/Identity.h"
 #include "game/state/Level.h"
 #include "game/state/QuizPackRun.h"
 #include "game/state/StoreKeys.h"
@@ -30,19 +33,19 @@ public:
     void initEvent();
 
     // Identity texts (copies).
-    std::string getEmail() const { return email; }
-    std::string getName() const { return name; }
-    std::string getCountry() const { return country; }
-    std::string getGender() const { return gender; }
+    std::string getEmail() const { return Identity::get().email(); }
+    std::string getName() const { return Identity::get().name(); }
+    std::string getCountry() const { return Identity::get().country(); }
+    std::string getGender() const { return Identity::get().gender(); }
     // Assign and store at once.
-    void setEmail(const std::string& value);
-    void setName(const std::string& value);
+    void setEmail(const std::string& value) { Identity::get().setEmail(value); }
+    void setName(const std::string& value) { Identity::get().setName(value); }
     // Not stored: every launch starts with an empty country.
-    void setCountry(const std::string& value) { country = value; }
+    void setCountry(const std::string& value) { Identity::get().setCountry(value); }
     // True when the e-mail is a real address from a login, not the generated identity.
-    bool isGetEmail() const;
+    bool isGetEmail() const { return Identity::get().hasRealEmail(); }
     // A fresh generated identity: "zorvstudio" + microseconds of the time of day + a draw 1..1000.
-    std::string generateName() const;
+    std::string generateName() const { return Identity::generate(); }
 
     // Adds `delta` (may be negative) to the stored balance and stores it at once; no floor at zero
     // and no notification (Wallet::credit posts one). A sum past the int range stops at its edge.
@@ -125,11 +128,6 @@ protected:
 private:
 
     bool isPlaying = false;
-    // Identity as loaded.
-    std::string name;
-    std::string email;
-    std::string country;
-    std::string gender;
     std::unique_ptr<Events> currentEvent;
     int showAd = 0;
     int idEvent = -1;
