@@ -504,6 +504,7 @@ TEST_F(BackupRestore, aClaimWhoseAnswerWasLostIsSentAgainAndFinishedInTheSameDia
     harness->wait(0.1);
     EXPECT_EQ(r->step, DialogRestore::Step::Confirming) << "REPLACE can be tapped again";
     EXPECT_EQ(r->messageLabel->getString(), DialogBackup::kSystemError);
+    shot("restore_claim_lost.png");
     EXPECT_TRUE(settings().has(backup::kPendingClaim));
     EXPECT_EQ(settings().getInt("gqv_coin", 200), 200) << "nothing written yet";
     // The player goes back and checks the code again: it is this device's own claim, finished.
