@@ -94,6 +94,14 @@ public:
 
 private:
     static constexpr int kMaxSpinners = 2;
+
+    static void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#else
+        std::this_thread::yield();
+#endif
+    }
     static constexpr std::chrono::microseconds kSpin{50};
 
     bool take(std::function<void()>* task) {
@@ -119,7 +127,7 @@ private:
             if (spinners_.fetch_add(1, std::memory_order_acq_rel) < kMaxSpinners) {
                 auto until = std::chrono::steady_clock::now() + kSpin;
                 while (queued_.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < until)
-                    __builtin_ia32_pause();
+                    relax();
             }
             spinners_.fetch_sub(1, std::memory_order_acq_rel);
             if (take(&task)) {
@@ -161,8 +169,8 @@ struct HttpNetwork::Impl {
     std::atomic<bool> stopping{false};
     std::atomic<uint64_t> activity{0};
 
-    // Open connections, by peer address too, and the timers of after(); sessions remove
-    // themselves from any thread, so these sit behind the mutex.
+    // Open connections, by peer address too; sessions remove themselves from any thread, so
+    // these sit behind the mutex.
     mutable std::mutex mutex;
     std::list<std::weak_ptr<SessionBase>> sessions;
     std::unordered_map<std::string, int> perAddress;
@@ -172,7 +180,6 @@ struct HttpNetwork::Impl {
     // sessions they keep alive) go first.
     std::optional<WorkerPool> pool;
     asio::io_context io;
-    std::list<std::shared_ptr<asio::steady_timer>> timers;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
     tcp::acceptor acceptor{io};
     asio::steady_timer acceptRetry{io}, trimTimer{io}, drainTimer{io};
@@ -689,7 +696,6 @@ void HttpNetwork::Impl::beginStop() {
     std::vector<std::shared_ptr<SessionBase>> open;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        for (auto& t : timers) t->cancel();
         for (auto& weak : sessions)
             if (auto s = weak.lock()) open.push_back(std::move(s));
     }
@@ -810,26 +816,6 @@ void HttpNetwork::stop() {
 }
 
 bool HttpNetwork::stopping() const { return impl_->stopping.load(); }
-
-void HttpNetwork::after(std::chrono::milliseconds delay, std::function<void()> task) {
-    Impl& impl = *impl_;
-    if (impl.stopping.load()) return post(std::move(task));
-    auto timer = std::make_shared<asio::steady_timer>(impl.io, delay);
-    std::list<std::shared_ptr<asio::steady_timer>>::iterator it;
-    {
-        std::lock_guard<std::mutex> lock(impl.mutex);
-        it = impl.timers.insert(impl.timers.end(), timer);
-    }
-    timer->async_wait([&impl, it, task = std::move(task)](const error_code&) mutable {
-        {
-            std::lock_guard<std::mutex> lock(impl.mutex);
-            impl.timers.erase(it);
-        }
-        impl.toPool(std::move(task));
-    });
-    // A stop that began while the timer was being set up must still fire it early.
-    if (impl.stopping.load()) asio::post(impl.io, [timer] { timer->cancel(); });
-}
 
 void HttpNetwork::post(std::function<void()> task) { impl_->toPool(std::move(task)); }
 

@@ -38,14 +38,13 @@ public:
     // Serves on the calling thread and the other I/O threads until stop(); false when serving
     // could not start.
     bool run();
-    // Stops accepting, fires every pending timer at once, lets the answers under way go out
-    // (for a few seconds at most) and ends run(). Callable from any thread, more than once.
+    // Stops accepting, closes the connections that wait for a request, lets the answers under
+    // way go out (for a few seconds at most) and ends run(). Callable from any thread, more than
+    // once.
     void stop();
     bool stopping() const;
 
-    // Runs `task` on the worker pool after `delay`, or at once when the server stops first.
-    void after(std::chrono::milliseconds delay, std::function<void()> task);
-    // Runs `task` on the worker pool.
+    // Runs `task` on the worker pool (work that a held request does later, off the I/O threads).
     void post(std::function<void()> task);
 
     // Connections open right now, in all and from one peer address.

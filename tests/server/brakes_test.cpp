@@ -177,7 +177,8 @@ TEST_P(Brakes, twoGroupsHoldingTwoCodesInOppositeOrdersNeverWaitForEachOther) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(alpha->run("COMMIT").ok);
     for (auto& t : threads) t.join();
-    for (size_t i = 0; i < sends.size(); ++i) EXPECT_EQ(200, replies[i].status) << sends[i].second << " " << replies[i].body;
+    for (size_t i = 0; i < sends.size(); ++i)
+        EXPECT_EQ(200, replies[i].status) << sends[i].second << " " << replies[i].body;
     EXPECT_EQ(6, countReplies(replies, 200, "[5,0]"));
     EXPECT_EQ(2, usedCount(s.a, "ALPHA"));
     EXPECT_EQ(2, usedCount(s.a, "OMEGA"));
