@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 #include <strings.h>
 
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -20,7 +21,14 @@ std::mutex gMutex;
 
 Match lookUp(const std::string& family) {
     Match m;
-    if (!FcInit()) return m;
+    static const bool ready = [] {
+        if (!FcInit()) return false;
+        // fontconfig's configuration and caches live until the process ends; handing them back
+        // then keeps leak checkers quiet about them.
+        std::atexit([] { FcFini(); });
+        return true;
+    }();
+    if (!ready) return m;
     FcPattern* pattern = FcPatternCreate();
     if (!pattern) return m;
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
