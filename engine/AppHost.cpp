@@ -6,6 +6,7 @@
 #include <rapidjson/stringbuffer.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -254,6 +255,14 @@ void AppHost::setFullscreen(bool on) {
     Director::getInstance().setNeedsRedraw();
 }
 
+bool AppHost::typesIntoScreen(const std::string& key) {
+    // A letter, a digit or Backspace typed outside a text field plays the screen (the puzzle's
+    // letter keys): the ring goes, as with a click, so that Enter means the screen's Enter
+    // ("NEXT") again rather than the button the ring was left on.
+    if (Director::getInstance().eventDispatcher().isTextInputWanted()) return false;
+    return key == "Backspace" || (key.size() == 1 && std::isalnum(static_cast<unsigned char>(key[0])));
+}
+
 bool AppHost::takenByFocus(const std::string& key, bool shift) {
     Director& director = Director::getInstance();
     // While the scene changes keys reach the overlays only; the focus waits for the new screen.
@@ -411,6 +420,7 @@ void AppHost::key(const std::string& name) {
     Director::getInstance().setNeedsRedraw();
     if (hostShortcut(canonical, false)) return;
     if (takenByFocus(canonical, shift)) return;
+    if (typesIntoScreen(canonical)) Director::getInstance().keyboardFocus().hideRing();
     bool heard = Director::getInstance().eventDispatcher().dispatchKeyPressed(canonical);
     Director::getInstance().eventDispatcher().dispatchKeyReleased(canonical);
     if (canonical == "Escape" && !heard && fullscreen_) setFullscreen(false);
@@ -419,6 +429,7 @@ void AppHost::key(const std::string& name) {
 void AppHost::text(const std::string& utf8) {
     if (!booted_) return;
     Director::getInstance().setNeedsRedraw();
+    if (!Director::getInstance().eventDispatcher().isTextInputWanted()) Director::getInstance().keyboardFocus().hideRing();
     Director::getInstance().eventDispatcher().dispatchTextInput(utf8);
 }
 
@@ -667,6 +678,7 @@ void AppHost::handleSdlEvent(const void* ev) {
                 focusKeyDown_ = key;
                 break;
             }
+            if (typesIntoScreen(key)) director.keyboardFocus().hideRing();
             bool heard = input.dispatchKeyPressed(key);
             // Escape leaves fullscreen only when nothing on the screen takes it.
             if (key == "Escape" && !heard && fullscreen_) setFullscreen(false);

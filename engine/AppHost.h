@@ -101,6 +101,8 @@ private:
     bool hostShortcut(const std::string& key, bool alt);
     // Hands a key to the keyboard focus; true when it took it (a move or a press).
     bool takenByFocus(const std::string& key, bool shift);
+    // True for a key that types into the screen (letters, digits, Backspace outside a text field).
+    static bool typesIntoScreen(const std::string& key);
     // The window's settings keys, from the application's prefix ("" when it remembers nothing).
     std::string windowKey(const char* name) const;
     void rememberWindow();

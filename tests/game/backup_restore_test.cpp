@@ -263,6 +263,49 @@ TEST_F(BackupRestore, aWriteThatFailsInTheMiddleOfTheRestoreLeavesTheOldProgress
     EXPECT_FALSE(backup::pendingClaim(&claim));
 }
 
+TEST_F(BackupRestore, theServersWordOnAStoredCodeDecidesHowItIsShown) {
+    // What a live server cannot be made to say on demand (a code past its day while this
+    // device's clock says otherwise, a code it no longer knows), from a stand-in.
+    struct Case {
+        const char* name;
+        int status;
+        const char* body;
+        std::string line;  // empty: the device's own "Works once, until ..." stands
+        bool copy;
+    } cases[] = {
+        {"expired", 200, R"({"state":"expired","expires":1702602000})",
+         "This code expired on " + backup::formatDay(1702602000) + ".", false},
+        {"unknown", 200, R"({"state":"unknown"})", "This code is unknown or has expired.", false},
+        {"live", 200, R"({"state":"live","expires":1702602000})", "", true},
+        {"no good answer", 500, R"({"error":"down"})", "", true},
+        {"not JSON", 200, "<html>", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHttpServer fake;
+        const int status = c.status;
+        const std::string body = c.body;
+        fake.server().Get("/glimzo/backup/status", [status, body](const httplib::Request&, httplib::Response& res) {
+            res.status = status;
+            res.set_content(body, "application/json");
+        });
+        ASSERT_TRUE(fake.start());
+        bootOn(fake.url(""));
+        settings().setString(backup::kStoredCode, "K7QW2MXRTB");
+        settings().setDouble(backup::kStoredExpiry, static_cast<double>(time(nullptr)) + 86400);
+        DialogBackup* b = openBackup();
+        ASSERT_NE(b, nullptr);
+        harness->wait(0.1);
+        EXPECT_EQ(b->codeLabel->getString(), "K7QW2-MXRTB");
+        if (!c.line.empty())
+            EXPECT_EQ(b->expiryLabel->getString(), c.line);
+        else
+            EXPECT_EQ(b->expiryLabel->getString().rfind("Works once, until ", 0), 0u) << b->expiryLabel->getString();
+        EXPECT_EQ(b->copyButton->isVisible(), c.copy);
+        if (std::string(c.name) == "expired") shot("backup_code_expired.png");
+    }
+}
+
 TEST_F(BackupRestore, aRestoreOnThePuzzleScreenLeadsToAFreshMenuHoweverItsDialogCloses) {
     const std::string snapshot =
         R"({"version":1,"level":10,"chapter":1,"maxLevel":10,"maxChapter":1,"coins":777,"dailyDay":1,)"

@@ -125,10 +125,14 @@ TEST_F(KeyboardPlay, aFreshPlayerGoesFromTheDailyBonusToTheGiftCodeDialogWithKey
     harness->wait(1.5);
     EXPECT_EQ(coins(), 220);
 
-    // The letter keys still type into the answer row while the ring shows.
-    harness->text("H");
+    // The letter keys still type into the answer row; a typed letter takes the ring away, so
+    // that Enter is the screen's own again ("NEXT" once the word is solved).
+    EXPECT_EQ(focusedName(), "btnBack");
+    keys("H");
+    EXPECT_EQ(focused(), nullptr);
 
     // The settings dialog again, then its gift-code dialog; the code typed, SEND pressed.
+    keys("Tab");
     EXPECT_EQ(focusedName(), "btnBack");
     keys("Right Right Return");
     harness->wait(1);
@@ -154,4 +158,21 @@ TEST_F(KeyboardPlay, aFreshPlayerGoesFromTheDailyBonusToTheGiftCodeDialogWithKey
     keys("Escape");
     harness->wait(1);
     EXPECT_NE(focusedName(), "btnSend");
+}
+
+TEST_F(KeyboardPlay, aWordTypedWhileTheRingShowsLeavesEnterToTheResultsNext) {
+    harness->wait(1);
+    keys("Tab Return");
+    harness->wait(3);
+    keys("Tab Return");
+    harness->wait(2);
+    ASSERT_EQ(focusedName(), "btnBack") << "the ring is on the puzzle's back button";
+    keys("H O T D O G");
+    harness->wait(3);
+    EXPECT_EQ(engine::SettingsStore::getInstance().getInt("curLevel", 0), 2);
+    // Enter is "NEXT" on the result overlay, not the back button the ring was left on.
+    keys("Return");
+    harness->wait(2);
+    EXPECT_NE(harness->findByName("btnBack"), nullptr) << "still on the puzzle screen";
+    EXPECT_EQ(harness->findByName("HelloWorld"), nullptr) << "not back on the menu";
 }
