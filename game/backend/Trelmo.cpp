@@ -11,6 +11,7 @@
 #include "game/backend/Downloads.h"
 #include "game/backend/QuizPackFetch.h"
 #include "game/social/NativeAdapter.h"
+#include "game/state/BackendSwitches.h"
 #include "game/state/DataGameManager.h"
 #include "platform/Config.h"
 #include "platform/Plugins.h"
@@ -160,7 +161,7 @@ void Trelmo::onGetRequestInfoMyApp(engine::HttpClient* client, engine::HttpRespo
         eventId = answer.eventId;
         data->setShowAd(answer.showAd);
         data->setIdEvent(eventId);
-        if (answer.hasReview) data->setIsReview(answer.isReview);
+        if (answer.hasReview) BackendSwitches::get().setReview(answer.isReview);
     }
 
     if (getIsBan()) NativeAdapter::showAlert(kUpdateMessage, kUpdateTitle, getLinkMyApp(), false);

@@ -58,16 +58,6 @@ public:
     // True when `code` was redeemed on this device before.
     bool isGiftCodeUsed(const std::string& code) const { return GiftCodes::get().isUsed(code); }
 
-    // Pays the current event's install reward once: the event becomes done, its reward is added
-    // and the record stored, all at this moment (the coin notice with them), so that neither a
-    // crash nor a second check can lose or repeat the reward. Returns the coins paid (0 when the
-    // event was not waiting for its install).
-    int completeInstallEvent() { return PromotionEvents::get().completeInstall(); }
-
-    // Whether the backend's configuration reports the game as under store review ("isReview").
-    bool getIsReview() const { return BackendSwitches::get().isReview(); }
-    void setIsReview(bool value) { BackendSwitches::get().setReview(value); }
-
     // Backend switches and ids (BackendSwitches').
     virtual int getShowAd() const { return BackendSwitches::get().showAd(); }
     virtual void setShowAd(int value) { BackendSwitches::get().setShowAd(value); }
