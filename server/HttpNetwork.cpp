@@ -444,10 +444,16 @@ private:
             }
         }
         auto self = this->shared_from_this();
-        Responder responder([self](HttpReply&& reply) {
-            std::lock_guard<std::mutex> lock(self->answering_);
-            self->write(std::move(reply));
-        });
+        unsigned number = ++requests_;
+        Responder responder(
+            [self](HttpReply&& reply) {
+                std::lock_guard<std::mutex> lock(self->answering_);
+                self->write(std::move(reply));
+            },
+            [self, number](std::function<void()> gone) {
+                asio::post(self->socket().get_executor(),
+                           [self, number, gone = std::move(gone)]() mutable { self->watchPeer(number, std::move(gone)); });
+            });
         Handler& handler = net_.handler;
         net_.toPool([request, responder, &handler] {
             try {
@@ -457,6 +463,40 @@ private:
                              printable(request->path).c_str(), e.what());
                 responder.send(jsonError(500, "internal error"));
             }
+        });
+    }
+
+    // While request number `request` waits for its answer, a wait for the socket to become
+    // readable tells whether the peer left: the end of the stream or a reset is looked at without
+    // taking any byte, and `gone` is called after the connection is closed. Bytes that arrived
+    // (a pipelined request, a TLS record) end the watch: the peer is still there.
+    void watchPeer(unsigned request, std::function<void()> gone) {
+        {
+            std::lock_guard<std::mutex> lock(answering_);
+            if (request != requests_ || phase_ != Phase::Answering || watching_) return;
+            watching_ = true;
+        }
+        socket().async_wait(tcp::socket::wait_read, [self = this->shared_from_this(), request,
+                                                     gone = std::move(gone)](const error_code& ec) mutable {
+            {
+                std::lock_guard<std::mutex> lock(self->answering_);
+                if (request != self->requests_ || self->phase_ != Phase::Answering) return;
+                self->watching_ = false;
+                if (ec) return;
+                char byte;
+                ssize_t n = ::recv(self->socket().native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+                if (n > 0) return;
+                if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+                    // Woken with nothing to read: watch on.
+                    auto again = std::move(gone);
+                    asio::post(self->socket().get_executor(), [self, request, again = std::move(again)]() mutable {
+                        self->watchPeer(request, std::move(again));
+                    });
+                    return;
+                }
+                self->close();
+            }
+            gone();
         });
     }
 
@@ -474,6 +514,12 @@ private:
     void write(HttpReply reply) {
         if (phase_ == Phase::Closed) return;
         phase_ = Phase::Writing;
+        if (watching_) {
+            // The watch for a leaving peer ends (it finds the phase changed and does nothing).
+            watching_ = false;
+            error_code ec;
+            socket().cancel(ec);
+        }
         if (net_.options.accessLog)
             std::fprintf(stderr, "%s %s %d\n", logMethod_.c_str(), printable(logPath_).c_str(), reply.status);
         bool keep = keepAlive_ && !net_.stopping.load() && ++served_ < net_.options.limits.maxRequestsPerConnection;
@@ -614,6 +660,8 @@ private:
     std::string address_;
     bool counted_;
     std::atomic<Phase> phase_{Phase::Idle};
+    unsigned requests_ = 0;  // requests dispatched; names the one being answered
+    bool watching_ = false;  // a watchPeer() wait is under way
     bool firstRequest_ = true, timedOut_ = false, keepAlive_ = false, head_ = false;
     unsigned version_ = 11;
     int served_ = 0;

@@ -440,7 +440,7 @@ void HttpServer::pushPoll(const HttpRequest& req, Responder res) {
     poll.mediaBase = mediaBase(req.header("Host"));
     poll.address = req.client;
     HttpNetwork* network = network_.get();
-    PushPoll::start(
+    std::shared_ptr<PushPoll> started = PushPoll::start(
         *store_, *rules_, *wakeups_, poll, [network](std::function<void()> task) { network->post(std::move(task)); },
         [res](Answer answer) {
             HttpReply reply;
@@ -450,6 +450,11 @@ void HttpServer::pushPoll(const HttpRequest& req, Responder res) {
             if (answer.status == 503) reply.headers.emplace_back("Retry-After", "5");
             res.send(std::move(reply));
         });
+    // A client that leaves while its poll is held frees the hub's place at once.
+    std::weak_ptr<PushPoll> weak = started;
+    res.onGone([weak] {
+        if (std::shared_ptr<PushPoll> p = weak.lock()) p->cancel();
+    });
 }
 
 }  // namespace glimzo::server

@@ -30,17 +30,25 @@ std::string HttpRequest::header(const char* name) const {
 
 struct Responder::State {
     Deliver deliver;
+    Watch watch;
     std::atomic<bool> sent{false};
     ~State() {
         if (!sent.exchange(true)) deliver(jsonError(500, "the request was dropped"));
     }
 };
 
-Responder::Responder(Deliver deliver) : state_(std::make_shared<State>()) { state_->deliver = std::move(deliver); }
+Responder::Responder(Deliver deliver, Watch watch) : state_(std::make_shared<State>()) {
+    state_->deliver = std::move(deliver);
+    state_->watch = std::move(watch);
+}
 
 void Responder::send(HttpReply reply) const {
     if (state_->sent.exchange(true)) return;
     state_->deliver(std::move(reply));
+}
+
+void Responder::onGone(std::function<void()> gone) const {
+    if (state_->watch && !state_->sent.load()) state_->watch(std::move(gone));
 }
 
 HttpReply jsonError(int status, const std::string& message) {

@@ -66,9 +66,16 @@ struct HttpReply {
 class Responder {
 public:
     using Deliver = std::function<void(HttpReply&&)>;
-    explicit Responder(Deliver deliver);
+    // Asks the network layer to call `gone` if the peer leaves before the answer is sent.
+    using Watch = std::function<void(std::function<void()> gone)>;
+    explicit Responder(Deliver deliver, Watch watch = nullptr);
     // Hands the answer to the network layer; callable from any thread.
     void send(HttpReply reply) const;
+    // For an answer that may take long (a held poll): `gone` is called once, from an I/O
+    // thread, if the client closes or resets the connection while the answer is pending; the
+    // connection is closed then and a later send() goes nowhere. Not called once the answer is
+    // under way, nor when the client sent more on the connection. Callable from any thread.
+    void onGone(std::function<void()> gone) const;
 
 private:
     struct State;

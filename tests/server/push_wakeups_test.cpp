@@ -294,3 +294,39 @@ TEST(PushWakeupProcesses, twoThousandHeldPollsLeaveTheServerAnsweringAndStopAnsw
     EXPECT_EQ(polls - 1, answered) << "stop answers every held poll";
     for (int fd : fds) close(fd);
 }
+
+// A client that closes (or resets) its connection while its poll is held takes the poll with it:
+// the hub's place is freed long before the poll's wait would end, and the others stay held.
+TEST(PushWakeupProcesses, aHeldPollWhoseClientLeavesIsDroppedAtOnceAndTheOthersStayHeld) {
+    InProcessServer s;
+    ASSERT_TRUE(s.start());
+    std::vector<int> fds;
+    for (const char* device : {"stays", "closes", "resets"}) {
+        int fd = sendRawPoll(s.port, 2, device);
+        ASSERT_GE(fd, 0) << device;
+        fds.push_back(fd);
+    }
+    for (int i = 0; i < 500 && s.server->heldPolls() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(3, s.server->heldPolls());
+
+    Clock::time_point left = Clock::now();
+    close(fds[1]);
+    linger reset{1, 0};
+    setsockopt(fds[2], SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    close(fds[2]);
+    for (int i = 0; i < 800 && (s.server->heldPolls() > 1 || s.server->openConnections() > 1); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(1, s.server->heldPolls());
+    // The polls wait 10 s; being dropped well before that is the client's leaving, not the wait.
+    EXPECT_LT(millisSince(left, Clock::now()), 5000.0) << "a liveness bound, not a speed figure";
+    EXPECT_EQ(1, s.server->openConnections());
+
+    glimzo::server::QueuedPush push;
+    push.pushId = "stays";
+    push.title = "T";
+    push.payload = "{}";
+    int64_t id = s.server->store().queuePush(push);
+    ASSERT_GT(id, 0);
+    std::string answer = readAnswer(fds[0], 5000);
+    EXPECT_NE(std::string::npos, answer.find("\"id\":" + std::to_string(id))) << answer;
+    close(fds[0]);
+}
