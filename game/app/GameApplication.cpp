@@ -23,6 +23,7 @@
 #include "game/social/ZorvShareListener.h"
 #include "game/state/BackendPort.h"
 #include "game/state/DataGameManager.h"
+#include "game/state/PromotionEvents.h"
 #include "game/state/Wallet.h"
 #include "game/ui/Navigation.h"
 #include "platform/Plugins.h"
@@ -129,8 +130,7 @@ bool GameApplication::onLaunched() {
 
 void GameApplication::onEnterBackground() {
     engine::Director::getInstance().stopAnimation();
-    Events* event = DataGameManager::getInstance()->getCurrentEvent();
-    if (event && event->getIdEvent() != 0) event->saveJSON();
+    PromotionEvents::get().saveAtBackground();
 }
 
 void GameApplication::onEnterForeground() {

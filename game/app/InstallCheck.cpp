@@ -10,7 +10,7 @@
 #include "engine/Scene.h"
 #include "game/dialogs/Dialog.h"
 #include "game/social/NativeAdapter.h"
-#include "game/state/DataGameManager.h"
+#include "game/state/PromotionEvents.h"
 
 namespace {
 const float kButtonScale = 1.4f;
@@ -19,7 +19,7 @@ const int kButtonFont = 25;
 const int kDialogZ = 2;
 
 Events* waitingInstall() {
-    Events* event = DataGameManager::getInstance()->getCurrentEvent();
+    Events* event = PromotionEvents::get().current();
     if (!event || event->getTypeEvent() != Events::Install || event->getStateEvent() != Events::StateClicked)
         return nullptr;
     return event;
@@ -72,7 +72,7 @@ void onSceneOfNow(std::function<void(engine::Node* scene)> show) {
 
 // Pays the waiting reward now and refreshes every coin label; the coins paid (0 when already paid).
 int pay() {
-    return DataGameManager::getInstance()->completeInstallEvent();
+    return PromotionEvents::get().completeInstall();
 }
 
 // The foreground reward, paid at once: "You've installed game from Event %s, get %d coin!" on

@@ -1,6 +1,6 @@
 // The two install checks of a promotion event: when the application comes back to the
 // foreground, and each time the main menu is built. A check that finds the promoted game
-// installed pays the reward at that moment (DataGameManager::completeInstallEvent) and then
+// installed pays the reward at that moment (PromotionEvents::completeInstall) and then
 // tells the player; the dialog's "OK" only closes it. Used by GameApplication and HelloWorld.
 #pragma once
 

@@ -11,6 +11,7 @@
 #include "game/backend/Downloads.h"
 #include "game/backend/QuizPackFetch.h"
 #include "game/social/NativeAdapter.h"
+#include "game/state/BackendSwitches.h"
 #include "game/state/DataGameManager.h"
 #include "platform/Config.h"
 #include "platform/Plugins.h"
@@ -26,8 +27,6 @@ const char* const kOrientation = "ver";
 // The update alert the backend's ban switch raises.
 const char* const kUpdateMessage = "Cập nhật để có những tính năng mới nhất bạn nhé";
 const char* const kUpdateTitle = "Cập nhật";
-// Longest picture id kept as a file name (with ".jpg" well inside the file system's 255).
-const size_t kMaxPictureId = 200;
 
 // Whole wall-clock seconds, as the spacing rules count them.
 double nowSeconds() { return static_cast<double>(engine::Clock::getInstance().now()); }
@@ -69,11 +68,7 @@ void Trelmo::resetForLaunch() {
     setIsBan(false);
     setIsUpdate(false);
     setLinkMyApp("");
-    setIdAppTrelmo("");
-    setUniqIdAppTrelmo("");
-    setLinkImageTrelmo("");
-    setLinkDownloadGameTrelmo("");
-    setPathImageTrelmo("");
+    HouseAds::get().reset();
     setPathImageEvent("");
 }
 
@@ -160,7 +155,7 @@ void Trelmo::onGetRequestInfoMyApp(engine::HttpClient* client, engine::HttpRespo
         eventId = answer.eventId;
         data->setShowAd(answer.showAd);
         data->setIdEvent(eventId);
-        if (answer.hasReview) data->setIsReview(answer.isReview);
+        if (answer.hasReview) BackendSwitches::get().setReview(answer.isReview);
     }
 
     if (getIsBan()) NativeAdapter::showAlert(kUpdateMessage, kUpdateTitle, getLinkMyApp(), false);
@@ -201,12 +196,6 @@ std::string Trelmo::eventPictureName(int id) {
     return name;
 }
 
-bool Trelmo::isSafePictureId(const std::string& id) {
-    return !id.empty() && id != "." && id != ".." && id.size() <= kMaxPictureId &&
-           id.find('/') == std::string::npos &&
-           engine::FileUtils::isSafeRelativeName(id + ".jpg");
-}
-
 void Trelmo::onPostRequestTrelmo(int local) {
     setIsLoadFinish(false);
     std::string url = backendUrl(backend::houseAdPath(getTypeOs(), local, getIdMyApp(),
@@ -218,25 +207,16 @@ void Trelmo::onPostRequestTrelmo(int local) {
 
 void Trelmo::onGetRequestTrelmo(engine::HttpClient* client, engine::HttpResponse* response) {
     if (!answered(client, response)) return;
-    backend::HouseAdAnswer answer = backend::readHouseAd(response->bodyText());
-    if (answer.hasId) setIdAppTrelmo(answer.id);
-    if (answer.hasUniqueId) setUniqIdAppTrelmo(answer.uniqueId);
-    if (answer.hasLinkImage) {
-        setLinkImageTrelmo(answer.linkImage);
-        const std::string id = getIdAppTrelmo();
-        if (!isSafePictureId(id)) {
-            // The id names the picture file; one that is no plain file name could write anywhere.
-            engine::log("house ad: the id \"%s\" is not a plain file name; no picture, no dialog", id.c_str());
-            setPathImageTrelmo("");
-        } else {
-            setPathImageTrelmo(files().writableDir() + id + ".jpg");
-            if (files().fileExists(getPathImageTrelmo()))
-                setIsLoadFinish(true);
-            else
-                onDownloadImageTrelmo(getLinkImageTrelmo(), id);
-        }
+    switch (HouseAds::get().take(response->bodyText())) {
+    case HouseAds::Picture::OnDisk:
+        setIsLoadFinish(true);
+        break;
+    case HouseAds::Picture::Download:
+        onDownloadImageTrelmo(getLinkImageTrelmo(), getIdAppTrelmo());
+        break;
+    case HouseAds::Picture::Nothing:
+        break;
     }
-    if (answer.hasLinkApk) setLinkDownloadGameTrelmo(answer.linkApk);
 }
 
 void Trelmo::onDownloadImageTrelmo(const std::string& url, const std::string& name) {

@@ -14,6 +14,7 @@
 
 #include "engine/HttpClient.h"
 #include "engine/Node.h"
+#include "game/backend/HouseAds.h"
 #include "game/state/BackendPort.h"
 
 // Placement names as the ads plug-in's configuration knows them ("interestial" is spelled so there).
@@ -55,7 +56,7 @@ public:
     // Percent-encoding of a query value.
     static std::string url_encode(const std::string& text);
 
-    // --- House ads ---
+    // --- House ads (the ad's members are HouseAds') ---
     // Asks the backend for a house ad (`local` 0); the answer fills the house-ad members and
     // starts the picture download.
     void onPostRequestTrelmo(int local);
@@ -84,8 +85,6 @@ public:
 
     // The picture name of an event, "event_<id>" (saved with ".jpg").
     static std::string eventPictureName(int id);
-    // True for a house-ad id that can name a picture file: a plain file name, no folders.
-    static bool isSafePictureId(const std::string& id);
 
     // --- The state's backend port ---
     void requestAppInfo() override { onPostRequestInfoMyApp(); }
@@ -117,16 +116,16 @@ public:
     virtual void setIsUpdate(bool value) { isUpdate = value; }
     virtual std::string getLinkMyApp() const { return linkMyApp; }
     virtual void setLinkMyApp(const std::string& value) { linkMyApp = value; }
-    virtual std::string getIdAppTrelmo() const { return idAppTrelmo; }
-    virtual void setIdAppTrelmo(const std::string& value) { idAppTrelmo = value; }
-    virtual std::string getUniqIdAppTrelmo() const { return uniqIdAppTrelmo; }
-    virtual void setUniqIdAppTrelmo(const std::string& value) { uniqIdAppTrelmo = value; }
-    virtual std::string getLinkImageTrelmo() const { return linkImageTrelmo; }
-    virtual void setLinkImageTrelmo(const std::string& value) { linkImageTrelmo = value; }
-    virtual std::string getLinkDownloadGameTrelmo() const { return linkDownloadGameTrelmo; }
-    virtual void setLinkDownloadGameTrelmo(const std::string& value) { linkDownloadGameTrelmo = value; }
-    virtual std::string getPathImageTrelmo() const { return pathImageTrelmo; }
-    virtual void setPathImageTrelmo(const std::string& value) { pathImageTrelmo = value; }
+    virtual std::string getIdAppTrelmo() const { return HouseAds::get().id(); }
+    virtual void setIdAppTrelmo(const std::string& value) { HouseAds::get().setId(value); }
+    virtual std::string getUniqIdAppTrelmo() const { return HouseAds::get().uniqueId(); }
+    virtual void setUniqIdAppTrelmo(const std::string& value) { HouseAds::get().setUniqueId(value); }
+    virtual std::string getLinkImageTrelmo() const { return HouseAds::get().pictureUrl(); }
+    virtual void setLinkImageTrelmo(const std::string& value) { HouseAds::get().setPictureUrl(value); }
+    virtual std::string getLinkDownloadGameTrelmo() const { return HouseAds::get().storeLink(); }
+    virtual void setLinkDownloadGameTrelmo(const std::string& value) { HouseAds::get().setStoreLink(value); }
+    virtual std::string getPathImageTrelmo() const { return HouseAds::get().picturePath(); }
+    virtual void setPathImageTrelmo(const std::string& value) { HouseAds::get().setPicturePath(value); }
     virtual std::string getPathImageEvent() const { return pathImageEvent; }
     virtual void setPathImageEvent(const std::string& value) { pathImageEvent = value; }
 
@@ -155,10 +154,5 @@ private:
     bool isBan = false;
     bool isUpdate = false;
     std::string linkMyApp;
-    std::string idAppTrelmo;
-    std::string uniqIdAppTrelmo;
-    std::string linkImageTrelmo;
-    std::string linkDownloadGameTrelmo;
-    std::string pathImageTrelmo;
     std::string pathImageEvent;
 };

@@ -3,15 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/Log.h"
-#include "engine/SettingsStore.h"
 #include "game/state/BackendPort.h"
 #include "game/state/LevelManager.h"
 #include "game/state/Progress.h"
-#include "platform/Config.h"
 
 namespace {
-engine::SettingsStore& store() { return engine::SettingsStore::getInstance(); }
 
 // Digits with a comma between each group of three, counted from the right.
 std::string groupDigits(long long n) {
@@ -54,20 +50,15 @@ void DataGameManager::reset() {
     QuizPackRun::get().clear();
     GiftCodes::get().reset();
     Identity::get().clear();
-    currentEvent.reset();
-    showAd = 0;
-    idEvent = -1;
-    idOnesignal.clear();
+    PromotionEvents::get().reset();
+    BackendSwitches::get().reset();
     currentScreen = ScreenMenu;
-    linkShare = platform::Config::current().webUrl;
 }
 
 void DataGameManager::initData() {
     // A launch starts from the start values, also when a process launches twice (tests do).
     Identity::get().clear();
-    showAd = 0;
-    idEvent = -1;
-    isReview = false;
+    BackendSwitches::get().startLaunch();
     initEvent();
     // Built before the identity is loaded, so the request's user is empty, as the backend expects.
     if (BackendPort* backend = BackendPort::installed()) backend->requestAppInfo();
@@ -76,25 +67,6 @@ void DataGameManager::initData() {
 
     LevelManager::getInstance()->initChapter(Progress::storedChapter());
     GiftCodes::get().load();
-}
-
-void DataGameManager::initEvent() {
-    std::string stored = store().getString(StoreKeys::kEvents, "");
-    engine::log("strEvent %s", stored.c_str());
-    currentEvent.reset();
-    currentEvent = std::make_unique<Events>(Events::fromJSON(stored));
-}
-
-int DataGameManager::completeInstallEvent() {
-    Events* event = currentEvent.get();
-    if (!event || event->getStateEvent() == Events::StateDone) return 0;
-    const int reward = event->getReward();
-    // The done state and the coins reach the file together, or neither does.
-    engine::SettingsStore::Transaction tx;
-    event->setState(Events::StateDone);
-    Wallet::credit(reward);
-    event->saveJSON();
-    return reward;
 }
 
 std::string DataGameManager::formatCoins(int count) {

@@ -1,20 +1,20 @@
-// The game's state store: the launch step that loads the state, the current promotion event, the
-// switches the backend sends and which screen shows, and the one place the screens find the
-// state's long-standing names. Each further concern has its own owner in game/state, to which
-// those names forward: Identity, Wallet, GiftCodes, Progress, QuizPackRun. Every persisted value
-// lives in the engine's settings store under the keys named in StoreKeys. Made on first use by
-// the launch sequence.
+// The game's state store: the launch step that loads the state, which screen shows, and the one
+// place the screens find the state's long-standing names. Each concern has its own owner in
+// game/state, to which those names forward: Identity, Wallet, GiftCodes, PromotionEvents,
+// BackendSwitches, Progress, QuizPackRun. Every persisted value lives in the engine's settings
+// store under the keys named in StoreKeys. Made on first use by the launch sequence.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/HttpClient.h"
+#include "game/state/BackendSwitches.h"
 #include "game/state/Events.h"
 #include "game/state/GiftCodes.h"
 #include "game/state/Identity.h"
 #include "game/state/Level.h"
+#include "game/state/PromotionEvents.h"
 #include "game/state/QuizPackRun.h"
 #include "game/state/StoreKeys.h"
 #include "game/state/Wallet.h"
@@ -30,7 +30,7 @@ public:
     // Loads the persisted state; run once by the launch sequence before the first scene.
     void initData();
     // Replaces the current event with the one stored under "events" (blank when none or unreadable).
-    void initEvent();
+    void initEvent() { PromotionEvents::get().reload(); }
 
     // Identity texts (copies).
     std::string getEmail() const { return Identity::get().email(); }
@@ -58,30 +58,20 @@ public:
     // True when `code` was redeemed on this device before.
     bool isGiftCodeUsed(const std::string& code) const { return GiftCodes::get().isUsed(code); }
 
-    // Pays the current event's install reward once: the event becomes done, its reward is added
-    // and the record stored, all at this moment (the coin notice with them), so that neither a
-    // crash nor a second check can lose or repeat the reward. Returns the coins paid (0 when the
-    // event was not waiting for its install).
-    int completeInstallEvent();
-
-    // Whether the backend's configuration reports the game as under store review ("isReview").
-    bool getIsReview() const { return isReview; }
-    void setIsReview(bool value) { isReview = value; }
-
-    // Backend switches and ids.
-    virtual int getShowAd() const { return showAd; }
-    virtual void setShowAd(int value) { showAd = value; }
-    virtual int getIdEvent() const { return idEvent; }
-    virtual void setIdEvent(int value) { idEvent = value; }
-    virtual std::string getIdOnesignal() const { return idOnesignal; }
-    virtual void setIdOnesignal(const std::string& value) { idOnesignal = value; }
-    virtual std::string getLinkShare() const { return linkShare; }
-    virtual void setLinkShare(const std::string& value) { linkShare = value; }
+    // Backend switches and ids (BackendSwitches').
+    virtual int getShowAd() const { return BackendSwitches::get().showAd(); }
+    virtual void setShowAd(int value) { BackendSwitches::get().setShowAd(value); }
+    virtual int getIdEvent() const { return BackendSwitches::get().eventId(); }
+    virtual void setIdEvent(int value) { BackendSwitches::get().setEventId(value); }
+    virtual std::string getIdOnesignal() const { return BackendSwitches::get().pushId(); }
+    virtual void setIdOnesignal(const std::string& value) { BackendSwitches::get().setPushId(value); }
+    virtual std::string getLinkShare() const { return BackendSwitches::get().shareLink(); }
+    virtual void setLinkShare(const std::string& value) { BackendSwitches::get().setShareLink(value); }
 
     // Gift codes already redeemed, oldest first.
     const std::vector<std::string>& getGiftCodes() const { return GiftCodes::get().codes(); }
     // The current promotion event; after initData there always is one (blank when none is stored).
-    Events* getCurrentEvent() const { return currentEvent.get(); }
+    Events* getCurrentEvent() const { return PromotionEvents::get().current(); }
     // Which screen was created last (ScreenCode); each screen sets it when it is made.
     int getCurrentScreen() const { return currentScreen; }
     void setCurrentScreen(int screen) { currentScreen = screen; }
@@ -126,14 +116,6 @@ protected:
     virtual ~DataGameManager();
 
 private:
-
     bool isPlaying = false;
-    std::unique_ptr<Events> currentEvent;
-    int showAd = 0;
-    int idEvent = -1;
-    bool isReview = false;
-    std::string idOnesignal;
     int currentScreen = ScreenMenu;
-    // The link attached to the menu's share; the game's web page by default.
-    std::string linkShare;
 };

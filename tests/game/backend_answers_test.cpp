@@ -9,6 +9,7 @@
 #include <string>
 
 #include "game/backend/BackendAnswers.h"
+#include "game/backend/HouseAds.h"
 #include "game/backend/Trelmo.h"
 
 namespace {
@@ -67,7 +68,7 @@ TEST(BackendUrls, onlyPlainFileNamesServeAsPictureIds) {
         {"..", false}, {"/etc/x", false}, {"a\\b", false}, {std::string("a\0b", 3), false},
         {std::string(201, 'x'), false},
     };
-    for (const auto& [id, safe] : cases) EXPECT_EQ(Trelmo::isSafePictureId(id), safe) << id;
+    for (const auto& [id, safe] : cases) EXPECT_EQ(HouseAds::isSafePictureId(id), safe) << id;
 }
 
 TEST(BackendAnswers, appInfoTakesOnlyTheLiteralTrueAndReadsTheInnerConfiguration) {
