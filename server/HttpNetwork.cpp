@@ -165,9 +165,11 @@ public:
 struct HttpNetwork::Impl {
     NetworkOptions options;
     Handler handler;
+    FastHandler fast;
     std::unique_ptr<ssl::context> tls;
     std::atomic<bool> stopping{false};
     std::atomic<uint64_t> activity{0};
+    std::atomic<uint64_t> fastAnswers{0};
 
     // Open connections, by peer address too; sessions remove themselves from any thread, so
     // these sit behind the mutex.
@@ -427,6 +429,20 @@ private:
         // connection has no other operation under way and the strand nothing to run for it, so
         // the write (and, on a plain connection, the wait for the next request) needs no hop to
         // an I/O thread. Only stop() may look at the connection meanwhile; the mutex keeps it out.
+        // An answer the route has in memory goes out from here, with no hop to the pool and back.
+        if (net_.fast) {
+            std::optional<HttpReply> ready;
+            try {
+                ready = net_.fast(*request);
+            } catch (const std::exception&) {
+                ready.reset();  // the pool's handler answers it, and reports what went wrong
+            }
+            if (ready) {
+                net_.fastAnswers.fetch_add(1, std::memory_order_relaxed);
+                std::lock_guard<std::mutex> lock(answering_);
+                return write(std::move(*ready));
+            }
+        }
         auto self = this->shared_from_this();
         Responder responder([self](HttpReply&& reply) {
             std::lock_guard<std::mutex> lock(self->answering_);
@@ -719,12 +735,14 @@ void HttpNetwork::Impl::checkDrained() {
     drainTimer.async_wait([this](const error_code&) { checkDrained(); });
 }
 
-std::unique_ptr<HttpNetwork> HttpNetwork::create(const NetworkOptions& options, Handler handler, std::string* error) {
+std::unique_ptr<HttpNetwork> HttpNetwork::create(const NetworkOptions& options, Handler handler, std::string* error,
+                                                 FastHandler fast) {
     std::unique_ptr<HttpNetwork> network(new HttpNetwork());
     network->impl_ = std::make_unique<Impl>();
     Impl& impl = *network->impl_;
     impl.options = options;
     impl.handler = std::move(handler);
+    impl.fast = std::move(fast);
     if (options.tlsCert.empty() != options.tlsKey.empty()) {
         *error = "--tls-cert and --tls-key go together";
         return nullptr;
@@ -818,6 +836,8 @@ void HttpNetwork::stop() {
 bool HttpNetwork::stopping() const { return impl_->stopping.load(); }
 
 void HttpNetwork::post(std::function<void()> task) { impl_->toPool(std::move(task)); }
+
+uint64_t HttpNetwork::answeredFromMemory() const { return impl_->fastAnswers.load(std::memory_order_relaxed); }
 
 int HttpNetwork::openConnections() const {
     std::lock_guard<std::mutex> lock(impl_->mutex);

@@ -2,7 +2,7 @@
 // write every connection without blocking, so a slow, idle or held connection costs a few
 // kilobytes and no thread. Each complete request goes to a bounded pool of worker threads, where
 // the handler (HttpServer's routes) runs; the answer comes back through a Responder from any
-// thread. It enforces HttpLimits, speaks TLS when given a certificate, streams file answers in
+// thread. Only an answer the fast handler gives from memory is written without that hop. It enforces HttpLimits, speaks TLS when given a certificate, streams file answers in
 // small pieces and gives memory back after a burst. Nothing outside this unit sees Beast.
 #pragma once
 
@@ -30,7 +30,10 @@ struct NetworkOptions {
 class HttpNetwork {
 public:
     // Loads the TLS certificate and key when given; null with `error` set when they do not load.
-    static std::unique_ptr<HttpNetwork> create(const NetworkOptions& options, Handler handler, std::string* error);
+    // `fast` (optional) is asked first for every request, on the I/O thread; what it declines
+    // goes to `handler` on the pool.
+    static std::unique_ptr<HttpNetwork> create(const NetworkOptions& options, Handler handler, std::string* error,
+                                               FastHandler fast = nullptr);
     ~HttpNetwork();
 
     // Binds and listens; the port (the chosen one for port 0), or -1 with `error` set.
@@ -46,6 +49,9 @@ public:
 
     // Runs `task` on the worker pool (work that a held request does later, off the I/O threads).
     void post(std::function<void()> task);
+
+    // Requests answered by the fast handler so far.
+    uint64_t answeredFromMemory() const;
 
     // Connections open right now, in all and from one peer address.
     int openConnections() const;

@@ -88,12 +88,43 @@ private:
     std::string problem_;
 };
 
-void send(const Responder& res, const Answer& answer) {
+HttpReply replyOf(const Answer& answer) {
     HttpReply reply;
     reply.status = answer.status;
     reply.body = answer.body;
     reply.headers.emplace_back("Cache-Control", "no-store");
-    res.send(std::move(reply));
+    return reply;
+}
+
+void send(const Responder& res, const Answer& answer) { res.send(replyOf(answer)); }
+
+// The query of /Trelmo/processRequest.php, read the same way on both paths.
+struct ProcessRequest {
+    std::string problem;  // the 400 answer's message, when not empty
+    int64_t cmd = 0;
+    std::string version, package, idApp;
+};
+
+ProcessRequest readProcessRequest(const HttpRequest& req) {
+    Query q(req);
+    ProcessRequest r;
+    r.cmd = q.integer("cmd", true, 0, 1);
+    q.integer("typeos", false, -1000000, 1000000);
+    q.integer("typeadmob", false, -1000000, 1000000);
+    r.version = q.number("version");
+    q.text("user", false);
+    q.text("country", false);
+    q.text("orientation", false);
+    if (r.cmd == 0) {
+        r.package = q.text("package", true);
+        if (q.failed()) r.problem = q.problem();
+        else if (r.package.empty()) r.problem = "empty package";
+        return r;
+    }
+    q.integer("local", false, -1000000, 1000000);
+    r.idApp = q.text("idapp", false);
+    if (q.failed()) r.problem = q.problem();
+    return r;
 }
 
 bool hostHeaderIsPlain(const std::string& host) {
@@ -203,7 +234,8 @@ std::unique_ptr<HttpServer> HttpServer::create(const ServeOptions& options, std:
     net.limits = options.limits;
     HttpServer* self = server.get();
     server->network_ = HttpNetwork::create(
-        net, [self](const HttpRequest& req, Responder responder) { self->handle(req, std::move(responder)); }, error);
+        net, [self](const HttpRequest& req, Responder responder) { self->handle(req, std::move(responder)); }, error,
+        [self](const HttpRequest& req) { return self->handleFast(req); });
     if (!server->network_) return nullptr;
     server->installRoutes();
     return server;
@@ -243,48 +275,54 @@ std::string HttpServer::mediaBase(const std::string& hostHeader) const {
     return scheme + listenAddress();
 }
 
-void HttpServer::handle(const HttpRequest& req, Responder responder) {
+const HttpServer::Route* HttpServer::route(const HttpRequest& req, std::string* allowed) const {
     const std::string& method = req.method == "HEAD" ? std::string("GET") : req.method;
-    bool pathKnown = false;
-    std::string allowed;
     for (const Route& route : routes_) {
         bool match = route.prefix ? req.path.rfind(route.path, 0) == 0 : req.path == route.path;
         if (!match) continue;
-        if (route.method == method) return route.handler(req, std::move(responder));
-        pathKnown = true;
-        allowed += (allowed.empty() ? "" : ", ") + route.method;
+        if (route.method == method) return &route;
+        if (allowed) *allowed += (allowed->empty() ? "" : ", ") + route.method;
     }
-    if (!pathKnown) return responder.send(jsonError(404, "not found"));
+    return nullptr;
+}
+
+std::optional<HttpReply> HttpServer::handleFast(const HttpRequest& req) const {
+    const Route* found = route(req, nullptr);
+    if (!found || !found->fast) return std::nullopt;
+    return found->fast(req);
+}
+
+void HttpServer::handle(const HttpRequest& req, Responder responder) {
+    std::string allowed;
+    if (const Route* found = route(req, &allowed)) return found->handler(req, std::move(responder));
+    if (allowed.empty()) return responder.send(jsonError(404, "not found"));
     HttpReply reply = jsonError(405, "method not allowed");
     reply.headers.emplace_back("Allow", allowed);
     responder.send(std::move(reply));
 }
 
 void HttpServer::installRoutes() {
-    auto get = [this](const char* path, Handler handler) { routes_.push_back({"GET", path, false, std::move(handler)}); };
+    auto get = [this](const char* path, Handler handler, FastHandler fast = nullptr) {
+        routes_.push_back({"GET", path, false, std::move(handler), std::move(fast)});
+    };
     auto post = [this](const char* path, Handler handler) {
-        routes_.push_back({"POST", path, false, std::move(handler)});
+        routes_.push_back({"POST", path, false, std::move(handler), nullptr});
     };
 
+    // App info and house ads: the answers in the rules' cache (fresh for --cache-ms) are given
+    // from memory; a miss or a stale entry goes to the pool, which asks the store.
     get("/Trelmo/processRequest.php", [this](const HttpRequest& req, Responder res) {
-        Query q(req);
-        int64_t cmd = q.integer("cmd", true, 0, 1);
-        q.integer("typeos", false, -1000000, 1000000);
-        q.integer("typeadmob", false, -1000000, 1000000);
-        std::string version = q.number("version");
-        q.text("user", false);
-        q.text("country", false);
-        q.text("orientation", false);
-        if (cmd == 0) {
-            std::string package = q.text("package", true);
-            if (q.failed()) return send(res, errorAnswer(400, q.problem()));
-            if (package.empty()) return send(res, errorAnswer(400, "empty package"));
-            return send(res, rules_->appInfo(package, version));
-        }
-        q.integer("local", false, -1000000, 1000000);
-        std::string idApp = q.text("idapp", false);
-        if (q.failed()) return send(res, errorAnswer(400, q.problem()));
-        send(res, rules_->houseAd(idApp, mediaBase(req.header("Host"))));
+        ProcessRequest r = readProcessRequest(req);
+        if (!r.problem.empty()) return send(res, errorAnswer(400, r.problem));
+        if (r.cmd == 0) return send(res, rules_->appInfo(r.package, r.version));
+        send(res, rules_->houseAd(r.idApp, mediaBase(req.header("Host"))));
+    }, [this](const HttpRequest& req) -> std::optional<HttpReply> {
+        ProcessRequest r = readProcessRequest(req);
+        if (!r.problem.empty()) return std::nullopt;
+        std::optional<Answer> cached = r.cmd == 0 ? rules_->cachedAppInfo(r.package, r.version)
+                                                  : rules_->cachedHouseAd(r.idApp, mediaBase(req.header("Host")));
+        if (!cached) return std::nullopt;
+        return replyOf(*cached);
     });
 
     get("/Trelmo/getEvent.php", [this](const HttpRequest& req, Responder res) {
@@ -384,7 +422,7 @@ void HttpServer::installRoutes() {
                                                             std::to_string(range.last) + "/" + std::to_string(size));
         }
         res.send(std::move(reply));
-    }});
+    }, nullptr});
 }
 
 // The desktop push channel: a long poll per device, held on the wake-up hub (PushWakeups) until

@@ -73,6 +73,9 @@ public:
     int heldPolls() const { return static_cast<int>(wakeups_->held()); }
     int maxHeldPolls() const { return maxHeldPolls_; }
 
+    // Requests answered from memory on the I/O threads (app info and house ads from the cache).
+    uint64_t answeredFromMemory() const { return network_->answeredFromMemory(); }
+
     // Connections open right now (all, and from one peer address).
     int openConnections() const { return network_->openConnections(); }
     int openConnections(const std::string& address) const { return network_->openConnections(address); }
@@ -83,11 +86,17 @@ private:
         std::string path;
         bool prefix;  // `path` is a prefix ("/media/")
         Handler handler;
+        // Answers from memory on the I/O thread when it can (see FastHandler); may be empty.
+        FastHandler fast;
     };
 
     HttpServer() = default;
     void installRoutes();
     void handle(const HttpRequest& req, Responder responder);
+    std::optional<HttpReply> handleFast(const HttpRequest& req) const;
+    // The route for the request's method and path; null when there is none (`allowed` then
+    // lists the methods the path takes, if any).
+    const Route* route(const HttpRequest& req, std::string* allowed) const;
     // The desktop push channel: one PushPoll per request, held on the wake-up hub.
     void pushPoll(const HttpRequest& req, Responder responder);
     std::string mediaBase(const std::string& hostHeader) const;

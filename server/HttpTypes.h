@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,6 +77,11 @@ private:
 
 // A route: reads the request and answers through the responder (now or later).
 using Handler = std::function<void(const HttpRequest&, Responder)>;
+
+// A route's answer from memory, asked on the I/O thread that read the request before it goes to
+// the worker pool. It must neither touch the store nor block (a read under a short lock at
+// most); nullopt sends the request to the pool and its Handler as usual.
+using FastHandler = std::function<std::optional<HttpReply>(const HttpRequest&)>;
 
 // A JSON error answer {"error": message} with the status; the message is made valid UTF-8.
 HttpReply jsonError(int status, const std::string& message);

@@ -162,10 +162,56 @@ Answer Rules::storeFailure(const char* what) {
     return errorAnswer(503, "storage unavailable");
 }
 
+namespace {
+
+// The answer differs by version only through "isBan"; versions are few, so each is cached.
+std::string appInfoKey(const std::string& package, const std::string& version) {
+    return package + "\n" + canonicalVersion(version);
+}
+
+// One of `ads` (not empty), chosen by weight with no shared state, so that any number of server
+// processes can answer.
+Answer pickHouseAd(const std::vector<HouseAd>& ads, const std::string& mediaBase) {
+    int64_t total = 0;
+    for (const HouseAd& ad : ads) total += ad.weight;
+    std::uniform_int_distribution<int64_t> dist(0, total - 1);
+    int64_t ticket = dist(picker());
+    const HouseAd* chosen = &ads.back();
+    for (const HouseAd& ad : ads) {
+        if (ticket < ad.weight) {
+            chosen = &ad;
+            break;
+        }
+        ticket -= ad.weight;
+    }
+    rapidjson::StringBuffer buffer;
+    JsonWriter w(buffer);
+    w.StartObject();
+    key(w, "id", std::to_string(chosen->id));
+    key(w, "unique_id", chosen->package);
+    key(w, "linkImage", mediaUrl(mediaBase, chosen->image));
+    key(w, "linkApk", chosen->linkApk);
+    w.EndObject();
+    return ok(done(buffer));
+}
+
+}  // namespace
+
+std::optional<Answer> Rules::cachedAppInfo(const std::string& package, const std::string& version) const {
+    Answer cached;
+    if (!infoCache_.get(appInfoKey(package, version), &cached)) return std::nullopt;
+    return cached;
+}
+
+std::optional<Answer> Rules::cachedHouseAd(const std::string& idApp, const std::string& mediaBase) const {
+    std::vector<HouseAd> ads;
+    if (!adCache_.get(idApp, &ads) || ads.empty()) return std::nullopt;
+    return pickHouseAd(ads, mediaBase);
+}
+
 Answer Rules::appInfo(const std::string& package, const std::string& version) {
     Answer cached;
-    // The answer differs by version only through "isBan"; versions are few, so each is cached.
-    const std::string cacheKey = package + "\n" + canonicalVersion(version);
+    const std::string cacheKey = appInfoKey(package, version);
     if (infoCache_.get(cacheKey, &cached)) return cached;
     // An event that was retired (or never added) is not announced: the game would fetch it and
     // find nothing. appInfo() leaves the event id at 0 then.
@@ -214,28 +260,7 @@ Answer Rules::houseAd(const std::string& idApp, const std::string& mediaBase) {
         if (!store_.ping()) return storeFailure("house ad");
         return errorAnswer(404, "no house ad");
     }
-    // Chosen by weight with no shared state, so that any number of server processes can answer.
-    int64_t total = 0;
-    for (const HouseAd& ad : ads) total += ad.weight;
-    std::uniform_int_distribution<int64_t> dist(0, total - 1);
-    int64_t ticket = dist(picker());
-    const HouseAd* chosen = &ads.back();
-    for (const HouseAd& ad : ads) {
-        if (ticket < ad.weight) {
-            chosen = &ad;
-            break;
-        }
-        ticket -= ad.weight;
-    }
-    rapidjson::StringBuffer buffer;
-    JsonWriter w(buffer);
-    w.StartObject();
-    key(w, "id", std::to_string(chosen->id));
-    key(w, "unique_id", chosen->package);
-    key(w, "linkImage", mediaUrl(mediaBase, chosen->image));
-    key(w, "linkApk", chosen->linkApk);
-    w.EndObject();
-    return ok(done(buffer));
+    return pickHouseAd(ads, mediaBase);
 }
 
 Answer Rules::event(int64_t id, const std::string& mediaBase) {

@@ -69,7 +69,7 @@ template <typename V>
 class ExpiringCache {
 public:
     explicit ExpiringCache(int millis) : lifetime_(millis) {}
-    bool get(const std::string& key, V* value) {
+    bool get(const std::string& key, V* value) const {
         if (lifetime_.count() <= 0) return false;
         std::shared_lock<std::shared_mutex> lock(mutex_);
         auto it = entries_.find(key);
@@ -86,7 +86,7 @@ public:
 
 private:
     std::chrono::milliseconds lifetime_;
-    std::shared_mutex mutex_;  // every worker reads at once; writes come once per lifetime
+    mutable std::shared_mutex mutex_;  // every worker reads at once; writes come once per lifetime
     std::unordered_map<std::string, std::pair<std::chrono::steady_clock::time_point, V>> entries_;
 };
 
@@ -101,6 +101,10 @@ public:
     // cmd=1: one house ad {"id", "unique_id", "linkImage", "linkApk"}, chosen by weight among the
     // ads that do not promote the asking app; 404 when none is left.
     Answer houseAd(const std::string& idApp, const std::string& mediaBase);
+    // The same answers from the cache alone, without the store and without blocking: nullopt
+    // unless a fresh entry holds them (the network layer gives these from its I/O threads).
+    std::optional<Answer> cachedAppInfo(const std::string& package, const std::string& version) const;
+    std::optional<Answer> cachedHouseAd(const std::string& idApp, const std::string& mediaBase) const;
     // Every member a JSON string, as the game reads them.
     Answer event(int64_t id, const std::string& mediaBase);
     // [coins, kind]; 429 once `address` guessed too many unknown codes in the window.

@@ -304,3 +304,54 @@ TEST_P(Seeded, mediaIsServedWithItsContentType) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Seeded, ::testing::Values(Backend::Sqlite, Backend::Postgres), backendName);
+
+// App info and house ads found fresh in the cache are answered from memory on the I/O thread:
+// byte for byte what the pool gave, and an admin edit shows up once the cache's lifetime ends.
+TEST(CachedAnswers, fromMemoryMatchThePoolByteForByteAndAdminEditsShowAfterTheLifetime) {
+    glimzo::server::RuleSettings rules;
+    rules.cacheMillis = 3000;  // long enough for two requests on a loaded machine
+    InProcessServer s(rules);
+    std::string png = writePng(s.dir, "pic.png"), adId;
+    ASSERT_EQ(0, s.admin({"config", "set", "--package", kGame, "--id-app", "glimzo", "--showad", "7"}));
+    ASSERT_EQ(0, s.admin({"ad", "add", "--package", "morvane.studio.pebblestack", "--link",
+                          "market://details?id=morvane.studio.pebblestack", "--image", png, "--media", s.media},
+                         &adId));
+    adId.pop_back();
+    ASSERT_TRUE(s.start());
+    const std::string info = std::string("/Trelmo/processRequest.php?cmd=0&version=3.3&package=") + kGame;
+    const std::string ad = std::string("/Trelmo/processRequest.php?cmd=1&idapp=") + kGame;
+    auto body = [](const std::string& answer) { return answer.substr(answer.find("\r\n\r\n") + 4); };
+    auto showad = [&](const std::string& answer) {
+        rapidjson::Document outer = parseJson(body(answer));
+        return parseJson(outer["config"].GetString())["showad"].GetInt();
+    };
+
+    for (const std::string& target : {info, ad}) {
+        std::string fromPool, fromMemory;
+        uint64_t before = s.server->answeredFromMemory();
+        ASSERT_EQ(200, rawGet(s.port, target, &fromPool)) << target;
+        EXPECT_EQ(before, s.server->answeredFromMemory()) << target;
+        ASSERT_EQ(200, rawGet(s.port, target, &fromMemory)) << target;
+        EXPECT_EQ(before + 1, s.server->answeredFromMemory()) << target;
+        EXPECT_EQ(fromPool, fromMemory) << target;
+    }
+    // A version written another way is the same cache entry; a bad query is never answered here.
+    std::string answer;
+    uint64_t before = s.server->answeredFromMemory();
+    ASSERT_EQ(200, rawGet(s.port, std::string("/Trelmo/processRequest.php?cmd=0&version=03.3&package=") + kGame,
+                          &answer));
+    EXPECT_EQ(7, showad(answer));
+    EXPECT_EQ(before + 1, s.server->answeredFromMemory());
+    EXPECT_EQ(400, rawGet(s.port, std::string("/Trelmo/processRequest.php?cmd=0&version=x&package=") + kGame));
+    EXPECT_EQ(before + 1, s.server->answeredFromMemory());
+
+    ASSERT_EQ(0, s.admin({"config", "set", "--package", kGame, "--showad", "9"}));
+    ASSERT_EQ(0, s.admin({"ad", "retire", adId}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3300));
+    ASSERT_EQ(200, rawGet(s.port, info, &answer));
+    EXPECT_EQ(9, showad(answer));
+    ASSERT_EQ(200, rawGet(s.port, info, &answer));
+    EXPECT_EQ(9, showad(answer));
+    EXPECT_EQ(404, rawGet(s.port, ad, &answer));
+    EXPECT_EQ(404, rawGet(s.port, ad, &answer));
+}
