@@ -14,6 +14,7 @@
 #include "engine/Sprite.h"
 #include "game/app/InstallCheck.h"
 #include "game/dialogs/DialogMessage.h"
+#include "game/backend/EventFetch.h"
 #include "game/backend/Trelmo.h"
 #include "game/dialogs/DialogDailyBonus.h"
 #include "game/dialogs/DialogSetting.h"
@@ -165,7 +166,7 @@ void HelloWorld::promotionStep() {
     Events* event = data->getCurrentEvent();
     if (data->getIdEvent() != 0 && event && event->getIdEvent() != 0 &&
         event->getStateEvent() != Events::StateDone) {
-        const std::string name = Trelmo::eventPictureName(event->getIdEvent());
+        const std::string name = EventFetch::pictureName(event->getIdEvent());
         client->setPathImageEvent(engine::FileUtils::getInstance().writableDir() + name + ".jpg");
         if (engine::FileUtils::getInstance().fileExists(client->getPathImageEvent())) {
             client->setIsLoadFinish(true);

@@ -1,7 +1,5 @@
 #include "game/backend/Trelmo.h"
 
-#include <cstdio>
-
 #include "engine/Clock.h"
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
@@ -13,6 +11,7 @@
 #include "game/social/NativeAdapter.h"
 #include "game/state/BackendSwitches.h"
 #include "game/state/DataGameManager.h"
+#include "game/state/PromotionEvents.h"
 #include "platform/Config.h"
 #include "platform/Plugins.h"
 
@@ -69,7 +68,7 @@ void Trelmo::resetForLaunch() {
     setIsUpdate(false);
     setLinkMyApp("");
     HouseAds::get().reset();
-    setPathImageEvent("");
+    EventFetch::get().reset();
 }
 
 // --- Ad rules ---
@@ -190,12 +189,6 @@ void Trelmo::updateOneSignal() {
 
 // --- House ads ---
 
-std::string Trelmo::eventPictureName(int id) {
-    char name[32];
-    std::snprintf(name, sizeof name, "event_%d", id);
-    return name;
-}
-
 void Trelmo::onPostRequestTrelmo(int local) {
     setIsLoadFinish(false);
     std::string url = backendUrl(backend::houseAdPath(getTypeOs(), local, getIdMyApp(),
@@ -279,24 +272,8 @@ void Trelmo::onGetEvent(int idEvent) {
 
 void Trelmo::onResponseGetEvent(engine::HttpClient* client, engine::HttpResponse* response) {
     if (!answered(client, response)) return;
-    backend::EventAnswer answer = backend::readEvent(response->bodyText());
-
-    DataGameManager* data = DataGameManager::getInstance();
-    engine::SettingsStore::getInstance().setString(StoreKeys::kEvents, "");
-    data->initEvent();
-    if (!answer.parsed) return;
-    Events* event = data->getCurrentEvent();
-    if (answer.hasId) {
-        event->setIdEvent(answer.id);
-        setPathImageEvent(files().writableDir() + eventPictureName(answer.id) + ".jpg");
-    }
-    if (answer.hasBanner) event->setLinkBanner(answer.banner);
-    if (answer.hasLinkEvent) event->setLinkEvent(answer.linkEvent);
-    if (answer.hasName) event->setName(answer.name);
-    if (answer.hasType) event->setTypeEvent(answer.type);
-    if (answer.hasReward) event->setReward(answer.reward);
-    if (answer.hasPackage) {
-        event->setPackage(answer.package);
-        onDownloadImageTrelmo(event->getLinkBanner(), eventPictureName(event->getIdEvent()));
-    }
+    if (!EventFetch::get().take(response->bodyText())) return;
+    // The answer named the promoted game: its banner is fetched now.
+    const Events* event = PromotionEvents::get().current();
+    onDownloadImageTrelmo(event->getLinkBanner(), EventFetch::pictureName(event->getIdEvent()));
 }

@@ -2,8 +2,10 @@
 // app-info request and acts on the configuration it returns, fetches the house ad and the
 // promotion event of the day with their pictures, reports the player and the push id, and
 // holds the ad timers that decide at the screens' ad points whether an interstitial, the banner
-// or a rewarded video is shown. It is the state layer's BackendPort; the quiz-pack downloads
-// behind the port are QuizPackFetch's, the steps all downloads share Downloads'. Reached through
+// or a rewarded video is shown. It is the state layer's BackendPort; the house ad's members and
+// the reading of its answer are HouseAds', the reading of an event answer EventFetch's, the
+// quiz-pack downloads behind the port QuizPackFetch's, the steps all downloads share Downloads'.
+// Trelmo sends every request and keeps the long-standing names as forwards. Reached through
 // the lazily made singleton `Trelmo::GI()`; a node only so that in-flight requests can retain it
 // as their target.
 #pragma once
@@ -14,6 +16,7 @@
 
 #include "engine/HttpClient.h"
 #include "engine/Node.h"
+#include "game/backend/EventFetch.h"
 #include "game/backend/HouseAds.h"
 #include "game/state/BackendPort.h"
 
@@ -78,13 +81,11 @@ public:
     void loadQuesFromLink(const std::string& link);
     void onLoadQuestionFromLink(engine::HttpClient* client, engine::HttpResponse* response);
 
-    // --- Promotion events ---
+    // --- Promotion events (the answer is read by EventFetch) ---
     // Fetches the event `idEvent`; the answer replaces the stored event.
     void onGetEvent(int idEvent);
     void onResponseGetEvent(engine::HttpClient* client, engine::HttpResponse* response);
 
-    // The picture name of an event, "event_<id>" (saved with ".jpg").
-    static std::string eventPictureName(int id);
 
     // --- The state's backend port ---
     void requestAppInfo() override { onPostRequestInfoMyApp(); }
@@ -126,8 +127,8 @@ public:
     virtual void setLinkDownloadGameTrelmo(const std::string& value) { HouseAds::get().setStoreLink(value); }
     virtual std::string getPathImageTrelmo() const { return HouseAds::get().picturePath(); }
     virtual void setPathImageTrelmo(const std::string& value) { HouseAds::get().setPicturePath(value); }
-    virtual std::string getPathImageEvent() const { return pathImageEvent; }
-    virtual void setPathImageEvent(const std::string& value) { pathImageEvent = value; }
+    virtual std::string getPathImageEvent() const { return EventFetch::get().picturePath(); }
+    virtual void setPathImageEvent(const std::string& value) { EventFetch::get().setPicturePath(value); }
 
     // The base address requests go to (the backend setting), and the address of a path on it.
     static std::string backendUrl(const std::string& path);
@@ -154,5 +155,4 @@ private:
     bool isBan = false;
     bool isUpdate = false;
     std::string linkMyApp;
-    std::string pathImageEvent;
 };
