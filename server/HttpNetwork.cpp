@@ -181,8 +181,14 @@ struct HttpNetwork::Impl {
     // Declared after what the sessions use, so that the handlers it still holds (and the
     // sessions they keep alive) go first.
     std::optional<WorkerPool> pool;
+    // Each I/O thread runs its own context with the connections handed to it, so the threads
+    // share no queue (one shared context costs every handler a contended lock). `io` is the
+    // first thread's and also holds the acceptor and the timers; `more` are the others'.
     asio::io_context io;
+    std::vector<std::unique_ptr<asio::io_context>> more;
+    size_t nextContext = 0;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> moreWork;
     tcp::acceptor acceptor{io};
     asio::steady_timer acceptRetry{io}, trimTimer{io}, drainTimer{io};
     std::chrono::steady_clock::time_point drainUntil;
@@ -216,6 +222,28 @@ struct HttpNetwork::Impl {
             auto found = perAddress.find(address);
             if (found != perAddress.end() && --found->second <= 0) perAddress.erase(found);
         }
+    }
+
+    asio::io_context& nextIo() {
+        size_t i = nextContext++ % (more.size() + 1);
+        return i == 0 ? io : *more[i - 1];
+    }
+    // Runs what is ready on every context from this thread; the handlers run.
+    size_t pollAll() {
+        size_t ran = 0;
+        io.restart();
+        ran += io.poll();
+        for (auto& c : more) {
+            c->restart();
+            ran += c->poll();
+        }
+        return ran;
+    }
+    void stopContexts() {
+        work.reset();
+        moreWork.clear();
+        io.stop();
+        for (auto& c : more) c->stop();
     }
 
     void startAccept();
@@ -674,7 +702,7 @@ private:
 }  // namespace
 
 void HttpNetwork::Impl::startAccept() {
-    acceptor.async_accept(asio::make_strand(io), [this](const error_code& ec, tcp::socket socket) {
+    acceptor.async_accept(asio::make_strand(nextIo()), [this](const error_code& ec, tcp::socket socket) {
         onAccept(ec, std::move(socket));
     });
 }
@@ -775,8 +803,7 @@ void HttpNetwork::Impl::checkDrained() {
         empty = sessions.empty();
     }
     if (empty || std::chrono::steady_clock::now() >= drainUntil) {
-        work.reset();
-        io.stop();
+        stopContexts();
         return;
     }
     drainTimer.expires_after(std::chrono::milliseconds(20));
@@ -811,6 +838,12 @@ std::unique_ptr<HttpNetwork> HttpNetwork::create(const NetworkOptions& options, 
     }
     impl.pool.emplace(std::max(1, options.workerThreads));
     impl.work.emplace(impl.io.get_executor());
+    int n = options.ioThreads;
+    if (n <= 0) n = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    for (int i = 1; i < n; ++i) {
+        impl.more.push_back(std::make_unique<asio::io_context>(1));
+        impl.moreWork.push_back(asio::make_work_guard(*impl.more.back()));
+    }
     return network;
 }
 
@@ -821,18 +854,18 @@ HttpNetwork::~HttpNetwork() {
     // every answer under way is given (and every responder gone) before the parts go.
     impl.stopping.store(true);
     impl.io.restart();
+    for (auto& c : impl.more) c->restart();
     impl.beginStop();
     auto until = std::chrono::steady_clock::now() + kDrainTimeout;
     while (std::chrono::steady_clock::now() < until) {
-        impl.io.restart();
-        size_t ran = impl.io.poll();
+        size_t ran = impl.pollAll();
         if (ran == 0 && impl.busy.load() == 0) break;
         if (ran == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     impl.work.reset();
+    impl.moreWork.clear();
     impl.pool->join();
-    impl.io.restart();
-    impl.io.poll();
+    impl.pollAll();
 }
 
 int HttpNetwork::bind(std::string* error) {
@@ -866,10 +899,8 @@ bool HttpNetwork::run() {
     if (!impl.acceptor.is_open() || impl.stopping.load()) return false;
     impl.startAccept();
     impl.startTrimTimer();
-    int n = impl.options.ioThreads;
-    if (n <= 0) n = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     std::vector<std::thread> threads;
-    for (int i = 1; i < n; ++i) threads.emplace_back([&impl] { impl.io.run(); });
+    for (auto& c : impl.more) threads.emplace_back([c = c.get()] { c->run(); });
     impl.io.run();
     for (auto& t : threads) t.join();
     return true;
