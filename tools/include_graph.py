@@ -17,41 +17,33 @@ def folder_of(path):
     return parts[0] if len(parts) > 1 else "(top)"
 
 
-def unit_graph(folder):
-    """Edges between the units (X.h with X.cpp) of game/FOLDER."""
-    include = re.compile(r'^\s*#\s*include\s*"game/' + re.escape(folder) + r'/([^/"]+)\.h"')
+def scan(paths, node_of, include):
+    """Counts the include lines from each file's node to the node the line names."""
     edges = collections.Counter()
-    units = set()
-    for path in sorted((ROOT / "game" / folder).glob("*")):
+    nodes = set()
+    for path in paths:
         if path.suffix not in (".h", ".cpp"):
             continue
-        source = path.stem
-        units.add(source)
+        source = node_of(path)
+        nodes.add(source)
         for line in path.read_text(encoding="utf-8", errors="replace").splitlines():
             m = include.match(line)
             if m and m.group(1) != source:
                 edges[(source, m.group(1))] += 1
-                units.add(m.group(1))
-    return edges, units
+                nodes.add(m.group(1))
+    return edges, nodes
+
+
+def unit_graph(folder):
+    """Edges between the units (X.h with X.cpp) of game/FOLDER."""
+    include = re.compile(r'^\s*#\s*include\s*"game/' + re.escape(folder) + r'/([^/"]+)\.h"')
+    return scan(sorted((ROOT / "game" / folder).glob("*")), lambda path: path.stem, include)
 
 
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--units":
-        edges, folders = unit_graph(sys.argv[2])
-        return report(edges, folders)
-    edges = collections.Counter()
-    folders = set()
-    for path in sorted((ROOT / "game").rglob("*")):
-        if path.suffix not in (".h", ".cpp"):
-            continue
-        source = folder_of(path)
-        folders.add(source)
-        for line in path.read_text(encoding="utf-8", errors="replace").splitlines():
-            m = INCLUDE.match(line)
-            if m and m.group(1) != source:
-                edges[(source, m.group(1))] += 1
-                folders.add(m.group(1))
-    return report(edges, folders)
+        return report(*unit_graph(sys.argv[2]))
+    return report(*scan(sorted((ROOT / "game").rglob("*")), folder_of, INCLUDE))
 
 
 def report(edges, folders):
