@@ -246,6 +246,15 @@ std::string readAnswer(int fd, int ms) {
     return text;
 }
 
+// Queues a push for `device` through the running server's own store, as a rule would.
+int64_t queueIn(glimzo::server::HttpServer& server, const std::string& device) {
+    glimzo::server::QueuedPush push;
+    push.pushId = device;
+    push.title = "T";
+    push.payload = "{}";
+    return server.store().queuePush(push);
+}
+
 }  // namespace
 
 TEST(PushWakeupProcesses, twoThousandHeldPollsLeaveTheServerAnsweringAndStopAnswersThemAll) {
@@ -272,11 +281,7 @@ TEST(PushWakeupProcesses, twoThousandHeldPollsLeaveTheServerAnsweringAndStopAnsw
         EXPECT_LT(millisSince(asked, Clock::now()), 2000.0) << "a liveness bound, not a speed figure";
     }
     // A push for one of them answers that one only.
-    glimzo::server::QueuedPush push;
-    push.pushId = "many-7";
-    push.title = "T";
-    push.payload = "{}";
-    int64_t id = s.server->store().queuePush(push);
+    int64_t id = queueIn(*s.server, "many-7");
     ASSERT_GT(id, 0);
     std::string answer = readAnswer(fds[7], 5000);
     EXPECT_NE(std::string::npos, answer.find("\"id\":" + std::to_string(id))) << answer;
@@ -320,11 +325,7 @@ TEST(PushWakeupProcesses, aHeldPollWhoseClientLeavesIsDroppedAtOnceAndTheOthersS
     EXPECT_LT(millisSince(left, Clock::now()), 5000.0) << "a liveness bound, not a speed figure";
     EXPECT_EQ(1, s.server->openConnections());
 
-    glimzo::server::QueuedPush push;
-    push.pushId = "stays";
-    push.title = "T";
-    push.payload = "{}";
-    int64_t id = s.server->store().queuePush(push);
+    int64_t id = queueIn(*s.server, "stays");
     ASSERT_GT(id, 0);
     std::string answer = readAnswer(fds[0], 5000);
     EXPECT_NE(std::string::npos, answer.find("\"id\":" + std::to_string(id))) << answer;
