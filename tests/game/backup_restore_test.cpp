@@ -52,6 +52,31 @@ std::string progressOf(engine::SettingsStore& s) {
            (s.getBool("keyShare", false) ? "shared" : "not shared") + "/" + s.getString("keyGift", "[]");
 }
 
+// Stores `snapshot` (the snapshot object's JSON) on the server at `port` as a new backup; its
+// code, or "" when the server did not answer 200.
+std::string storeBackup(int port, const std::string& snapshot) {
+    httplib::Client c("127.0.0.1", port);
+    auto made = c.Post("/glimzo/backup", "{\"snapshot\":" + snapshot + "}", "application/json");
+    EXPECT_TRUE(made && made->status == 200);
+    if (!made || made->status != 200) return "";
+    return made->body.substr(made->body.find("\"code\":\"") + 8, 10);
+}
+
+// A fresh data folder `root`/data whose settings hold the device's old progress (level 12,
+// 300 coins, today's gift collected); the progress as progressOf() tells it, or "" when the
+// settings file cannot be opened.
+std::string layOldProgress(const fs::path& root) {
+    fs::remove_all(root);
+    const fs::path data = root / "data";
+    fs::create_directories(data);
+    engine::SettingsStore& store = engine::SettingsStore::getInstance();
+    if (!store.open((data / "settings.db").string())) return "";
+    seed(store, {12, 1, 12, 1, 300, 2}, 1700000000, 1699974000, false);
+    std::string progress = progressOf(store);
+    store.close();
+    return progress;
+}
+
 class BackupRestore : public MenuFixture {
 protected:
     void SetUp() override {
@@ -216,13 +241,11 @@ TEST_F(BackupRestore, theDeviceThatMadeABackupShowsItsCodeAsUsedOnceRestoredElse
 }
 
 TEST_F(BackupRestore, aWriteThatFailsInTheMiddleOfTheRestoreLeavesTheOldProgressWholeAndTheClaimToRepeat) {
-    httplib::Client c("127.0.0.1", server.port());
-    auto made = c.Post("/glimzo/backup",
-                       R"({"snapshot":{"version":1,"level":57,"chapter":3,"maxLevel":60,"maxChapter":3,"coins":1234,)"
-                       R"("dailyDay":4,"dailyLast":1699990000,"dailyStep":1699974000,"shared":true,"giftCodes":[]}})",
-                       "application/json");
-    ASSERT_TRUE(made && made->status == 200);
-    const std::string code = made->body.substr(made->body.find("\"code\":\"") + 8, 10);
+    const std::string code =
+        storeBackup(server.port(),
+                    R"({"version":1,"level":57,"chapter":3,"maxLevel":60,"maxChapter":3,"coins":1234,)"
+                    R"("dailyDay":4,"dailyLast":1699990000,"dailyStep":1699974000,"shared":true,"giftCodes":[]})");
+    ASSERT_FALSE(code.empty());
     seed(settings(), {12, 1, 12, 1, 300, 2}, 1700000000, 1699974000, false);
     const std::string old = progressOf(settings());
 
@@ -313,10 +336,8 @@ TEST_F(BackupRestore, aRestoreOnThePuzzleScreenLeadsToAFreshMenuHoweverItsDialog
     const char* const ways[] = {"OK", "the close button", "Escape"};
     for (const char* way : ways) {
         SCOPED_TRACE(way);
-        httplib::Client c("127.0.0.1", server.port());
-        auto made = c.Post("/glimzo/backup", "{\"snapshot\":" + snapshot + "}", "application/json");
-        ASSERT_TRUE(made && made->status == 200);
-        const std::string code = made->body.substr(made->body.find("\"code\":\"") + 8, 10);
+        const std::string code = storeBackup(server.port(), snapshot);
+        ASSERT_FALSE(code.empty());
         bootOn(server.url());
         harness->tapNode(findName(menu(), "btnPlay"));
         waitFade();
@@ -487,13 +508,10 @@ TEST_F(BackupRestore, aClaimWhoseAnswerWasLostIsSentAgainAndFinishedInTheSameDia
         res.set_content(real->body, "application/json");
     });
     ASSERT_TRUE(proxy.start());
-    httplib::Client direct("127.0.0.1", port);
-    auto made = direct.Post("/glimzo/backup",
-                            R"({"snapshot":{"version":1,"level":57,"chapter":3,"maxLevel":60,"maxChapter":3,"coins":1234,)"
-                            R"("dailyDay":4,"dailyLast":0,"dailyStep":0,"shared":false,"giftCodes":[]}})",
-                            "application/json");
-    ASSERT_TRUE(made && made->status == 200);
-    const std::string code = made->body.substr(made->body.find("\"code\":\"") + 8, 10);
+    const std::string code =
+        storeBackup(port, R"({"version":1,"level":57,"chapter":3,"maxLevel":60,"maxChapter":3,"coins":1234,)"
+                          R"("dailyDay":4,"dailyLast":0,"dailyStep":0,"shared":false,"giftCodes":[]})");
+    ASSERT_FALSE(code.empty());
 
     bootOn(proxy.url(""));
     DialogRestore* r = openRestore();
@@ -538,19 +556,12 @@ TEST(RestoreKill, aKillAfterAnyStepLeavesTheOldOrTheNewProgressWhole) {
                                       "wait 0.2", "tap 228 405", "wait 0.2"};
     for (size_t k = 0; k <= steps.size(); ++k) {
         SCOPED_TRACE("killed after step " + std::to_string(k));
-        httplib::Client c("127.0.0.1", server.port());
-        auto made = c.Post("/glimzo/backup", "{\"snapshot\":" + snapshot + "}", "application/json");
-        ASSERT_TRUE(made && made->status == 200);
-        const std::string code = made->body.substr(made->body.find("\"code\":\"") + 8, 10);
+        const std::string code = storeBackup(server.port(), snapshot);
+        ASSERT_FALSE(code.empty());
 
-        fs::remove_all(root);
+        ASSERT_EQ(layOldProgress(root), old);
         const fs::path data = root / "data";
-        fs::create_directories(data);
         engine::SettingsStore& store = engine::SettingsStore::getInstance();
-        ASSERT_TRUE(store.open((data / "settings.db").string()));
-        seed(store, {12, 1, 12, 1, 300, 2}, 1700000000, 1699974000, false);
-        ASSERT_EQ(progressOf(store), old);
-        store.close();
 
         std::string script;
         for (size_t i = 0; i < k; ++i) {
@@ -624,18 +635,13 @@ TEST(RestoreKill, aClaimKilledBeforeItsSnapshotWasWrittenIsFinishedAtTheNextStar
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        httplib::Client direct("127.0.0.1", server.port());
-        auto made = direct.Post("/glimzo/backup", "{\"snapshot\":" + snapshot + "}", "application/json");
-        ASSERT_TRUE(made && made->status == 200);
-        const std::string code = made->body.substr(made->body.find("\"code\":\"") + 8, 10);
+        const std::string code = storeBackup(server.port(), snapshot);
+        ASSERT_FALSE(code.empty());
 
-        fs::remove_all(root);
+        ASSERT_FALSE(layOldProgress(root).empty());
+        httplib::Client direct("127.0.0.1", server.port());
         const fs::path data = root / "data";
-        fs::create_directories(data);
         engine::SettingsStore& store = engine::SettingsStore::getInstance();
-        ASSERT_TRUE(store.open((data / "settings.db").string()));
-        seed(store, {12, 1, 12, 1, 300, 2}, 1700000000, 1699974000, false);
-        store.close();
 
         auto args = [](const std::string& backend) {
             return std::vector<std::string>{"--clock", "1700010000", "--tz", "Asia/Tokyo", "--seed", "7",
