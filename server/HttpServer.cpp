@@ -88,15 +88,15 @@ private:
     std::string problem_;
 };
 
-HttpReply replyOf(const Answer& answer) {
+HttpReply replyOf(Answer answer) {
     HttpReply reply;
     reply.status = answer.status;
-    reply.body = answer.body;
+    reply.body = std::move(answer.body);
     reply.headers.emplace_back("Cache-Control", "no-store");
     return reply;
 }
 
-void send(const Responder& res, const Answer& answer) { res.send(replyOf(answer)); }
+void send(const Responder& res, Answer answer) { res.send(replyOf(std::move(answer))); }
 
 // The query of /Trelmo/processRequest.php, read the same way on both paths.
 struct ProcessRequest {
@@ -333,7 +333,7 @@ void HttpServer::installRoutes() {
         std::optional<Answer> cached = r.cmd == 0 ? rules_->cachedAppInfo(r.package, r.version)
                                                   : rules_->cachedHouseAd(r.idApp, mediaBase(req.header("Host")));
         if (!cached) return std::nullopt;
-        return replyOf(*cached);
+        return replyOf(std::move(*cached));
     });
 
     get("/Trelmo/getEvent.php", [this](const HttpRequest& req, Responder res) {

@@ -3,6 +3,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -168,33 +169,42 @@ std::string appInfoKey(const std::string& package, const std::string& version) {
     return package + "\n" + canonicalVersion(version);
 }
 
-// One of `ads` (not empty), chosen by weight with no shared state, so that any number of server
-// processes can answer.
-Answer pickHouseAd(const std::vector<HouseAd>& ads, const std::string& mediaBase) {
-    int64_t total = 0;
-    for (const HouseAd& ad : ads) total += ad.weight;
-    std::uniform_int_distribution<int64_t> dist(0, total - 1);
-    int64_t ticket = dist(picker());
-    const HouseAd* chosen = &ads.back();
-    for (const HouseAd& ad : ads) {
-        if (ticket < ad.weight) {
-            chosen = &ad;
-            break;
-        }
-        ticket -= ad.weight;
-    }
+std::string houseAdAnswer(const HouseAd& ad, const std::string& mediaBase) {
     rapidjson::StringBuffer buffer;
     JsonWriter w(buffer);
     w.StartObject();
-    key(w, "id", std::to_string(chosen->id));
-    key(w, "unique_id", chosen->package);
-    key(w, "linkImage", mediaUrl(mediaBase, chosen->image));
-    key(w, "linkApk", chosen->linkApk);
+    key(w, "id", std::to_string(ad.id));
+    key(w, "unique_id", ad.package);
+    key(w, "linkImage", mediaUrl(mediaBase, ad.image));
+    key(w, "linkApk", ad.linkApk);
     w.EndObject();
-    return ok(done(buffer));
+    return done(buffer);
 }
 
 }  // namespace
+
+HouseAdSet::HouseAdSet(std::vector<HouseAd> ads, std::string mediaBase)
+    : ads_(std::move(ads)), mediaBase_(std::move(mediaBase)) {
+    int64_t total = 0;
+    upTo_.reserve(ads_.size());
+    answers_.reserve(ads_.size());
+    for (const HouseAd& ad : ads_) {
+        total += ad.weight;
+        upTo_.push_back(total);
+        answers_.push_back(houseAdAnswer(ad, mediaBase_));
+    }
+}
+
+// Chosen by weight with no shared state, so that any number of server processes can answer: a
+// ticket in [0, total) falls on the first ad whose running total passes it.
+Answer HouseAdSet::pick(const std::string& mediaBase) const {
+    std::uniform_int_distribution<int64_t> dist(0, upTo_.back() - 1);
+    int64_t ticket = dist(picker());
+    size_t i = static_cast<size_t>(std::upper_bound(upTo_.begin(), upTo_.end(), ticket) - upTo_.begin());
+    if (i >= ads_.size()) i = ads_.size() - 1;
+    if (mediaBase == mediaBase_) return ok(answers_[i]);
+    return ok(houseAdAnswer(ads_[i], mediaBase));
+}
 
 std::optional<Answer> Rules::cachedAppInfo(const std::string& package, const std::string& version) const {
     Answer cached;
@@ -203,9 +213,12 @@ std::optional<Answer> Rules::cachedAppInfo(const std::string& package, const std
 }
 
 std::optional<Answer> Rules::cachedHouseAd(const std::string& idApp, const std::string& mediaBase) const {
-    std::vector<HouseAd> ads;
-    if (!adCache_.get(idApp, &ads) || ads.empty()) return std::nullopt;
-    return pickHouseAd(ads, mediaBase);
+    // Under the cache's readers' lock: no count of the shared set changes hands between threads.
+    std::optional<Answer> answer;
+    adCache_.visit(idApp, [&](const std::shared_ptr<const HouseAdSet>& ads) {
+        if (ads && !ads->empty()) answer = ads->pick(mediaBase);
+    });
+    return answer;
 }
 
 Answer Rules::appInfo(const std::string& package, const std::string& version) {
@@ -250,16 +263,16 @@ Answer Rules::appInfo(const std::string& package, const std::string& version) {
 }
 
 Answer Rules::houseAd(const std::string& idApp, const std::string& mediaBase) {
-    std::vector<HouseAd> ads;
-    if (!adCache_.get(idApp, &ads)) {
-        ads = store_.houseAdsFor(idApp);
-        if (!ads.empty()) adCache_.put(idApp, ads);
+    std::shared_ptr<const HouseAdSet> ads;
+    if (!adCache_.get(idApp, &ads) || !ads) {
+        ads = std::make_shared<const HouseAdSet>(store_.houseAdsFor(idApp), mediaBase);
+        if (!ads->empty()) adCache_.put(idApp, ads);
     }
-    if (ads.empty()) {
+    if (ads->empty()) {
         if (!store_.ping()) return storeFailure("house ad");
         return errorAnswer(404, "no house ad");
     }
-    return pickHouseAd(ads, mediaBase);
+    return ads->pick(mediaBase);
 }
 
 Answer Rules::event(int64_t id, const std::string& mediaBase) {

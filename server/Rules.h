@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
@@ -77,6 +78,16 @@ public:
         *value = it->second.second;
         return true;
     }
+    // Calls `use` with a fresh entry's value, under the readers' lock, without copying it.
+    template <typename F>
+    bool visit(const std::string& key, F&& use) const {
+        if (lifetime_.count() <= 0) return false;
+        std::shared_lock<std::shared_mutex> lock(mutex_);
+        auto it = entries_.find(key);
+        if (it == entries_.end() || it->second.first < std::chrono::steady_clock::now()) return false;
+        use(it->second.second);
+        return true;
+    }
     void put(const std::string& key, const V& value) {
         if (lifetime_.count() <= 0) return;
         std::unique_lock<std::shared_mutex> lock(mutex_);
@@ -88,6 +99,24 @@ private:
     std::chrono::milliseconds lifetime_;
     mutable std::shared_mutex mutex_;  // every worker reads at once; writes come once per lifetime
     std::unordered_map<std::string, std::pair<std::chrono::steady_clock::time_point, V>> entries_;
+};
+
+// The house ads one app may be offered, as the cache keeps them: made once from the store's
+// rows and never changed, so that any number of threads share one copy. Each ad's answer is
+// written out ahead for the media base it was made with; a pick copies just that text.
+class HouseAdSet {
+public:
+    HouseAdSet(std::vector<HouseAd> ads, std::string mediaBase);
+    bool empty() const { return ads_.empty(); }
+    // One ad's answer, chosen by weight (not empty()); written anew when `mediaBase` is not
+    // the one the set was made with.
+    Answer pick(const std::string& mediaBase) const;
+
+private:
+    std::vector<HouseAd> ads_;
+    std::vector<int64_t> upTo_;  // the running total of the weights, ad by ad
+    std::string mediaBase_;
+    std::vector<std::string> answers_;
 };
 
 class Rules {
@@ -154,7 +183,7 @@ private:
     Brake giftGuesses_, restoreGuesses_, backupWrites_, newDevices_, newPlayers_, newPushIds_;
     std::atomic<int64_t> lastTidy_{0};
     ExpiringCache<Answer> infoCache_;
-    ExpiringCache<std::vector<HouseAd>> adCache_;
+    ExpiringCache<std::shared_ptr<const HouseAdSet>> adCache_;
     ExpiringCache<EventRecord> eventCache_;
 };
 

@@ -355,3 +355,60 @@ TEST(CachedAnswers, fromMemoryMatchThePoolByteForByteAndAdminEditsShowAfterTheLi
     EXPECT_EQ(404, rawGet(s.port, ad, &answer));
     EXPECT_EQ(404, rawGet(s.port, ad, &answer));
 }
+
+// The cached house ads are shared by every request: a pick from them is one of the store's
+// answers, follows the weights, never offers the asking app, and writes the media address of
+// the base it is asked with even when the set was made for another.
+TEST(CachedAnswers, houseAdsPickedFromTheCacheFollowWeightsAndTheAskingMediaBase) {
+    using glimzo::server::Answer;
+    using glimzo::server::Rules;
+    InProcessServer s;
+    std::string png = writePng(s.dir, "pic.png");
+    const char* heavy = "morvane.studio.lanternmaze";
+    const char* light = "morvane.studio.pebblestack";
+    for (const auto& [pkg, weight] : std::vector<std::pair<const char*, const char*>>{{light, "1"}, {heavy, "3"}})
+        ASSERT_EQ(0, s.admin({"ad", "add", "--package", pkg, "--link", std::string("market://details?id=") + pkg,
+                              "--image", png, "--media", s.media, "--weight", weight}));
+    ASSERT_TRUE(s.start());
+    glimzo::server::RuleSettings cached;
+    cached.cacheMillis = 600000;
+    Rules fromCache(s.server->store(), cached), fromStore(s.server->store(), glimzo::server::RuleSettings{});
+    const std::string a = "http://a.example:8080", b = "https://b.example";
+
+    // What the store gives, by package, for each base.
+    auto answers = [&](const std::string& idApp, const std::string& base) {
+        std::map<std::string, std::string> byPackage;
+        for (int i = 0; i < 200; ++i) {
+            Answer ad = fromStore.houseAd(idApp, base);
+            EXPECT_EQ(200, ad.status);
+            byPackage[parseJson(ad.body)["unique_id"].GetString()] = ad.body;
+        }
+        return byPackage;
+    };
+    const auto storeA = answers(kGame, a), storeB = answers(kGame, b);
+    ASSERT_EQ(2u, storeA.size());
+    ASSERT_NE(std::string::npos, storeB.at(heavy).find("\"linkImage\":\"https://b.example/media/"));
+
+    EXPECT_FALSE(fromCache.cachedHouseAd(kGame, a));
+    ASSERT_EQ(200, fromCache.houseAd(kGame, a).status);
+    std::map<std::string, int> picked;
+    for (const auto& [base, expected] : {std::make_pair(a, storeA), std::make_pair(b, storeB)})
+        for (int i = 0; i < 400; ++i) {
+            std::optional<Answer> ad = fromCache.cachedHouseAd(kGame, base);
+            ASSERT_TRUE(ad);
+            ASSERT_EQ(200, ad->status);
+            std::string pkg = parseJson(ad->body)["unique_id"].GetString();
+            ASSERT_EQ(expected.at(pkg), ad->body) << base;
+            ++picked[pkg];
+        }
+    // About 600 against 200; even 400 against 400 is far beyond chance.
+    EXPECT_GT(picked[heavy], picked[light] + 200);
+
+    // Each asking app has its own set, without its own ad.
+    ASSERT_EQ(200, fromCache.houseAd(heavy, a).status);
+    for (int i = 0; i < 50; ++i) {
+        std::optional<Answer> ad = fromCache.cachedHouseAd(heavy, a);
+        ASSERT_TRUE(ad);
+        EXPECT_EQ(storeA.at(light), ad->body);
+    }
+}
