@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -100,10 +101,10 @@ using HandOver = std::function<bool(const HttpRequest&, const Responder&)>;
 HttpReply jsonError(int status, const std::string& message);
 
 // Percent-decodes `text` ("+" as a space when `plusIsSpace`).
-std::string percentDecode(const std::string& text, bool plusIsSpace);
+std::string percentDecode(std::string_view text, bool plusIsSpace);
 
 // Splits a query string "a=1&b=2" into decoded pairs.
-std::vector<std::pair<std::string, std::string>> parseQuery(const std::string& text);
+std::vector<std::pair<std::string, std::string>> parseQuery(std::string_view text);
 
 // The client's address: `peer`, unless `peer` is one of `trustedProxies`; then the last address
 // of `forwardedFor` (the one the proxy added), when it is a plain address.
