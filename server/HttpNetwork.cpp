@@ -174,6 +174,7 @@ struct HttpNetwork::Impl {
     NetworkOptions options;
     Handler handler;
     FastHandler fast;
+    HandOver handOver;
     std::unique_ptr<ssl::context> tls;
     std::atomic<bool> stopping{false};
     // Counted by each I/O thread on a cache line of its own: requests begun (and connections
@@ -193,7 +194,7 @@ struct HttpNetwork::Impl {
     mutable std::mutex mutex;
     std::list<std::weak_ptr<SessionBase>> sessions;
     std::unordered_map<std::string, int> perAddress;
-    std::atomic<int> busy{0};  // tasks queued on or running in the pool
+    std::atomic<int> busy{0};  // tasks queued on or running in the pool, and answers not yet given
 
     // Declared after what the sessions use, so that the handlers it still holds (and the
     // sessions they keep alive) go first.
@@ -569,15 +570,31 @@ private:
         }
         auto self = this->shared_from_this();
         unsigned number = ++requests_;
+        // Every answer not yet given counts as busy: the network stays until it is out.
+        net_.busy.fetch_add(1);
         Responder responder(
             [self](HttpReply&& reply) {
-                std::lock_guard<std::mutex> lock(self->answering_);
-                self->write(std::move(reply));
+                {
+                    std::lock_guard<std::mutex> lock(self->answering_);
+                    self->write(std::move(reply));
+                }
+                self->net_.busy.fetch_sub(1);
             },
             [self, number](std::function<void()> gone) {
                 asio::post(self->socket().get_executor(),
                            [self, number, gone = std::move(gone)]() mutable { self->watchPeer(number, std::move(gone)); });
             });
+        // A request handed over is taken by its route when it is the route's, and answered later
+        // from the route's own thread; nothing here blocks.
+        if (net_.handOver) {
+            bool taken = false;
+            try {
+                taken = net_.handOver(*request, responder);
+            } catch (const std::exception&) {
+                taken = false;
+            }
+            if (taken) return;
+        }
         Handler& handler = net_.handler;
         net_.toPool([request, responder, &handler] {
             try {
@@ -936,13 +953,14 @@ void HttpNetwork::Impl::checkDrained() {
 }
 
 std::unique_ptr<HttpNetwork> HttpNetwork::create(const NetworkOptions& options, Handler handler, std::string* error,
-                                                 FastHandler fast) {
+                                                 FastHandler fast, HandOver handOver) {
     std::unique_ptr<HttpNetwork> network(new HttpNetwork());
     network->impl_ = std::make_unique<Impl>();
     Impl& impl = *network->impl_;
     impl.options = options;
     impl.handler = std::move(handler);
     impl.fast = std::move(fast);
+    impl.handOver = std::move(handOver);
     if (options.tlsCert.empty() != options.tlsKey.empty()) {
         *error = "--tls-cert and --tls-key go together";
         return nullptr;

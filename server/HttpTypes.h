@@ -91,6 +91,12 @@ using Handler = std::function<void(const HttpRequest&, Responder)>;
 // most); nullopt sends the request to the pool and its Handler as usual.
 using FastHandler = std::function<std::optional<HttpReply>(const HttpRequest&)>;
 
+// A route that hands its request on, from the I/O thread that read it, to a thread of the
+// store's own, without blocking and without the store's work (a parameter check at most): true
+// when it took the request and answers later through the responder (from that thread); false
+// sends the request to the pool and its Handler as usual.
+using HandOver = std::function<bool(const HttpRequest&, const Responder&)>;
+
 // A JSON error answer {"error": message} with the status; the message is made valid UTF-8.
 HttpReply jsonError(int status, const std::string& message);
 
