@@ -11,10 +11,13 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <list>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
+#include <tuple>
 #include <type_traits>
 #include <unordered_map>
 
@@ -34,6 +37,11 @@ namespace http = beast::http;
 namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
 using boost::system::error_code;
+// Each connection belongs to one I/O thread's context, so its objects name that executor type
+// directly (no type-erased executor, no strand).
+using Executor = asio::io_context::executor_type;
+using Socket = asio::basic_stream_socket<tcp, Executor>;
+using Timer = asio::basic_waitable_timer<std::chrono::steady_clock, asio::wait_traits<std::chrono::steady_clock>, Executor>;
 
 namespace {
 
@@ -166,17 +174,27 @@ struct HttpNetwork::Impl {
     NetworkOptions options;
     Handler handler;
     FastHandler fast;
+    HandOver handOver;
     std::unique_ptr<ssl::context> tls;
     std::atomic<bool> stopping{false};
-    std::atomic<uint64_t> activity{0};
-    std::atomic<uint64_t> fastAnswers{0};
+    // Counted by each I/O thread on a cache line of its own: requests begun (and connections
+    // accepted), and requests answered by the fast handler.
+    struct alignas(64) Counters {
+        std::atomic<uint64_t> activity{0}, fast{0};
+    };
+    std::unique_ptr<Counters[]> counters;
+    uint64_t sum(std::atomic<uint64_t> Counters::*which) const {
+        uint64_t total = 0;
+        for (size_t i = 0; i <= more.size(); ++i) total += (counters[i].*which).load(std::memory_order_relaxed);
+        return total;
+    }
 
     // Open connections, by peer address too; sessions remove themselves from any thread, so
     // these sit behind the mutex.
     mutable std::mutex mutex;
     std::list<std::weak_ptr<SessionBase>> sessions;
     std::unordered_map<std::string, int> perAddress;
-    std::atomic<int> busy{0};  // tasks queued on or running in the pool
+    std::atomic<int> busy{0};  // tasks queued on or running in the pool, and answers not yet given
 
     // Declared after what the sessions use, so that the handlers it still holds (and the
     // sessions they keep alive) go first.
@@ -224,10 +242,9 @@ struct HttpNetwork::Impl {
         }
     }
 
-    asio::io_context& nextIo() {
-        size_t i = nextContext++ % (more.size() + 1);
-        return i == 0 ? io : *more[i - 1];
-    }
+    // The context (and its counters) of the next connection, in turn.
+    size_t nextIo() { return nextContext++ % (more.size() + 1); }
+    asio::io_context& context(size_t i) { return i == 0 ? io : *more[i - 1]; }
     // Runs what is ready on every context from this thread; the handlers run.
     size_t pollAll() {
         size_t ran = 0;
@@ -247,7 +264,7 @@ struct HttpNetwork::Impl {
     }
 
     void startAccept();
-    void onAccept(const error_code& ec, tcp::socket socket);
+    void onAccept(const error_code& ec, Socket socket, size_t context);
     void startTrimTimer();
     void onTrimTick();
     void beginStop();
@@ -256,19 +273,83 @@ struct HttpNetwork::Impl {
 
 namespace {
 
-using Plain = tcp::socket;
-using Secure = beast::ssl_stream<tcp::socket>;
+using Plain = Socket;
+using Secure = beast::ssl_stream<Socket>;
 
-// One connection: reads a request under the limits, hands it to the pool, writes the answer,
-// and starts over while the connection is kept alive. Every step runs on the connection's
-// strand.
+// Reads one request straight into an HttpRequest: the request line and each field as the parser
+// meets them, the body as it arrives, with no field container in between.
+class RequestReader : public http::basic_parser<true> {
+public:
+    explicit RequestReader(const HttpLimits& limits) : request(std::make_shared<HttpRequest>()), maxFields_(limits.maxHeaderCount) {
+        header_limit(static_cast<std::uint32_t>(std::min<size_t>(limits.maxHeadBytes, UINT32_MAX)));
+        body_limit(limits.maxBodyBytes);
+    }
+
+    std::shared_ptr<HttpRequest> request;
+    unsigned version = 11;
+    bool tooManyFields = false;
+    bool expectsContinue = false;
+
+private:
+    void on_request_impl(http::verb, beast::string_view method, beast::string_view target, int v,
+                         error_code&) override {
+        request->method.assign(method.data(), method.size());
+        std::string_view t(target.data(), target.size());
+        size_t question = t.find('?');
+        request->path = percentDecode(t.substr(0, question), false);
+        if (question != std::string_view::npos) request->query = parseQuery(t.substr(question + 1));
+        version = static_cast<unsigned>(v);
+    }
+    void on_response_impl(int, beast::string_view, int, error_code& ec) override { ec = http::error::bad_version; }
+    void on_field_impl(http::field name, beast::string_view nameText, beast::string_view value, error_code& ec) override {
+        if (request->headers.size() >= maxFields_) {
+            tooManyFields = true;
+            ec = http::error::bad_field;
+            return;
+        }
+        if (name == http::field::expect && beast::iequals(value, "100-continue")) expectsContinue = true;
+        request->headers.emplace_back(std::piecewise_construct, std::forward_as_tuple(nameText.data(), nameText.size()),
+                                      std::forward_as_tuple(value.data(), value.size()));
+    }
+    void on_header_impl(error_code&) override {}
+    void on_body_init_impl(const boost::optional<std::uint64_t>& length, error_code&) override {
+        // The parser has already refused a length over the body limit.
+        if (length) request->body.reserve(static_cast<size_t>(*length));
+    }
+    size_t on_body_impl(beast::string_view body, error_code&) override {
+        request->body.append(body.data(), body.size());
+        return body.size();
+    }
+    void on_chunk_header_impl(std::uint64_t, beast::string_view, error_code&) override {}
+    size_t on_chunk_body_impl(std::uint64_t, beast::string_view body, error_code&) override {
+        request->body.append(body.data(), body.size());
+        return body.size();
+    }
+    void on_finish_impl(error_code&) override {}
+
+    size_t maxFields_;
+};
+
+// Answers on a plain connection are put together here, on the thread that sends them.
+thread_local std::string tAnswer;
+
+// One connection: reads a request under the limits, answers it (from memory on this thread, or
+// through the pool), writes the answer, and starts over while the connection is kept alive. Its
+// socket and timer belong to one I/O thread's context; while a request is answered on the pool
+// the connection has no read under way, and the answering thread writes the answer itself.
 template <class Stream>
 class Session : public SessionBase, public std::enable_shared_from_this<Session<Stream>> {
     static constexpr bool kSecure = std::is_same<Stream, Secure>::value;
+    using Clock = std::chrono::steady_clock;
+    static constexpr Clock::rep kNever = std::numeric_limits<Clock::rep>::max();
+    // What a read asks for at most while a head comes in, and then for a body.
+    static constexpr size_t kHeadRead = 2048, kBodyRead = 16 * 1024;
+    // An idle connection keeps a read buffer of at most this size.
+    static constexpr size_t kIdleBuffer = 4096;
 
 public:
-    Session(HttpNetwork::Impl& net, tcp::socket socket, std::string address, bool counted)
-        : net_(net), timer_(socket.get_executor()), buffer_(net.options.limits.maxHeadBytes + 4096),
+    Session(HttpNetwork::Impl& net, Socket socket, std::string address, bool counted, HttpNetwork::Impl::Counters& counters)
+        : net_(net), counters_(counters), timer_(socket.get_executor()), buffer_(net.options.limits.maxHeadBytes + 4096),
           address_(std::move(address)), counted_(counted) {
         if constexpr (kSecure) stream_.emplace(std::move(socket), *net.tls);
         else stream_.emplace(std::move(socket));
@@ -276,8 +357,10 @@ public:
 
     ~Session() override { net_.leave(enrolled_, address_, counted_); }
 
+    // Counted among the open connections (before start(), which runs on the connection's thread).
+    void enroll() { enrolled_ = net_.enroll(this->shared_from_this()); }
+
     void start() {
-        enrolled_ = net_.enroll(this->shared_from_this());
         error_code ec;
         socket().set_option(tcp::no_delay(true), ec);
         if constexpr (kSecure) {
@@ -303,29 +386,50 @@ private:
 
     static std::chrono::seconds seconds(int n) { return std::chrono::seconds(std::max(1, n)); }
 
-    tcp::socket& socket() {
+    Socket& socket() {
         if constexpr (kSecure) return stream_->next_layer();
         else return *stream_;
     }
 
-    // One deadline at a time; arming again replaces it.
-    void arm(std::chrono::steady_clock::duration d) {
-        unsigned gen = ++timerGen_;
-        timer_.expires_after(d);
-        timer_.async_wait([self = this->shared_from_this(), gen](const error_code& ec) {
-            if (ec || gen != self->timerGen_) return;
-            self->onDeadline();
-        });
+    // One deadline at a time, and setting it is cheap: the timer's wait is only replaced when
+    // the new deadline comes before it. A wait that ends before the deadline (set later
+    // meanwhile) waits again until it; one that finds no deadline ends there.
+    void arm(Clock::duration d) {
+        Clock::rep at = (Clock::now() + d).time_since_epoch().count();
+        std::lock_guard<std::mutex> lock(timerMutex_);
+        deadline_ = at;
+        if (timerAt_ <= at || phase_ == Phase::Closed) return;
+        startWait(at);
     }
     void disarm() {
-        ++timerGen_;
-        timer_.cancel();
+        std::lock_guard<std::mutex> lock(timerMutex_);
+        deadline_ = kNever;
+    }
+    // With timerMutex_ held.
+    void startWait(Clock::rep at) {
+        timerAt_ = at;
+        timer_.expires_at(Clock::time_point(Clock::duration(at)));
+        timer_.async_wait([self = this->shared_from_this()](const error_code& ec) {
+            if (ec) return;  // replaced by a sooner wait, or the connection closed
+            self->onTimer();
+        });
+    }
+    void onTimer() {
+        {
+            std::lock_guard<std::mutex> lock(timerMutex_);
+            timerAt_ = kNever;
+            if (deadline_ == kNever || phase_ == Phase::Closed) return;
+            if (Clock::now().time_since_epoch().count() < deadline_) return startWait(deadline_);
+            deadline_ = kNever;
+        }
+        onDeadline();
     }
 
     void onDeadline() {
+        std::lock_guard<std::mutex> lock(answering_);
+        if (phase_ == Phase::Answering) return;  // a held request has no deadline here
         if (phase_ == Phase::Head || phase_ == Phase::Body) {
-            // The read ends (aborted, or at the end of what was received) and answers 408 there.
-            // A read that had just completed would go on reading: nothing more is received.
+            // The read under way ends (aborted) and answers 408 there.
             timedOut_ = true;
             error_code ec;
             socket().cancel(ec);
@@ -338,38 +442,74 @@ private:
     void waitForRequest() {
         if (phase_ == Phase::Closed) return;
         phase_ = Phase::Idle;
-        if (buffer_.size() > 0) return readHead();
+        if (buffer_.size() > 0) return beginRequest();
         arm(seconds(firstRequest_ ? net_.options.limits.headTimeoutSeconds : net_.options.limits.idleTimeoutSeconds));
-        auto self = this->shared_from_this();
-        if constexpr (kSecure) {
-            // Waiting costs a small buffer under TLS: the bytes decrypted with the first record.
-            stream_->async_read_some(buffer_.prepare(1024), [self](const error_code& ec, size_t n) {
-                self->buffer_.commit(n);
-                if (ec) return self->close();
-                self->readHead();
-            });
-        } else {
-            // A plain connection waits for its first byte with no buffer at all.
-            socket().async_wait(tcp::socket::wait_read, [self](const error_code& ec) {
-                if (ec) return self->close();
-                self->readHead();
-            });
-        }
+        readSome();
     }
 
-    void readHead() {
-        if (phase_ == Phase::Closed) return;
+    // A request's first byte is here: its head has the head deadline from now.
+    void beginRequest() {
         phase_ = Phase::Head;
         firstRequest_ = false;
-        net_.activity.fetch_add(1, std::memory_order_relaxed);
-        const HttpLimits& limits = net_.options.limits;
-        parser_.emplace();
-        parser_->header_limit(static_cast<std::uint32_t>(std::min<size_t>(limits.maxHeadBytes, UINT32_MAX)));
-        parser_->body_limit(limits.maxBodyBytes);
-        arm(seconds(limits.headTimeoutSeconds));
-        http::async_read_header(*stream_, buffer_, *parser_, [self = this->shared_from_this()](const error_code& ec, size_t) {
-            self->onHead(ec);
+        counters_.activity.fetch_add(1, std::memory_order_relaxed);
+        reader_.emplace(net_.options.limits);
+        arm(seconds(net_.options.limits.headTimeoutSeconds));
+        parse();
+    }
+
+    // Reads what the peer sent into the buffer. A plain connection's read waits in the reactor
+    // without a system call of its own when the last read found the socket drained.
+    void readSome() {
+        size_t room = buffer_.max_size() - buffer_.size();
+        if (room == 0) return failed(http::error::buffer_overflow);
+        size_t want = std::min(room, phase_ == Phase::Body ? kBodyRead : kHeadRead);
+        stream_->async_read_some(buffer_.prepare(want), [self = this->shared_from_this()](const error_code& ec, size_t n) {
+            self->buffer_.commit(n);
+            self->onRead(ec);
         });
+    }
+
+    void onRead(const error_code& ec) {
+        if (phase_ == Phase::Closed) return;
+        if (ec) {
+            if (timedOut_) return failed(ec);
+            // Bytes that came before the end are still a request, but one that cannot be
+            // answered: nothing more will arrive for it.
+            return close();
+        }
+        if (timedOut_) return failed(asio::error::operation_aborted);
+        if (phase_ == Phase::Idle) return beginRequest();
+        parse();
+    }
+
+    // Feeds the buffered bytes to the parser; reads on while it needs more.
+    void parse() {
+        for (;;) {
+            error_code ec;
+            size_t used = reader_->put(buffer_.data(), ec);
+            buffer_.consume(used);
+            if (ec == http::error::need_more) break;
+            if (ec) return failed(ec);
+            if (reader_->is_done()) return dispatch();
+            if (phase_ == Phase::Head && reader_->is_header_done()) {
+                phase_ = Phase::Body;
+                arm(seconds(net_.options.limits.bodyTimeoutSeconds));
+                // A client that asks first is told to go on; the body limit was checked with the head.
+                if (reader_->expectsContinue) return sendContinue();
+            }
+            if (buffer_.size() == 0) break;
+        }
+        readSome();
+    }
+
+    void sendContinue() {
+        static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+        asio::async_write(*stream_, asio::buffer(kContinue, sizeof kContinue - 1),
+                          [self = this->shared_from_this()](const error_code& ec, size_t) {
+                              if (ec) return self->close();
+                              if (self->buffer_.size() > 0) return self->parse();
+                              self->readSome();
+                          });
     }
 
     // True when the buffered start of the request holds no complete request line.
@@ -379,84 +519,41 @@ private:
         return std::find(p, p + data.size(), '\n') == p + data.size();
     }
 
-    bool readFailed(const error_code& ec, bool inHead) {
-        if (!ec) return false;
+    void failed(const error_code& ec) {
+        bool inHead = phase_ == Phase::Head;
         if (timedOut_) {
             if constexpr (kSecure) close();
             else refuse(408, inHead ? "the request head took too long" : "the request body took too long");
+        } else if (reader_ && reader_->tooManyFields) {
+            refuse(431, "too many header fields");
         } else if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
             if (inHead && requestLineIncomplete()) refuse(414, "request line too long");
             else refuse(431, "request head too large");
         } else if (ec == http::error::body_limit) {
             refuse(413, "body too large");
-        } else if (ec == http::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset ||
-                   ec == asio::error::operation_aborted || ec == asio::error::bad_descriptor ||
-                   ec == http::error::partial_message || ec.category() == asio::error::get_ssl_category() ||
-                   ec == ssl::error::stream_truncated) {
-            close();
         } else {
             refuse(400, "malformed request");
         }
-        return true;
-    }
-
-    void onHead(const error_code& ec) {
-        if (readFailed(ec, true)) return;
-        const HttpLimits& limits = net_.options.limits;
-        auto& head = parser_->get();
-        if (static_cast<size_t>(std::distance(head.begin(), head.end())) > limits.maxHeaderCount)
-            return refuse(431, "too many header fields");
-        if (parser_->is_done()) return dispatch();
-        phase_ = Phase::Body;
-        arm(seconds(limits.bodyTimeoutSeconds));
-        auto readBody = [self = this->shared_from_this()] {
-            http::async_read(*self->stream_, self->buffer_, *self->parser_,
-                             [self](const error_code& ec, size_t) {
-                                 if (self->readFailed(ec, false)) return;
-                                 self->dispatch();
-                             });
-        };
-        // A client that asks first is told to go on; the body limit was checked with the head.
-        if (beast::iequals(head[http::field::expect], "100-continue")) {
-            static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
-            asio::async_write(*stream_, asio::buffer(kContinue, sizeof kContinue - 1),
-                              [self = this->shared_from_this(), readBody](const error_code& ec, size_t) {
-                                  if (ec) return self->close();
-                                  readBody();
-                              });
-            return;
-        }
-        readBody();
     }
 
     void dispatch() {
         if (phase_ == Phase::Closed) return;
         disarm();
         phase_ = Phase::Answering;
-        auto message = parser_->release();
-        parser_.reset();
-        keepAlive_ = message.keep_alive();
-        version_ = message.version();
-        auto request = std::make_shared<HttpRequest>();
-        request->method = std::string(message.method_string());
-        std::string target(message.target());
-        size_t question = target.find('?');
-        request->path = percentDecode(target.substr(0, question), false);
-        if (question != std::string::npos) request->query = parseQuery(target.substr(question + 1));
-        request->headers.reserve(static_cast<size_t>(std::distance(message.begin(), message.end())));
-        for (const auto& field : message)
-            request->headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
-        request->body = std::move(message.body());
+        keepAlive_ = reader_->keep_alive();
+        version_ = reader_->version;
+        std::shared_ptr<HttpRequest> request = std::move(reader_->request);
+        reader_.reset();
         request->peer = address_;
-        request->client = clientAddress(address_, request->header("X-Forwarded-For"), net_.options.trustedProxies);
+        request->client = net_.options.trustedProxies.empty()
+                              ? address_
+                              : clientAddress(address_, request->header("X-Forwarded-For"), net_.options.trustedProxies);
         head_ = request->method == "HEAD";
-        logMethod_ = request->method;
-        logPath_ = request->path;
+        if (net_.options.accessLog) {
+            logMethod_ = request->method;
+            logPath_ = request->path;
+        }
 
-        // The answer is written from the thread that gives it: while a request is answered the
-        // connection has no other operation under way and the strand nothing to run for it, so
-        // the write (and, on a plain connection, the wait for the next request) needs no hop to
-        // an I/O thread. Only stop() may look at the connection meanwhile; the mutex keeps it out.
         // An answer the route has in memory goes out from here, with no hop to the pool and back.
         if (net_.fast) {
             std::optional<HttpReply> ready;
@@ -466,22 +563,38 @@ private:
                 ready.reset();  // the pool's handler answers it, and reports what went wrong
             }
             if (ready) {
-                net_.fastAnswers.fetch_add(1, std::memory_order_relaxed);
+                counters_.fast.fetch_add(1, std::memory_order_relaxed);
                 std::lock_guard<std::mutex> lock(answering_);
                 return write(std::move(*ready));
             }
         }
         auto self = this->shared_from_this();
         unsigned number = ++requests_;
+        // Every answer not yet given counts as busy: the network stays until it is out.
+        net_.busy.fetch_add(1);
         Responder responder(
             [self](HttpReply&& reply) {
-                std::lock_guard<std::mutex> lock(self->answering_);
-                self->write(std::move(reply));
+                {
+                    std::lock_guard<std::mutex> lock(self->answering_);
+                    self->write(std::move(reply));
+                }
+                self->net_.busy.fetch_sub(1);
             },
             [self, number](std::function<void()> gone) {
                 asio::post(self->socket().get_executor(),
                            [self, number, gone = std::move(gone)]() mutable { self->watchPeer(number, std::move(gone)); });
             });
+        // A request handed over is taken by its route when it is the route's, and answered later
+        // from the route's own thread; nothing here blocks.
+        if (net_.handOver) {
+            bool taken = false;
+            try {
+                taken = net_.handOver(*request, responder);
+            } catch (const std::exception&) {
+                taken = false;
+            }
+            if (taken) return;
+        }
         Handler& handler = net_.handler;
         net_.toPool([request, responder, &handler] {
             try {
@@ -535,7 +648,7 @@ private:
         head_ = false;
         logMethod_ = "-";
         logPath_ = "-";
-        parser_.reset();
+        reader_.reset();
         write(jsonError(status, message));
     }
 
@@ -592,23 +705,35 @@ private:
 
     // A small answer on a plain connection: one send() now, which nearly always takes it all;
     // what the socket does not take goes out asynchronously.
-    void writePlain(HttpReply& reply, bool keep) {
-        std::string out;
-        out.reserve(reply.body.size() + 256);
+    void writePlain(const HttpReply& reply, bool keep) {
+        std::string& out = tAnswer;
+        out.clear();
         out += version_ == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
-        out += std::to_string(reply.status);
-        out += ' ';
-        out += std::string(http::obsolete_reason(http::int_to_status(static_cast<unsigned>(reply.status))));
+        char number[16];
+        int length = std::snprintf(number, sizeof number, "%d ", reply.status);
+        out.append(number, static_cast<size_t>(length));
+        beast::string_view reason = http::obsolete_reason(http::int_to_status(static_cast<unsigned>(reply.status)));
+        out.append(reason.data(), reason.size());
         out += "\r\nContent-Type: ";
         out += reply.contentType;
         out += "\r\n";
-        for (const auto& h : reply.headers) out += h.first + ": " + h.second + "\r\n";
+        for (const auto& h : reply.headers) {
+            out += h.first;
+            out += ": ";
+            out += h.second;
+            out += "\r\n";
+        }
         if (!keep) out += "Connection: close\r\n";
         else if (version_ == 10) out += "Connection: keep-alive\r\n";
-        out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n\r\n";
+        length = std::snprintf(number, sizeof number, "%zu", reply.body.size());
+        out += "Content-Length: ";
+        out.append(number, static_cast<size_t>(length));
+        out += "\r\n\r\n";
         if (!head_) out += reply.body;
         ssize_t n = ::send(socket().native_handle(), out.data(), out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n == static_cast<ssize_t>(out.size())) return written(keep);
+        bool whole = n == static_cast<ssize_t>(out.size());
+        if (out.capacity() > 64 * 1024) out = std::string();  // a large answer's room is not kept
+        if (whole) return written(keep);
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return close();
         size_t done = n > 0 ? static_cast<size_t>(n) : 0;
         auto rest = std::make_shared<std::string>(out.substr(done));
@@ -650,7 +775,7 @@ private:
         disarm();
         if (!keep) return shutdown();
         // An idle connection keeps no more than it needs for the next request.
-        if (buffer_.size() == 0) buffer_.shrink_to_fit();
+        if (buffer_.size() == 0 && buffer_.capacity() > kIdleBuffer) buffer_.shrink_to_fit();
         waitForRequest();
     }
 
@@ -670,20 +795,28 @@ private:
     void close() {
         if (phase_ == Phase::Closed) return;
         phase_ = Phase::Closed;
-        disarm();
+        {
+            // The timer's wait goes now, and with it its hold on the session.
+            std::lock_guard<std::mutex> lock(timerMutex_);
+            deadline_ = kNever;
+            timerAt_ = kNever;
+            timer_.cancel();
+        }
         error_code ec;
-        // The parser and the file stay until the session goes: a completion queued before the
+        // The reader and the file stay until the session goes: a completion queued before the
         // close may still run and use them.
         socket().close(ec);
     }
 
     HttpNetwork::Impl& net_;
+    HttpNetwork::Impl::Counters& counters_;
     std::optional<Stream> stream_;
-    asio::steady_timer timer_;
-    std::atomic<unsigned> timerGen_{0};
+    Timer timer_;
+    std::mutex timerMutex_;  // the timer and the two times below, from any thread
+    Clock::rep deadline_ = kNever, timerAt_ = kNever;
     std::mutex answering_;  // see dispatch()
     beast::flat_buffer buffer_;
-    std::optional<http::request_parser<http::string_body>> parser_;
+    std::optional<RequestReader> reader_;
     std::list<std::weak_ptr<SessionBase>>::iterator enrolled_;
     std::string address_;
     bool counted_;
@@ -702,12 +835,13 @@ private:
 }  // namespace
 
 void HttpNetwork::Impl::startAccept() {
-    acceptor.async_accept(asio::make_strand(nextIo()), [this](const error_code& ec, tcp::socket socket) {
-        onAccept(ec, std::move(socket));
+    size_t k = nextIo();
+    acceptor.async_accept(context(k).get_executor(), [this, k](const error_code& ec, Socket socket) {
+        onAccept(ec, std::move(socket), k);
     });
 }
 
-void HttpNetwork::Impl::onAccept(const error_code& ec, tcp::socket socket) {
+void HttpNetwork::Impl::onAccept(const error_code& ec, Socket socket, size_t k) {
     if (stopping.load() || !acceptor.is_open()) return;
     if (ec) {
         // Out of file descriptors, most likely: the connections in the queue wait a moment.
@@ -717,7 +851,7 @@ void HttpNetwork::Impl::onAccept(const error_code& ec, tcp::socket socket) {
         });
         return;
     }
-    activity.fetch_add(1, std::memory_order_relaxed);
+    counters[0].activity.fetch_add(1, std::memory_order_relaxed);
     error_code peerError;
     tcp::endpoint peer = socket.remote_endpoint(peerError);
     if (peerError) {
@@ -738,8 +872,16 @@ void HttpNetwork::Impl::onAccept(const error_code& ec, tcp::socket socket) {
         }
         ++open;
     }
-    if (tls) std::make_shared<Session<Secure>>(*this, std::move(socket), address, counted)->start();
-    else std::make_shared<Session<Plain>>(*this, std::move(socket), address, counted)->start();
+    // The connection starts on its own context's thread, where all of its reading happens.
+    if (tls) {
+        auto s = std::make_shared<Session<Secure>>(*this, std::move(socket), address, counted, counters[k]);
+        s->enroll();
+        asio::post(context(k), [s] { s->start(); });
+    } else {
+        auto s = std::make_shared<Session<Plain>>(*this, std::move(socket), address, counted, counters[k]);
+        s->enroll();
+        asio::post(context(k), [s] { s->start(); });
+    }
     startAccept();
 }
 
@@ -757,7 +899,7 @@ void HttpNetwork::Impl::startTrimTimer() {
 }
 
 void HttpNetwork::Impl::onTrimTick() {
-    uint64_t now = activity.load(std::memory_order_relaxed);
+    uint64_t now = sum(&Counters::activity);
     int open = 0;
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -811,13 +953,14 @@ void HttpNetwork::Impl::checkDrained() {
 }
 
 std::unique_ptr<HttpNetwork> HttpNetwork::create(const NetworkOptions& options, Handler handler, std::string* error,
-                                                 FastHandler fast) {
+                                                 FastHandler fast, HandOver handOver) {
     std::unique_ptr<HttpNetwork> network(new HttpNetwork());
     network->impl_ = std::make_unique<Impl>();
     Impl& impl = *network->impl_;
     impl.options = options;
     impl.handler = std::move(handler);
     impl.fast = std::move(fast);
+    impl.handOver = std::move(handOver);
     if (options.tlsCert.empty() != options.tlsKey.empty()) {
         *error = "--tls-cert and --tls-key go together";
         return nullptr;
@@ -844,6 +987,7 @@ std::unique_ptr<HttpNetwork> HttpNetwork::create(const NetworkOptions& options, 
         impl.more.push_back(std::make_unique<asio::io_context>(1));
         impl.moreWork.push_back(asio::make_work_guard(*impl.more.back()));
     }
+    impl.counters = std::make_unique<Impl::Counters[]>(static_cast<size_t>(n));
     return network;
 }
 
@@ -916,7 +1060,7 @@ bool HttpNetwork::stopping() const { return impl_->stopping.load(); }
 
 void HttpNetwork::post(std::function<void()> task) { impl_->toPool(std::move(task)); }
 
-uint64_t HttpNetwork::answeredFromMemory() const { return impl_->fastAnswers.load(std::memory_order_relaxed); }
+uint64_t HttpNetwork::answeredFromMemory() const { return impl_->sum(&Impl::Counters::fast); }
 
 int HttpNetwork::openConnections() const {
     std::lock_guard<std::mutex> lock(impl_->mutex);

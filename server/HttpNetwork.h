@@ -30,10 +30,10 @@ struct NetworkOptions {
 class HttpNetwork {
 public:
     // Loads the TLS certificate and key when given; null with `error` set when they do not load.
-    // `fast` (optional) is asked first for every request, on the I/O thread; what it declines
-    // goes to `handler` on the pool.
+    // `fast` (optional) is asked first for every request, on the I/O thread; then `handOver`
+    // (optional), on the same thread; what both decline goes to `handler` on the pool.
     static std::unique_ptr<HttpNetwork> create(const NetworkOptions& options, Handler handler, std::string* error,
-                                               FastHandler fast = nullptr);
+                                               FastHandler fast = nullptr, HandOver handOver = nullptr);
     ~HttpNetwork();
 
     // Binds and listens; the port (the chosen one for port 0), or -1 with `error` set.

@@ -235,14 +235,20 @@ std::unique_ptr<HttpServer> HttpServer::create(const ServeOptions& options, std:
     HttpServer* self = server.get();
     server->network_ = HttpNetwork::create(
         net, [self](const HttpRequest& req, Responder responder) { self->handle(req, std::move(responder)); }, error,
-        [self](const HttpRequest& req) { return self->handleFast(req); });
+        [self](const HttpRequest& req) { return self->handleFast(req); },
+        [self](const HttpRequest& req, const Responder& responder) { return self->handOver(req, responder); });
     if (!server->network_) return nullptr;
+    HttpNetwork* network = server->network_.get();
+    server->store_->setAnswerer([network](std::function<void()> task) { network->post(std::move(task)); });
     server->installRoutes();
     return server;
 }
 
 HttpServer::~HttpServer() {
     if (wakeups_) wakeups_->stop();
+    // Redemptions still queued are answered by the committer itself from here on: the network
+    // waits for their answers, and its pool may be gone before the last of them.
+    if (store_) store_->setAnswerer(nullptr);
     // The network goes first: it finishes the answers under way, which may still use the rules.
     network_.reset();
     if (store_) store_->setPushObserver(nullptr);
@@ -292,6 +298,11 @@ std::optional<HttpReply> HttpServer::handleFast(const HttpRequest& req) const {
     return found->fast(req);
 }
 
+bool HttpServer::handOver(const HttpRequest& req, const Responder& responder) const {
+    const Route* found = route(req, nullptr);
+    return found && found->handOver && found->handOver(req, responder);
+}
+
 void HttpServer::handle(const HttpRequest& req, Responder responder) {
     std::string allowed;
     if (const Route* found = route(req, &allowed)) return found->handler(req, std::move(responder));
@@ -302,11 +313,11 @@ void HttpServer::handle(const HttpRequest& req, Responder responder) {
 }
 
 void HttpServer::installRoutes() {
-    auto get = [this](const char* path, Handler handler, FastHandler fast = nullptr) {
-        routes_.push_back({"GET", path, false, std::move(handler), std::move(fast)});
+    auto get = [this](const char* path, Handler handler, FastHandler fast = nullptr, HandOver handOver = nullptr) {
+        routes_.push_back({"GET", path, false, std::move(handler), std::move(fast), std::move(handOver)});
     };
     auto post = [this](const char* path, Handler handler) {
-        routes_.push_back({"POST", path, false, std::move(handler), nullptr});
+        routes_.push_back({"POST", path, false, std::move(handler), nullptr, nullptr});
     };
 
     // App info and house ads: the answers in the rules' cache (fresh for --cache-ms) are given
@@ -333,13 +344,27 @@ void HttpServer::installRoutes() {
         send(res, rules_->event(id, mediaBase(req.header("Host"))));
     });
 
-    get("/Trelmo/GiftCode/getGift.php", [this](const HttpRequest& req, Responder res) {
+    // A redemption is checked here and queued for the store's committer, which answers once its
+    // group's commit is durable: from the I/O thread that read it when nothing is due on the
+    // pool (the round of clean-up, once a minute), otherwise from the pool.
+    auto readGift = [](const HttpRequest& req, std::string* code) {
         Query q(req);
         q.integer("typeOS", false, -1000000, 1000000);
         q.text("package", false);
-        std::string code = q.text("giftcode", true, kMaxGiftCode);
-        if (q.failed()) return send(res, errorAnswer(400, q.problem()));
-        send(res, rules_->giftCode(code, req.client));
+        *code = q.text("giftcode", true, kMaxGiftCode);
+        return q.failed() ? q.problem() : std::string();
+    };
+    get("/Trelmo/GiftCode/getGift.php", [this, readGift](const HttpRequest& req, Responder res) {
+        std::string code, problem = readGift(req, &code);
+        if (!problem.empty()) return send(res, errorAnswer(400, problem));
+        rules_->tidy(nowSeconds());
+        rules_->giftCodeLater(code, req.client, [res](Answer answer) { send(res, answer); });
+    }, nullptr, [this, readGift](const HttpRequest& req, const Responder& res) {
+        if (rules_->tidyDue(nowSeconds())) return false;
+        std::string code, problem = readGift(req, &code);
+        if (!problem.empty()) return false;
+        rules_->giftCodeLater(code, req.client, [res](Answer answer) { send(res, answer); });
+        return true;
     });
 
     get("/Trelmo/playersupport/addPlayer.php", [this](const HttpRequest& req, Responder res) {
@@ -422,7 +447,7 @@ void HttpServer::installRoutes() {
                                                             std::to_string(range.last) + "/" + std::to_string(size));
         }
         res.send(std::move(reply));
-    }, nullptr});
+    }, nullptr, nullptr});
 }
 
 // The desktop push channel: a long poll per device, held on the wake-up hub (PushWakeups) until

@@ -46,8 +46,8 @@ struct ServeOptions {
     RuleSettings rules;
 };
 
-// Enough for the store's waits (a redemption waits for its group commit) without a thread per
-// connection.
+// Enough for the store's waits without a thread per connection (a redemption waits for its
+// group commit on no worker: the store's committer answers it).
 constexpr unsigned kDefaultThreads = 64;
 
 // Reads "HOST:PORT" or "[V6HOST]:PORT"; false for anything else.
@@ -88,12 +88,15 @@ private:
         Handler handler;
         // Answers from memory on the I/O thread when it can (see FastHandler); may be empty.
         FastHandler fast;
+        // Hands the request on from the I/O thread (see HandOver); may be empty.
+        HandOver handOver;
     };
 
     HttpServer() = default;
     void installRoutes();
     void handle(const HttpRequest& req, Responder responder);
     std::optional<HttpReply> handleFast(const HttpRequest& req) const;
+    bool handOver(const HttpRequest& req, const Responder& responder) const;
     // The route for the request's method and path; null when there is none (`allowed` then
     // lists the methods the path takes, if any).
     const Route* route(const HttpRequest& req, std::string* allowed) const;

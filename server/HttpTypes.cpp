@@ -66,13 +66,14 @@ HttpReply jsonError(int status, const std::string& message) {
     return reply;
 }
 
-std::string percentDecode(const std::string& text, bool plusIsSpace) {
+std::string percentDecode(std::string_view text, bool plusIsSpace) {
     auto hex = [](char c) -> int {
         if (c >= '0' && c <= '9') return c - '0';
         if (c >= 'a' && c <= 'f') return c - 'a' + 10;
         if (c >= 'A' && c <= 'F') return c - 'A' + 10;
         return -1;
     };
+    if (text.find_first_of(plusIsSpace ? "%+" : "%") == std::string_view::npos) return std::string(text);
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -89,17 +90,18 @@ std::string percentDecode(const std::string& text, bool plusIsSpace) {
     return out;
 }
 
-std::vector<std::pair<std::string, std::string>> parseQuery(const std::string& text) {
+std::vector<std::pair<std::string, std::string>> parseQuery(std::string_view text) {
     std::vector<std::pair<std::string, std::string>> pairs;
+    pairs.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '&')) + 1);
     size_t start = 0;
     while (start <= text.size()) {
         size_t amp = text.find('&', start);
-        if (amp == std::string::npos) amp = text.size();
-        std::string item = text.substr(start, amp - start);
+        if (amp == std::string_view::npos) amp = text.size();
+        std::string_view item = text.substr(start, amp - start);
         if (!item.empty()) {
             size_t eq = item.find('=');
-            std::string key = item.substr(0, eq);
-            std::string value = eq == std::string::npos ? std::string() : item.substr(eq + 1);
+            std::string_view key = item.substr(0, eq);
+            std::string_view value = eq == std::string_view::npos ? std::string_view() : item.substr(eq + 1);
             pairs.emplace_back(percentDecode(key, true), percentDecode(value, true));
         }
         start = amp + 1;

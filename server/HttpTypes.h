@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -90,14 +91,20 @@ using Handler = std::function<void(const HttpRequest&, Responder)>;
 // most); nullopt sends the request to the pool and its Handler as usual.
 using FastHandler = std::function<std::optional<HttpReply>(const HttpRequest&)>;
 
+// A route that hands its request on, from the I/O thread that read it, to a thread of the
+// store's own, without blocking and without the store's work (a parameter check at most): true
+// when it took the request and answers later through the responder (from that thread); false
+// sends the request to the pool and its Handler as usual.
+using HandOver = std::function<bool(const HttpRequest&, const Responder&)>;
+
 // A JSON error answer {"error": message} with the status; the message is made valid UTF-8.
 HttpReply jsonError(int status, const std::string& message);
 
 // Percent-decodes `text` ("+" as a space when `plusIsSpace`).
-std::string percentDecode(const std::string& text, bool plusIsSpace);
+std::string percentDecode(std::string_view text, bool plusIsSpace);
 
 // Splits a query string "a=1&b=2" into decoded pairs.
-std::vector<std::pair<std::string, std::string>> parseQuery(const std::string& text);
+std::vector<std::pair<std::string, std::string>> parseQuery(std::string_view text);
 
 // The client's address: `peer`, unless `peer` is one of `trustedProxies`; then the last address
 // of `forwardedFor` (the one the proxy added), when it is a plain address.

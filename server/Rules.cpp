@@ -33,7 +33,6 @@ Answer ok(std::string body) { return Answer{200, std::move(body)}; }
 
 // Rows of a brake deleted per round of clean-up, and delivery records.
 constexpr int kTidyRows = 2000;
-constexpr int64_t kTidyInterval = 60;
 
 // Reads a request body as a JSON object; false with the reason otherwise.
 bool readBody(const std::string& body, rapidjson::Document* doc, std::string* why) {
@@ -307,9 +306,21 @@ Answer Rules::giftCode(const std::string& code, const std::string& address) {
     int64_t now = nowSeconds();
     tidy(now);
     Redemption r;
-    // The brake is checked, counted and given back (for a real code) inside the redemption's
-    // own transaction.
-    if (!store_.redeem(code, now, &r, giftGuesses_, address)) return storeFailure("redemption");
+    // The brake is checked and counted (for an unknown code only) inside the redemption's own
+    // transaction.
+    bool stored = store_.redeem(code, now, &r, giftGuesses_, address);
+    return redemptionAnswer(stored, r);
+}
+
+void Rules::giftCodeLater(const std::string& code, const std::string& address, std::function<void(Answer)> done) {
+    store_.redeemLater(code, nowSeconds(), giftGuesses_, address,
+                       [this, done = std::move(done)](bool stored, const Redemption& r) {
+                           done(redemptionAnswer(stored, r));
+                       });
+}
+
+Answer Rules::redemptionAnswer(bool stored, const Redemption& r) {
+    if (!stored) return storeFailure("redemption");
     if (r.outcome == Redemption::Outcome::Braked) return errorAnswer(429, "too many wrong gift codes, try again later");
     return ok("[" + std::to_string(r.coins) + "," + std::to_string(r.kind) + "]");
 }

@@ -138,6 +138,12 @@ public:
     Answer event(int64_t id, const std::string& mediaBase);
     // [coins, kind]; 429 once `address` guessed too many unknown codes in the window.
     Answer giftCode(const std::string& code, const std::string& address);
+    // The same without waiting for the store: `done` gets the answer on the store's committer
+    // thread once the redemption's commit is durable. Neither this nor `done` tidies: a caller
+    // that cannot wait for tidy() runs it elsewhere when tidyDue() says so.
+    void giftCodeLater(const std::string& code, const std::string& address, std::function<void(Answer)> done);
+    // Whether tidy() would do a round now.
+    bool tidyDue(int64_t now) const { return now - lastTidy_.load() >= kTidyInterval; }
     // Record a player / a push id; 429 when the row would be new and `address` added its
     // allowance of new rows of that kind in the window.
     Answer addPlayer(const Player& player, const std::string& address);
@@ -168,7 +174,9 @@ public:
     Answer backupStatus(const std::string& code, const std::string& address);
 
 private:
+    static constexpr int64_t kTidyInterval = 60;
     Answer storeFailure(const char* what);
+    Answer redemptionAnswer(bool stored, const Redemption& r);
 
     Store& store_;
     RuleSettings settings_;

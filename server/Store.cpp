@@ -300,7 +300,14 @@ const std::string& Store::lastError() { return tlsLastError; }
 
 Store::Store(Factory factory, Dialect dialect, int maxConnections)
     : factory_(std::move(factory)), dialect_(dialect), maxConnections_(std::max(1, maxConnections)) {}
-Store::~Store() = default;
+Store::~Store() {
+    {
+        std::lock_guard<std::mutex> lock(groupMutex_);
+        committerStop_ = true;
+    }
+    groupQueued_.notify_one();
+    if (committer_.joinable()) committer_.join();
+}
 
 std::unique_ptr<Store> Store::open(const std::string& address, std::string* error, int maxConnections) {
     std::unique_ptr<SqlConnection> first = openConnection(address, error);
@@ -620,36 +627,14 @@ std::vector<GiftCode> Store::giftCodes() {
 
 namespace {
 
-const char* kRedeemSql =
-    "UPDATE gift_codes SET used = used + 1, last_used_at = ? "
-    "WHERE code = ? AND used < uses AND (expires_at IS NULL OR expires_at > ?) RETURNING coins, kind";
-const char* kCodeStateSql = "SELECT kind, expires_at FROM gift_codes WHERE code = ?";
-
-// One redemption on `c`: the conditional UPDATE, and when it paid nothing, why.
-bool redeemOn(SqlConnection& c, const std::string& code, int64_t now, Redemption* out) {
-    // The condition and the count are one statement, committed before the answer is written:
-    // concurrent requests serialise on the row and at most `uses` of them see a row come back.
-    SqlResult paid = c.run(kRedeemSql, {now, code, now});
-    if (!paid.ok) return tlsLastError = paid.error, false;
-    if (!paid.rows.empty()) {
-        out->outcome = Redemption::Outcome::Paid;
-        out->coins = static_cast<int>(cellInt(paid.rows[0][0]));
-        out->kind = static_cast<int>(cellInt(paid.rows[0][1]));
-        return true;
-    }
-    SqlResult known = c.run(kCodeStateSql, {code});
-    if (!known.ok) return tlsLastError = known.error, false;
-    out->coins = 0;
-    if (known.rows.empty()) {
-        out->outcome = Redemption::Outcome::Unknown;
-        out->kind = 0;
-        return true;
-    }
-    out->kind = static_cast<int>(cellInt(known.rows[0][0]));
-    std::optional<int64_t> expires = optionalCell(known.rows[0][1]);
-    out->outcome = (expires && *expires <= now) ? Redemption::Outcome::Expired : Redemption::Outcome::UsedUp;
-    return true;
-}
+// A code's row, read once per group: locked on PostgreSQL until the group commits (SQLite's
+// group holds the database's one write lock from its first statement on).
+const char* kCodeRowSql = "SELECT coins, kind, uses, used, expires_at FROM gift_codes WHERE code = ?";
+const char* kCodeRowLockedSql = "SELECT coins, kind, uses, used, expires_at FROM gift_codes WHERE code = ? FOR UPDATE";
+// What a group paid of one code, counted in one statement; the condition keeps the count within
+// the uses even if the row was read wrong.
+const char* kPayCodeSql =
+    "UPDATE gift_codes SET used = used + ?, last_used_at = ? WHERE code = ? AND used + ? <= uses";
 
 // The one statement of every brake. It counts `n` attempts while the window running has room
 // for them, or opens a new window once the old one is over, and hands back a row only when it
@@ -693,73 +678,74 @@ bool takeAttemptOn(SqlConnection& c, const Brake& brake, const std::string& addr
 struct Store::PendingRedemption {
     std::string code;
     int64_t now = 0;
-    Redemption* out = nullptr;
     Brake guesses;
     std::string address;
-    bool ok = false;
-    std::string error;
-    // Set once, by the leader: true with the answer in place, false to take the lead.
-    std::promise<bool> answered;
+    Redeemed done;
+    Redemption result;
 };
 
 bool Store::redeem(const std::string& code, int64_t now, Redemption* out, const Brake& guesses,
                    const std::string& address) {
-    PendingRedemption me;
-    me.code = code;
-    me.now = now;
-    me.out = out;
-    me.guesses = guesses;
-    me.address = address;
-    return redeemGrouped(me);
+    // The caller sleeps on its own promise: it is woken once, by the commit that holds its answer.
+    struct Answer {
+        bool ok = false;
+        Redemption redemption;
+        std::string error;
+    };
+    std::promise<Answer> promise;
+    std::future<Answer> answer = promise.get_future();
+    redeemLater(code, now, guesses, address, [&promise](bool ok, const Redemption& r) {
+        promise.set_value(Answer{ok, r, ok ? std::string() : tlsLastError});
+    });
+    Answer a = answer.get();
+    *out = a.redemption;
+    if (!a.ok) tlsLastError = a.error;
+    return a.ok;
 }
 
-bool Store::redeemGrouped(PendingRedemption& me) {
-    std::future<bool> answer = me.answered.get_future();
-    bool leads = false;
+void Store::redeemLater(const std::string& code, int64_t now, const Brake& guesses, const std::string& address,
+                        Redeemed done) {
+    PendingRedemption p;
+    p.code = code;
+    p.now = now;
+    p.guesses = guesses;
+    p.address = address;
+    p.done = std::move(done);
+    bool wake;
     {
         std::lock_guard<std::mutex> lock(groupMutex_);
-        groupQueue_.push_back(&me);
-        if (!groupLeader_) leads = groupLeader_ = true;
+        if (!committer_.joinable()) committer_ = std::thread([this] { commitLoop(); });
+        groupQueue_.push_back(std::move(p));
+        // The committer looks at the queue again after each group; only a sleeping one needs the
+        // wake-up.
+        wake = committerIdle_;
+        committerIdle_ = false;
     }
-    // A waiter sleeps on its own promise: it is woken once, by the commit that holds its answer,
-    // or by the leader before it, which hands it the lead.
-    if (!leads && answer.get()) {
-        if (!me.ok) tlsLastError = me.error;
-        return me.ok;
-    }
-    std::vector<PendingRedemption*> batch;
-    {
-        std::lock_guard<std::mutex> lock(groupMutex_);
-        batch.swap(groupQueue_);
-    }
-    redeemBatch(batch);
-    PendingRedemption* next = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(groupMutex_);
-        if (groupQueue_.empty())
-            groupLeader_ = false;
-        else
-            next = groupQueue_.front();
-    }
-    // The next group starts before this one's answers go out. A request answered here may
-    // return and go at once, so nothing of it is touched after its promise is kept.
-    if (next) next->answered.set_value(false);
-    for (PendingRedemption* p : batch)
-        if (p != &me) p->answered.set_value(true);
-    if (!me.ok) tlsLastError = me.error;
-    return me.ok;
+    if (wake) groupQueued_.notify_one();
 }
 
-void Store::redeemBatch(std::vector<PendingRedemption*>& batch) {
+void Store::commitLoop() {
+    std::vector<PendingRedemption> batch;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(groupMutex_);
+            while (groupQueue_.empty() && !committerStop_) {
+                committerIdle_ = true;
+                groupQueued_.wait(lock);
+            }
+            committerIdle_ = false;
+            if (groupQueue_.empty()) return;  // stopping, and nothing left
+            batch.swap(groupQueue_);
+        }
+        redeemBatch(batch);
+        batch.clear();
+    }
+}
+
+void Store::redeemBatch(std::vector<PendingRedemption>& batch) {
     // Rows are locked in one order in every process, so that two processes' groups never wait
     // for each other in a circle: the brakes' rows first, by address, then the codes' rows, by
-    // code.
-    std::vector<PendingRedemption*> byCode(batch);
-    std::stable_sort(byCode.begin(), byCode.end(),
-                     [](const PendingRedemption* a, const PendingRedemption* b) { return a->code < b->code; });
-    // The guessing brake of each address in the group: locked and read once, counted down by
-    // the unknown codes found, written once. Real codes never use it up, however many arrive
-    // together.
+    // code. Each row is read and written once for the whole group.
     struct Guesses {
         Brake brake;
         int64_t now = 0;
@@ -767,8 +753,13 @@ void Store::redeemBatch(std::vector<PendingRedemption*>& batch) {
         int found = 0;
     };
     std::map<std::pair<std::string, std::string>, Guesses> brakes;
-    for (PendingRedemption* p : batch)
-        if (p->guesses.on()) brakes.emplace(std::make_pair(p->guesses.scope, p->address), Guesses{p->guesses, p->now});
+    // The group's redemptions of each code, in the order they came.
+    std::map<std::string, std::vector<PendingRedemption*>> byCode;
+    for (PendingRedemption& p : batch) {
+        if (p.guesses.on()) brakes.emplace(std::make_pair(p.guesses.scope, p.address), Guesses{p.guesses, p.now});
+        byCode[p.code].push_back(&p);
+    }
+    const char* codeRow = dialect_ == Dialect::Postgres ? kCodeRowLockedSql : kCodeRowSql;
     std::string failure;
     bool committed = transaction([&](SqlConnection& c) {
         for (auto& [key, g] : brakes) {
@@ -777,16 +768,61 @@ void Store::redeemBatch(std::vector<PendingRedemption*>& batch) {
             if (!countAttemptsOn(c, g.brake, key.second, g.now, 0, &seen)) return failure = tlsLastError, false;
             g.left = seen.allowed ? g.brake.limit - seen.counted : 0;
         }
-        for (PendingRedemption* p : byCode) {
-            Guesses* g = p->guesses.on() ? &brakes[std::make_pair(p->guesses.scope, p->address)] : nullptr;
-            if (g && g->left <= 0) {
-                *p->out = Redemption();
-                p->out->outcome = Redemption::Outcome::Braked;
-                continue;
+        for (auto& [code, requests] : byCode) {
+            auto guessesOf = [&](const PendingRedemption* p) {
+                return p->guesses.on() ? &brakes[std::make_pair(p->guesses.scope, p->address)] : nullptr;
+            };
+            // An address with no attempt left gets nothing looked up.
+            bool anyAllowed = std::any_of(requests.begin(), requests.end(), [&](const PendingRedemption* p) {
+                Guesses* g = guessesOf(p);
+                return !g || g->left > 0;
+            });
+            SqlRow row;
+            bool known = false;
+            if (anyAllowed) {
+                SqlResult r = c.run(codeRow, {code});
+                if (!r.ok) return failure = r.error, false;
+                known = !r.rows.empty();
+                if (known) row = r.rows[0];
             }
-            if (!redeemOn(c, p->code, p->now, p->out)) return failure = tlsLastError, false;
-            // Only unknown codes are guesses: a code that paid, ran out or expired was a real one.
-            if (g && p->out->outcome == Redemption::Outcome::Unknown) --g->left, ++g->found;
+            const int coins = known ? static_cast<int>(cellInt(row[0])) : 0;
+            const int kind = known ? static_cast<int>(cellInt(row[1])) : 0;
+            const int64_t uses = known ? cellInt(row[2]) : 0;
+            const int64_t used = known ? cellInt(row[3]) : 0;
+            const std::optional<int64_t> expires = known ? optionalCell(row[4]) : std::nullopt;
+            int64_t paid = 0, lastPaidAt = 0;
+            for (PendingRedemption* p : requests) {
+                Guesses* g = guessesOf(p);
+                Redemption& out = p->result;
+                out = Redemption();
+                if (g && g->left <= 0) {
+                    out.outcome = Redemption::Outcome::Braked;
+                    continue;
+                }
+                if (!known) {
+                    // Only unknown codes are guesses: a code that paid, ran out or expired was a
+                    // real one.
+                    out.outcome = Redemption::Outcome::Unknown;
+                    if (g) --g->left, ++g->found;
+                    continue;
+                }
+                out.kind = kind;
+                if (expires && *expires <= p->now) {
+                    out.outcome = Redemption::Outcome::Expired;
+                } else if (used + paid < uses) {
+                    out.outcome = Redemption::Outcome::Paid;
+                    out.coins = coins;
+                    ++paid;
+                    lastPaidAt = p->now;
+                } else {
+                    out.outcome = Redemption::Outcome::UsedUp;
+                }
+            }
+            if (paid > 0) {
+                SqlResult u = c.run(kPayCodeSql, {paid, lastPaidAt, code, paid});
+                if (!u.ok) return failure = u.error, false;
+                if (u.changed != 1) return failure = "gift code " + code + " changed under its lock", false;
+            }
         }
         for (auto& [key, g] : brakes) {
             Attempt counted;
@@ -796,11 +832,42 @@ void Store::redeemBatch(std::vector<PendingRedemption*>& batch) {
         return true;
     });
     if (!committed && failure.empty()) failure = tlsLastError;
-    // Rolled back as a whole: none of the group was counted, and none is paid.
-    for (PendingRedemption* p : batch) {
-        p->ok = committed;
-        p->error = failure;
+    // Rolled back as a whole: none of the group was counted, and none is paid. Each is answered
+    // once; an answer may queue the next redemption of its connection at once.
+    if (!committed)
+        for (PendingRedemption& p : batch) p.result = Redemption();
+    std::function<void(std::function<void()>)> post;
+    {
+        std::lock_guard<std::mutex> lock(groupMutex_);
+        post = answerer_;
     }
+    // Writing an answer costs about as much as committing a few redemptions: a large group's
+    // answers are written by several threads while this one commits the next group.
+    constexpr size_t kAnsweredHere = 8, kShare = 16;
+    if (!post || batch.size() <= kAnsweredHere) {
+        for (PendingRedemption& p : batch) {
+            if (!committed) tlsLastError = failure;
+            p.done(committed, p.result);
+            p.done = nullptr;
+        }
+        return;
+    }
+    for (size_t from = 0; from < batch.size(); from += kShare) {
+        auto share = std::make_shared<std::vector<std::pair<Redeemed, Redemption>>>();
+        for (size_t i = from; i < std::min(batch.size(), from + kShare); ++i)
+            share->emplace_back(std::move(batch[i].done), batch[i].result);
+        post([share, committed, failure] {
+            for (auto& [done, result] : *share) {
+                if (!committed) tlsLastError = failure;
+                done(committed, result);
+            }
+        });
+    }
+}
+
+void Store::setAnswerer(std::function<void(std::function<void()>)> post) {
+    std::lock_guard<std::mutex> lock(groupMutex_);
+    answerer_ = std::move(post);
 }
 
 // ---- brakes ----

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/SqlConnection.h"
@@ -208,6 +209,16 @@ public:
     // up (Outcome::Braked). Real codes never count, however many arrive at once.
     bool redeem(const std::string& code, int64_t now, Redemption* out, const Brake& guesses = Brake(),
                 const std::string& address = std::string());
+    // The same without waiting: the redemption is queued for the store's committer thread, and
+    // `done` is called there once its commit is durable (ok) or failed (ok false, lastError()
+    // set on that thread). `done` must not block; it may queue more redemptions.
+    using Redeemed = std::function<void(bool ok, const Redemption& redemption)>;
+    void redeemLater(const std::string& code, int64_t now, const Brake& guesses, const std::string& address,
+                     Redeemed done);
+    // Where the committer hands the `done` calls of a large group, in a few shares, so that it
+    // can commit the next group meanwhile (the server's worker pool); without one it calls them
+    // all itself. `post` must not block and must run what it is given.
+    void setAnswerer(std::function<void(std::function<void()>)> post);
 
     // Checks and counts one attempt of `brake` for `address` in one statement: of any number of
     // concurrent attempts (in any number of processes), at most the limit are allowed per window.
@@ -294,11 +305,11 @@ private:
     struct PendingRedemption;
     // Every commit waits for the disk, and a code's row stays locked until its commit is on
     // disk: concurrent redemptions are gathered and committed together (one transaction, one
-    // flush). One request at a time leads: it commits every redemption waiting, answers each of
-    // them (one wake-up per waiter, nothing shared to wait on) and hands the lead to the first
-    // that came in meanwhile.
-    bool redeemGrouped(PendingRedemption& me);
-    void redeemBatch(std::vector<PendingRedemption*>& batch);
+    // flush) by one thread of the store's own, which takes everything queued while the previous
+    // group committed, and calls each redemption's `done` once that group is durable (one
+    // call per redemption, nothing shared to wait on).
+    void commitLoop();
+    void redeemBatch(std::vector<PendingRedemption>& batch);
     bool migrate(std::string* error);
     std::unique_ptr<SqlConnection> acquire();
     void release(std::unique_ptr<SqlConnection> connection);
@@ -316,8 +327,12 @@ private:
     // waiting costs nothing, instead of in SQLite's busy handler, which sleeps and polls.
     std::mutex sqliteWriter_;
     std::mutex groupMutex_;
-    std::vector<PendingRedemption*> groupQueue_;
-    bool groupLeader_ = false;
+    std::condition_variable groupQueued_;
+    std::vector<PendingRedemption> groupQueue_;
+    bool committerIdle_ = false;  // waits on groupQueued_
+    bool committerStop_ = false;
+    std::thread committer_;  // started by the first redemption
+    std::function<void(std::function<void()>)> answerer_;
     std::function<void(int64_t, const std::string&)> pushObserver_;
 };
 
