@@ -16,7 +16,8 @@
 #   bench/server_bench.sh [SECONDS_PER_RUN]
 # CORES (default 4) sets the cores of the servers; SERVER_OPTIONS adds serve options (e.g.
 # "--cache-ms 0" for app info straight from the database on every request); POLLS and SLOW set
-# the load of part 3 (default 8000 each); PARTS picks parts ("1 3", default "1 2 3").
+# the load of part 3 (default 8000 each); PARTS picks parts ("1 3", default "1 2 3"); ENDPOINTS,
+# CONNS and BACKENDS narrow part 1 (e.g. ENDPOINTS=app-info CONNS=64 BACKENDS=sqlite).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
@@ -25,6 +26,9 @@ CORES=${CORES:-4}
 POLLS=${POLLS:-8000}
 SLOW=${SLOW:-8000}
 PARTS=${PARTS:-1 2 3}
+ENDPOINTS=${ENDPOINTS:-app-info house-ad gift-code}
+CONNS=${CONNS:-8 64 256}
+BACKENDS=${BACKENDS:-sqlite postgresql}
 SERVER=$BUILD_DIR/glimzo-server
 HELLO=$BUILD_DIR/bench/hello_server
 LOAD=$BUILD_DIR/bench/poll_load
@@ -147,11 +151,11 @@ run_backend() {
   local info="$base/Trelmo/processRequest.php?cmd=0&$q"
   local ad="$base/Trelmo/processRequest.php?cmd=1&$q&idapp=morvane.studio.glimzo&local=0"
   local gift="$base/Trelmo/GiftCode/getGift.php?typeOS=1&package=morvane.studio.glimzo&giftcode=BENCH"
-  for endpoint in app-info house-ad gift-code; do
+  for endpoint in $ENDPOINTS; do
     local url=$info
     [ "$endpoint" = house-ad ] && url=$ad
     [ "$endpoint" = gift-code ] && url=$gift
-    for c in 8 64 256; do
+    for c in $CONNS; do
       # shellcheck disable=SC2086
       read -r nr np nc <<< "$(measure "$NGINX_URL" "$c" $NGINX_WORKERS)"
       read -r hr hp _ <<< "$(measure "$HELLO_URL" "$c")"
@@ -168,12 +172,12 @@ run_backend() {
 
 case " $PARTS " in
 *" 1 "*|*" 2 "*)
-  run_backend sqlite "sqlite:$WORK/bench.db"
-  case " $PARTS " in *" 2 "*)
+  case " $BACKENDS " in *" sqlite "*) run_backend sqlite "sqlite:$WORK/bench.db" ;; esac
+  case " $PARTS $ENDPOINTS $CONNS " in *" 2 "*app-info*gift-code*" 64 "*)
     echo "sqlite: redemptions / app info at 64 connections = $(awk -v a="${RATE[sqlite-gift-code-64]}" \
       -v b="${RATE[sqlite-app-info-64]}" 'BEGIN {printf "%.2f", a / b}')" ;;
   esac
-  case " $PARTS " in *" 1 "*)
+  case " $PARTS | $BACKENDS " in *" 1 "*postgresql*)
     tests/server/pg_cluster.sh start "$WORK/pg.env" durable > /dev/null
     if grep -q '^postgresql://' "$WORK/pg.env"; then
       admin_url=$(cat "$WORK/pg.env")
