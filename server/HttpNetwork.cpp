@@ -53,6 +53,8 @@ constexpr std::chrono::seconds kShutdownTimeout{2};
 constexpr size_t kFileChunk = 64 * 1024;
 // How long stop() lets the answers under way go out.
 constexpr std::chrono::seconds kDrainTimeout{5};
+// Connections taken from the listen queue per accept that completes.
+constexpr int kAcceptBatch = 64;
 
 // Control characters in a logged path would let a client forge log lines.
 std::string printable(const std::string& text) {
@@ -183,6 +185,31 @@ struct HttpNetwork::Impl {
         std::atomic<uint64_t> activity{0}, fast{0};
     };
     std::unique_ptr<Counters[]> counters;
+    // Answers given on other threads (the store's committer) for the connections of one I/O
+    // thread: the first of a run posts one handler that writes them all, so that a group of
+    // answers costs the thread one wake-up, not one each.
+    struct Inbox {
+        asio::io_context* context = nullptr;
+        std::mutex mutex;
+        std::vector<std::function<void()>> waiting;
+        void put(std::function<void()> write) {
+            bool first;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                first = waiting.empty();
+                waiting.push_back(std::move(write));
+            }
+            if (first) asio::post(*context, [this] { drain(); });
+        }
+        void drain() {
+            std::vector<std::function<void()>> now;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                now.swap(waiting);
+            }
+            for (auto& write : now) write();
+        }
+    };
     uint64_t sum(std::atomic<uint64_t> Counters::*which) const {
         uint64_t total = 0;
         for (size_t i = 0; i <= more.size(); ++i) total += (counters[i].*which).load(std::memory_order_relaxed);
@@ -204,6 +231,8 @@ struct HttpNetwork::Impl {
     // first thread's and also holds the acceptor and the timers; `more` are the others'.
     asio::io_context io;
     std::vector<std::unique_ptr<asio::io_context>> more;
+    // One per context, after them: what is still in one goes before its connections' context.
+    std::unique_ptr<Inbox[]> inboxes;
     size_t nextContext = 0;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> moreWork;
@@ -265,6 +294,7 @@ struct HttpNetwork::Impl {
 
     void startAccept();
     void onAccept(const error_code& ec, Socket socket, size_t context);
+    void admit(Socket socket, size_t context);
     void startTrimTimer();
     void onTrimTick();
     void beginStop();
@@ -348,8 +378,9 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
     static constexpr size_t kIdleBuffer = 4096;
 
 public:
-    Session(HttpNetwork::Impl& net, Socket socket, std::string address, bool counted, HttpNetwork::Impl::Counters& counters)
-        : net_(net), counters_(counters), timer_(socket.get_executor()), buffer_(net.options.limits.maxHeadBytes + 4096),
+    Session(HttpNetwork::Impl& net, Socket socket, std::string address, bool counted, HttpNetwork::Impl::Counters& counters,
+            HttpNetwork::Impl::Inbox& inbox)
+        : net_(net), counters_(counters), inbox_(inbox), timer_(socket.get_executor()), buffer_(net.options.limits.maxHeadBytes + 4096),
           address_(std::move(address)), counted_(counted) {
         if constexpr (kSecure) stream_.emplace(std::move(socket), *net.tls);
         else stream_.emplace(std::move(socket));
@@ -574,11 +605,11 @@ private:
         net_.busy.fetch_add(1);
         Responder responder(
             [self](HttpReply&& reply) {
-                {
-                    std::lock_guard<std::mutex> lock(self->answering_);
-                    self->write(std::move(reply));
-                }
-                self->net_.busy.fetch_sub(1);
+                if (!self->handedOver_) return self->answer(std::move(reply));
+                // The answer to a request handed over comes from a thread that serves many (the
+                // store's committer): the connection's I/O thread writes it, as it writes the
+                // answers it has in memory.
+                self->inbox_.put([self, reply = std::move(reply)]() mutable { self->answer(std::move(reply)); });
             },
             [self, number](std::function<void()> gone) {
                 asio::post(self->socket().get_executor(),
@@ -587,6 +618,7 @@ private:
         // A request handed over is taken by its route when it is the route's, and answered later
         // from the route's own thread; nothing here blocks.
         if (net_.handOver) {
+            handedOver_ = true;
             bool taken = false;
             try {
                 taken = net_.handOver(*request, responder);
@@ -594,6 +626,7 @@ private:
                 taken = false;
             }
             if (taken) return;
+            handedOver_ = false;
         }
         Handler& handler = net_.handler;
         net_.toPool([request, responder, &handler] {
@@ -605,6 +638,14 @@ private:
                 responder.send(jsonError(500, "internal error"));
             }
         });
+    }
+
+    void answer(HttpReply&& reply) {
+        {
+            std::lock_guard<std::mutex> lock(answering_);
+            write(std::move(reply));
+        }
+        net_.busy.fetch_sub(1);
     }
 
     // While request number `request` waits for its answer, a wait for the socket to become
@@ -810,6 +851,7 @@ private:
 
     HttpNetwork::Impl& net_;
     HttpNetwork::Impl::Counters& counters_;
+    HttpNetwork::Impl::Inbox& inbox_;
     std::optional<Stream> stream_;
     Timer timer_;
     std::mutex timerMutex_;  // the timer and the two times below, from any thread
@@ -823,6 +865,8 @@ private:
     std::atomic<Phase> phase_{Phase::Idle};
     unsigned requests_ = 0;  // requests dispatched; names the one being answered
     bool watching_ = false;  // a watchPeer() wait is under way
+    // The request being answered was handed over (see dispatch); set before the route sees it.
+    bool handedOver_ = false;
     bool firstRequest_ = true, timedOut_ = false, keepAlive_ = false, head_ = false;
     unsigned version_ = 11;
     int served_ = 0;
@@ -851,13 +895,27 @@ void HttpNetwork::Impl::onAccept(const error_code& ec, Socket socket, size_t k) 
         });
         return;
     }
+    admit(std::move(socket), k);
+    // Clients that come back together (a burst of connections closed at their deadline, a
+    // network that returns) fill the listen queue; one accept per round of the event loop would
+    // leave every new connection, a keep-alive client's next one too, waiting behind all of them.
+    // What is queued already is taken now, a bounded number at a time.
+    for (int i = 1; i < kAcceptBatch; ++i) {
+        size_t next = nextIo();
+        Socket more(context(next).get_executor());
+        error_code e;
+        acceptor.accept(more, e);
+        if (e) break;
+        admit(std::move(more), next);
+    }
+    startAccept();
+}
+
+void HttpNetwork::Impl::admit(Socket socket, size_t k) {
     counters[0].activity.fetch_add(1, std::memory_order_relaxed);
     error_code peerError;
     tcp::endpoint peer = socket.remote_endpoint(peerError);
-    if (peerError) {
-        startAccept();
-        return;
-    }
+    if (peerError) return;
     std::string address = addressText(peer);
     bool counted = !isTrusted(address);
     if (counted) {
@@ -867,22 +925,20 @@ void HttpNetwork::Impl::onAccept(const error_code& ec, Socket socket, size_t k) 
             if (open == 0) perAddress.erase(address);
             error_code e;
             socket.close(e);
-            startAccept();
             return;
         }
         ++open;
     }
     // The connection starts on its own context's thread, where all of its reading happens.
     if (tls) {
-        auto s = std::make_shared<Session<Secure>>(*this, std::move(socket), address, counted, counters[k]);
+        auto s = std::make_shared<Session<Secure>>(*this, std::move(socket), address, counted, counters[k], inboxes[k]);
         s->enroll();
         asio::post(context(k), [s] { s->start(); });
     } else {
-        auto s = std::make_shared<Session<Plain>>(*this, std::move(socket), address, counted, counters[k]);
+        auto s = std::make_shared<Session<Plain>>(*this, std::move(socket), address, counted, counters[k], inboxes[k]);
         s->enroll();
         asio::post(context(k), [s] { s->start(); });
     }
-    startAccept();
 }
 
 // glibc keeps memory freed by other threads in their arenas; a burst of large requests would
@@ -988,6 +1044,8 @@ std::unique_ptr<HttpNetwork> HttpNetwork::create(const NetworkOptions& options, 
         impl.moreWork.push_back(asio::make_work_guard(*impl.more.back()));
     }
     impl.counters = std::make_unique<Impl::Counters[]>(static_cast<size_t>(n));
+    impl.inboxes = std::make_unique<Impl::Inbox[]>(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) impl.inboxes[i].context = &impl.context(static_cast<size_t>(i));
     return network;
 }
 
@@ -1026,6 +1084,8 @@ int HttpNetwork::bind(std::string* error) {
         if (!ec && endpoint.protocol() == tcp::v6()) impl.acceptor.set_option(asio::ip::v6_only(true), ec);
         if (!ec) impl.acceptor.bind(endpoint, ec);
         if (!ec) impl.acceptor.listen(4096, ec);
+        // onAccept() takes what is queued with accepts that must not wait.
+        if (!ec) impl.acceptor.non_blocking(true, ec);
         if (!ec) impl.port = impl.acceptor.local_endpoint(ec).port();
     }
     if (ec) {

@@ -2,7 +2,9 @@
 // write every connection without blocking, so a slow, idle or held connection costs a few
 // kilobytes and no thread. Each complete request goes to a bounded pool of worker threads, where
 // the handler (HttpServer's routes) runs; the answer comes back through a Responder from any
-// thread. Only an answer the fast handler gives from memory is written without that hop. It enforces HttpLimits, speaks TLS when given a certificate, streams file answers in
+// thread. Only an answer the fast handler gives from memory is written without that hop, and a
+// request a route hands over (to the store's committer) skips the pool: its answer is written
+// by the connection's I/O thread, a group of them for one wake-up. It enforces HttpLimits, speaks TLS when given a certificate, streams file answers in
 // small pieces and gives memory back after a burst. Nothing outside this unit sees Beast.
 #pragma once
 

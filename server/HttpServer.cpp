@@ -238,17 +238,12 @@ std::unique_ptr<HttpServer> HttpServer::create(const ServeOptions& options, std:
         [self](const HttpRequest& req) { return self->handleFast(req); },
         [self](const HttpRequest& req, const Responder& responder) { return self->handOver(req, responder); });
     if (!server->network_) return nullptr;
-    HttpNetwork* network = server->network_.get();
-    server->store_->setAnswerer([network](std::function<void()> task) { network->post(std::move(task)); });
     server->installRoutes();
     return server;
 }
 
 HttpServer::~HttpServer() {
     if (wakeups_) wakeups_->stop();
-    // Redemptions still queued are answered by the committer itself from here on: the network
-    // waits for their answers, and its pool may be gone before the last of them.
-    if (store_) store_->setAnswerer(nullptr);
     // The network goes first: it finishes the answers under way, which may still use the rules.
     network_.reset();
     if (store_) store_->setPushObserver(nullptr);

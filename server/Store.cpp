@@ -836,39 +836,13 @@ void Store::redeemBatch(std::vector<PendingRedemption>& batch) {
     // once; an answer may queue the next redemption of its connection at once.
     if (!committed)
         for (PendingRedemption& p : batch) p.result = Redemption();
-    std::function<void(std::function<void()>)> post;
-    {
-        std::lock_guard<std::mutex> lock(groupMutex_);
-        post = answerer_;
-    }
-    // Writing an answer costs about as much as committing a few redemptions: a large group's
-    // answers are written by several threads while this one commits the next group.
-    constexpr size_t kAnsweredHere = 8, kShare = 16;
-    if (!post || batch.size() <= kAnsweredHere) {
-        for (PendingRedemption& p : batch) {
-            if (!committed) tlsLastError = failure;
-            p.done(committed, p.result);
-            p.done = nullptr;
-        }
-        return;
-    }
-    for (size_t from = 0; from < batch.size(); from += kShare) {
-        auto share = std::make_shared<std::vector<std::pair<Redeemed, Redemption>>>();
-        for (size_t i = from; i < std::min(batch.size(), from + kShare); ++i)
-            share->emplace_back(std::move(batch[i].done), batch[i].result);
-        post([share, committed, failure] {
-            for (auto& [done, result] : *share) {
-                if (!committed) tlsLastError = failure;
-                done(committed, result);
-            }
-        });
+    for (PendingRedemption& p : batch) {
+        if (!committed) tlsLastError = failure;
+        p.done(committed, p.result);
+        p.done = nullptr;
     }
 }
 
-void Store::setAnswerer(std::function<void(std::function<void()>)> post) {
-    std::lock_guard<std::mutex> lock(groupMutex_);
-    answerer_ = std::move(post);
-}
 
 // ---- brakes ----
 

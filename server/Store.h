@@ -215,10 +215,6 @@ public:
     using Redeemed = std::function<void(bool ok, const Redemption& redemption)>;
     void redeemLater(const std::string& code, int64_t now, const Brake& guesses, const std::string& address,
                      Redeemed done);
-    // Where the committer hands the `done` calls of a large group, in a few shares, so that it
-    // can commit the next group meanwhile (the server's worker pool); without one it calls them
-    // all itself. `post` must not block and must run what it is given.
-    void setAnswerer(std::function<void(std::function<void()>)> post);
 
     // Checks and counts one attempt of `brake` for `address` in one statement: of any number of
     // concurrent attempts (in any number of processes), at most the limit are allowed per window.
@@ -332,7 +328,6 @@ private:
     bool committerIdle_ = false;  // waits on groupQueued_
     bool committerStop_ = false;
     std::thread committer_;  // started by the first redemption
-    std::function<void(std::function<void()>)> answerer_;
     std::function<void(int64_t, const std::string&)> pushObserver_;
 };
 
