@@ -53,6 +53,8 @@ constexpr std::chrono::seconds kShutdownTimeout{2};
 constexpr size_t kFileChunk = 64 * 1024;
 // How long stop() lets the answers under way go out.
 constexpr std::chrono::seconds kDrainTimeout{5};
+// Connections taken from the listen queue per accept that completes.
+constexpr int kAcceptBatch = 64;
 
 // Control characters in a logged path would let a client forge log lines.
 std::string printable(const std::string& text) {
@@ -292,6 +294,7 @@ struct HttpNetwork::Impl {
 
     void startAccept();
     void onAccept(const error_code& ec, Socket socket, size_t context);
+    void admit(Socket socket, size_t context);
     void startTrimTimer();
     void onTrimTick();
     void beginStop();
@@ -892,13 +895,27 @@ void HttpNetwork::Impl::onAccept(const error_code& ec, Socket socket, size_t k) 
         });
         return;
     }
+    admit(std::move(socket), k);
+    // Clients that come back together (a burst of connections closed at their deadline, a
+    // network that returns) fill the listen queue; one accept per round of the event loop would
+    // leave every new connection, a keep-alive client's next one too, waiting behind all of them.
+    // What is queued already is taken now, a bounded number at a time.
+    for (int i = 1; i < kAcceptBatch; ++i) {
+        size_t next = nextIo();
+        Socket more(context(next).get_executor());
+        error_code e;
+        acceptor.accept(more, e);
+        if (e) break;
+        admit(std::move(more), next);
+    }
+    startAccept();
+}
+
+void HttpNetwork::Impl::admit(Socket socket, size_t k) {
     counters[0].activity.fetch_add(1, std::memory_order_relaxed);
     error_code peerError;
     tcp::endpoint peer = socket.remote_endpoint(peerError);
-    if (peerError) {
-        startAccept();
-        return;
-    }
+    if (peerError) return;
     std::string address = addressText(peer);
     bool counted = !isTrusted(address);
     if (counted) {
@@ -908,7 +925,6 @@ void HttpNetwork::Impl::onAccept(const error_code& ec, Socket socket, size_t k) 
             if (open == 0) perAddress.erase(address);
             error_code e;
             socket.close(e);
-            startAccept();
             return;
         }
         ++open;
@@ -923,7 +939,6 @@ void HttpNetwork::Impl::onAccept(const error_code& ec, Socket socket, size_t k) 
         s->enroll();
         asio::post(context(k), [s] { s->start(); });
     }
-    startAccept();
 }
 
 // glibc keeps memory freed by other threads in their arenas; a burst of large requests would
@@ -1069,6 +1084,8 @@ int HttpNetwork::bind(std::string* error) {
         if (!ec && endpoint.protocol() == tcp::v6()) impl.acceptor.set_option(asio::ip::v6_only(true), ec);
         if (!ec) impl.acceptor.bind(endpoint, ec);
         if (!ec) impl.acceptor.listen(4096, ec);
+        // onAccept() takes what is queued with accepts that must not wait.
+        if (!ec) impl.acceptor.non_blocking(true, ec);
         if (!ec) impl.port = impl.acceptor.local_endpoint(ec).port();
     }
     if (ec) {

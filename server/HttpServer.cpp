@@ -252,6 +252,9 @@ HttpServer::~HttpServer() {
 
 int HttpServer::bind(std::string* error) {
     boundPort_ = network_->bind(error);
+    bool wildcard = options_.host == "0.0.0.0" || options_.host == "::";
+    fixedMediaBase_.clear();
+    if (boundPort_ > 0 && (!options_.publicUrl.empty() || !wildcard)) fixedMediaBase_ = mediaBase("");
     return boundPort_;
 }
 
@@ -269,6 +272,7 @@ void HttpServer::stop() {
 }
 
 std::string HttpServer::mediaBase(const std::string& hostHeader) const {
+    if (!fixedMediaBase_.empty()) return fixedMediaBase_;
     if (!options_.publicUrl.empty()) return options_.publicUrl;
     std::string scheme = options_.tlsCert.empty() ? "http://" : "https://";
     bool wildcard = options_.host == "0.0.0.0" || options_.host == "::";
@@ -325,8 +329,16 @@ void HttpServer::installRoutes() {
     }, [this](const HttpRequest& req) -> std::optional<HttpReply> {
         ProcessRequest r = readProcessRequest(req);
         if (!r.problem.empty()) return std::nullopt;
-        std::optional<Answer> cached = r.cmd == 0 ? rules_->cachedAppInfo(r.package, r.version)
-                                                  : rules_->cachedHouseAd(r.idApp, mediaBase(req.header("Host")));
+        if (r.cmd == 0) {
+            std::optional<Answer> cached = rules_->cachedAppInfo(r.package, r.version);
+            if (!cached) return std::nullopt;
+            return replyOf(std::move(*cached));
+        }
+        // The media base is copied only when it comes from the request's Host header.
+        std::string fromHost;
+        if (fixedMediaBase_.empty()) fromHost = mediaBase(req.header("Host"));
+        const std::string& base = fixedMediaBase_.empty() ? fromHost : fixedMediaBase_;
+        std::optional<Answer> cached = rules_->cachedHouseAd(r.idApp, base);
         if (!cached) return std::nullopt;
         return replyOf(std::move(*cached));
     });

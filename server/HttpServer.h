@@ -103,6 +103,9 @@ private:
     // The desktop push channel: one PushPoll per request, held on the wake-up hub.
     void pushPoll(const HttpRequest& req, Responder responder);
     std::string mediaBase(const std::string& hostHeader) const;
+    // The media base when it does not depend on the request (a --public-url, or a listen
+    // address that is not a wildcard), made once at bind(); empty otherwise.
+    std::string fixedMediaBase_;
 
     ServeOptions options_;
     std::unique_ptr<Store> store_;

@@ -1,6 +1,7 @@
 #include "server/PushPoll.h"
 
 #include <algorithm>
+#include <random>
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -31,8 +32,15 @@ std::shared_ptr<PushPoll> PushPoll::start(Store& store, Rules& rules, PushWakeup
 
 PushPoll::PushPoll(Store& store, Rules& rules, PushWakeups& wakeups, Request request, Post post, Done done)
     : store_(store), rules_(rules), wakeups_(wakeups), request_(std::move(request)), post_(std::move(post)), done_(std::move(done)) {
-    int64_t wait = std::max<int64_t>(0, std::min(request_.waitSeconds, kMaxPollWait));
-    deadline_ = PushWakeups::Clock::now() + std::chrono::seconds(wait);
+    thread_local std::mt19937 engine{std::random_device{}()};
+    double draw = std::uniform_real_distribution<double>(0.0, 1.0)(engine);
+    deadline_ = PushWakeups::Clock::now() + holdTime(request_.waitSeconds, draw);
+}
+
+std::chrono::milliseconds PushPoll::holdTime(int64_t waitSeconds, double draw) {
+    int64_t wait = std::max<int64_t>(0, std::min(waitSeconds, kMaxPollWait)) * 1000;
+    auto cut = static_cast<int64_t>(static_cast<double>(wait) * kPollHoldSpread * std::clamp(draw, 0.0, 1.0));
+    return std::chrono::milliseconds(std::clamp<int64_t>(wait - cut, 0, wait));
 }
 
 void PushPoll::cancel() {

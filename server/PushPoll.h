@@ -21,6 +21,10 @@ class Store;
 
 // The longest a poll is held, in seconds; "wait" asks for less.
 constexpr int64_t kMaxPollWait = 10;
+// A poll with nothing for it is held for its wait less up to this share of it, drawn at random:
+// polls asked together (every game that came back online at once) do not all end, and all come
+// back, at the same instant. The wait stays the bound a client can rely on.
+constexpr double kPollHoldSpread = 0.2;
 
 class PushPoll : public std::enable_shared_from_this<PushPoll> {
 public:
@@ -46,6 +50,9 @@ public:
 
     // The answer of a poll that found `push` (also used by tests).
     static Answer pushAnswer(const struct QueuedPush& push, const std::string& mediaBase);
+    // How long a poll that asked to wait `waitSeconds` (at most kMaxPollWait) is held; `draw`
+    // is a number in [0, 1).
+    static std::chrono::milliseconds holdTime(int64_t waitSeconds, double draw);
 
 private:
     PushPoll(Store& store, Rules& rules, PushWakeups& wakeups, Request request, Post post, Done done);

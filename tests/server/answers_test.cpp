@@ -3,6 +3,7 @@
 #include <set>
 
 #include "server/server_fixture.h"
+#include "support/ServerProcess.h"
 
 using namespace servertest;
 
@@ -410,5 +411,26 @@ TEST(CachedAnswers, houseAdsPickedFromTheCacheFollowWeightsAndTheAskingMediaBase
         std::optional<Answer> ad = fromCache.cachedHouseAd(heavy, a);
         ASSERT_TRUE(ad);
         EXPECT_EQ(storeA.at(light), ad->body);
+    }
+}
+
+// The media address in a house ad starts with --public-url when one is set, else with the
+// listen address; the same from the store as from the cache.
+TEST(CachedAnswers, houseAdImagesStartWithThePublicUrlOrTheListenAddress) {
+    for (bool publicUrl : {true, false}) {
+        ServerProcess server;
+        ASSERT_TRUE(server.seedDemo());
+        std::vector<std::string> extra = {"--cache-ms", "600000"};
+        if (publicUrl) extra.insert(extra.end(), {"--public-url", "https://media.example.org"});
+        ASSERT_TRUE(server.start(extra));
+        const std::string base = publicUrl ? "https://media.example.org" : server.url();
+        httplib::Client c("127.0.0.1", server.port());
+        for (int i = 0; i < 3; ++i) {
+            auto res = c.Get(std::string("/Trelmo/processRequest.php?cmd=1&local=0&idapp=") + kGame);
+            ASSERT_TRUE(res);
+            ASSERT_EQ(200, res->status) << res->body;
+            std::string image = parseJson(res->body)["linkImage"].GetString();
+            EXPECT_EQ(base + "/media/", image.substr(0, base.size() + 7)) << image;
+        }
     }
 }

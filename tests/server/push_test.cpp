@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "server/Packs.h"
+#include "server/PushPoll.h"
 #include "server/Store.h"
 #include "server/server_fixture.h"
 
@@ -242,4 +243,19 @@ TEST(PushPoll, aHeldPollAnswersAPushQueuedWhileItWaitsAndPastTheCapOthersAreTold
     // Stopping the server answers the poll still held instead of waiting it out.
     s.stop();
     EXPECT_EQ(0, held[1].get());
+}
+
+// A poll is held for its wait less up to a fifth, drawn at random, and never beyond its wait
+// nor beyond the longest hold.
+TEST(PushPoll, holdTimeSpreadsBelowTheWaitAndNeverPassesIt) {
+    using glimzo::server::PushPoll;
+    struct Case {
+        int64_t wait;
+        double draw;
+        int64_t millis;
+    };
+    const Case cases[] = {{10, 0.0, 10000}, {10, 0.5, 9000}, {10, 0.75, 8500}, {100, 0.0, 10000}, {100, 0.5, 9000},
+                          {1, 1.0, 800},    {1, 0.25, 950},  {0, 0.7, 0},         {-5, 0.3, 0},     {10, 7.0, 8000}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.millis, PushPoll::holdTime(c.wait, c.draw).count()) << c.wait << " " << c.draw;
 }

@@ -2,6 +2,7 @@
 // X-Forwarded-For entry but the last, and a push poll held longer than its 10-second cap.
 #include <chrono>
 
+#include "server/PushPoll.h"
 #include "server/server_fixture.h"
 #include "support/ServerProcess.h"
 
@@ -36,8 +37,8 @@ TEST(Regressions, aPollAskingToWaitOneHundredSecondsIsHeldAtMostTen) {
     ASSERT_TRUE(res);
     EXPECT_EQ(200, res->status);
     EXPECT_EQ("{\"id\":0}", res->body);
-    // Held for the cap (not answered at once), and not for 30 s or the 100 asked: the bound is
-    // far from both so that a loaded machine never fails it.
-    EXPECT_GE(held, 9.0);
+    // Held for the cap less at most its random spread (not answered at once), and not for 30 s
+    // or the 100 asked: the bound is far from both so that a loaded machine never fails it.
+    EXPECT_GE(held, 10 * (1 - glimzo::server::kPollHoldSpread) - 0.5);
     EXPECT_LT(held, 20.0);
 }
