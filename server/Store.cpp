@@ -647,6 +647,8 @@ const char* kCountAttemptsSql =
     "SET attempts = CASE WHEN brakes.window_start > ? THEN brakes.attempts + ? ELSE ? END, "
     "window_start = CASE WHEN brakes.window_start > ? THEN brakes.window_start ELSE ? END "
     "WHERE brakes.window_start <= ? OR brakes.attempts + ? <= ? RETURNING window_start, attempts";
+// A brake's window and count as they stand.
+const char* kBrakeCountSql = "SELECT window_start, attempts FROM brakes WHERE scope = ? AND address = ?";
 // An attempt given back counts no more, in the window it was taken in only.
 const char* kGiveBackAttemptSql =
     "UPDATE brakes SET attempts = attempts - 1 WHERE scope = ? AND address = ? AND window_start = ? AND attempts > 0";
@@ -763,8 +765,17 @@ void Store::redeemBatch(std::vector<PendingRedemption>& batch) {
     std::string failure;
     bool committed = transaction([&](SqlConnection& c) {
         for (auto& [key, g] : brakes) {
-            Attempt seen;
             g.found = 0;
+            if (dialect_ == Dialect::Sqlite) {
+                // The group holds SQLite's one write lock: a plain read of the count is the one
+                // every process sees until the commit, and writes nothing when nothing is counted.
+                SqlResult r = c.run(kBrakeCountSql, {g.brake.scope, key.second});
+                if (!r.ok) return failure = r.error, false;
+                const bool open = !r.rows.empty() && cellInt(r.rows[0][0]) > g.now - g.brake.window;
+                g.left = open ? std::max(0, g.brake.limit - static_cast<int>(cellInt(r.rows[0][1]))) : g.brake.limit;
+                continue;
+            }
+            Attempt seen;
             if (!countAttemptsOn(c, g.brake, key.second, g.now, 0, &seen)) return failure = tlsLastError, false;
             g.left = seen.allowed ? g.brake.limit - seen.counted : 0;
         }

@@ -60,6 +60,15 @@ TEST_P(Redeem, oneGroupHoldingEveryOutcomeAnswersEachAsIfItCameAlone) {
     ASSERT_TRUE(add("OLD", 9, 1, 10, now - 10));
     ASSERT_TRUE(add("ZREAL", 4, 1, 10, std::nullopt));
 
+    using O = Redemption::Outcome;
+    const Brake off, guesses{"gift-guess", 2, 60};
+    for (auto [address, at] : std::vector<std::pair<const char*, int64_t>>{{"10.0.0.3", now - 120}, {"10.0.0.4", now - 5}})
+        for (int i = 0; i < 2; ++i) {
+            Attempt a;
+            ASSERT_TRUE(store->takeAttempt(guesses, address, at, &a));
+            ASSERT_TRUE(a.allowed);
+        }
+
     // A transaction of the test's own holds the committer's first group (WARM) in its first
     // statement, so that everything queued meanwhile is committed as the next group.
     auto holder = openConnection(s.db, &error);
@@ -70,8 +79,6 @@ TEST_P(Redeem, oneGroupHoldingEveryOutcomeAnswersEachAsIfItCameAlone) {
         ASSERT_TRUE(holder->run("BEGIN").ok);
         ASSERT_TRUE(holder->run("SELECT code FROM gift_codes WHERE code = 'WARM' FOR UPDATE").ok);
     }
-    using O = Redemption::Outcome;
-    const Brake off, guesses{"gift-guess", 2, 60};
     struct Case {
         const char* code;
         int64_t at;
@@ -97,6 +104,9 @@ TEST_P(Redeem, oneGroupHoldingEveryOutcomeAnswersEachAsIfItCameAlone) {
         {"NOPE3", now, &guesses, "10.0.0.1", O::Braked, 0, 0},
         {"ZREAL", now, &guesses, "10.0.0.1", O::Braked, 0, 0},
         {"ZREAL", now, &guesses, "10.0.0.2", O::Paid, 4, 1},
+        // 10.0.0.3 spent its attempts in a window that is over, 10.0.0.4 in the one running.
+        {"NOPE4", now, &guesses, "10.0.0.3", O::Unknown, 0, 0},
+        {"ZREAL", now, &guesses, "10.0.0.4", O::Braked, 0, 0},
     };
     struct Got {
         std::promise<std::pair<bool, Redemption>> promise;
@@ -131,6 +141,8 @@ TEST_P(Redeem, oneGroupHoldingEveryOutcomeAnswersEachAsIfItCameAlone) {
         EXPECT_EQ(used, store->giftCode(code)->used) << code;
     EXPECT_EQ(2, store->attempts(guesses, "10.0.0.1", now));
     EXPECT_EQ(0, store->attempts(guesses, "10.0.0.2", now));
+    EXPECT_EQ(1, store->attempts(guesses, "10.0.0.3", now));
+    EXPECT_EQ(2, store->attempts(guesses, "10.0.0.4", now));
     EXPECT_EQ(now + 99, store->giftCode("LATE")->lastUsedAt.value_or(0));
 }
 
