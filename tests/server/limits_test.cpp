@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <sstream>
 #include <thread>
@@ -286,6 +287,58 @@ TEST(Limits, theRangeBombEndlessChunkedBodiesAndHeadersAndOversizedBodiesAreRefu
     }
     EXPECT_LT(now - idle, 50 * 1024) << "idle " << idle << " kB, after " << now << " kB";
     EXPECT_EQ(200, statusOf(ask(s.port(), "GET /health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")));
+}
+
+TEST(Connections, oneKeptAliveConnectionCarriesPipelinedSplitAndContinuedRequestsInOrder) {
+    InProcessServer s;
+    ASSERT_TRUE(s.start());
+    int fd = connectFrom("127.0.0.1", s.port);
+    ASSERT_GE(fd, 0);
+    // Reads until `done` holds for what came, or the read times out.
+    auto readUntil = [fd](const std::function<bool(const std::string&)>& done) {
+        std::string text;
+        char buf[4096];
+        while (!done(text)) {
+            ssize_t n = recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            text.append(buf, static_cast<size_t>(n));
+        }
+        return text;
+    };
+    const std::string ok = "{\"status\":\"ok\"}";
+    auto count = [](const std::string& text, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+
+    // Two requests in one send: a HEAD (its answer has no body) and a GET, answered in order.
+    ASSERT_TRUE(sendAll(fd, "HEAD /health HTTP/1.1\r\nHost: x\r\n\r\nGET /health HTTP/1.1\r\nHost: x\r\n\r\n"));
+    std::string two = readUntil([&](const std::string& t) { return count(t, "HTTP/1.1 200 OK") == 2 && count(t, ok) == 1; });
+    EXPECT_EQ(2u, count(two, "HTTP/1.1 200 OK")) << two;
+    EXPECT_EQ(two.size() - ok.size(), two.rfind(ok)) << "only the GET's answer has a body: " << two;
+
+    // A head that arrives in pieces.
+    for (const char* piece : {"GET /hea", "lth HTTP/1.1\r\nHo", "st: x\r\n", "\r\n"}) {
+        ASSERT_TRUE(sendAll(fd, piece));
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    EXPECT_EQ(200, statusOf(readAnswer(fd)));
+
+    // A client that asks before it sends its body is told to go on, and the route reads the body.
+    ASSERT_TRUE(sendAll(fd, "POST /glimzo/backup HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n"
+                            "Content-Type: application/json\r\nContent-Length: 3\r\n\r\n"));
+    const std::string goOn = "HTTP/1.1 100 Continue\r\n\r\n";
+    EXPECT_EQ(goOn, readUntil([&](const std::string& t) { return t.size() >= goOn.size(); }));
+    ASSERT_TRUE(sendAll(fd, "abc"));
+    std::string refused = readAnswer(fd);
+    EXPECT_EQ(400, statusOf(refused));
+    EXPECT_NE(std::string::npos, bodyOf(refused).find("not JSON")) << refused;
+
+    // And the connection is still there for the next one.
+    ASSERT_TRUE(sendAll(fd, "GET /health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+    EXPECT_EQ(200, statusOf(readAll(fd)));
+    close(fd);
 }
 
 TEST(Limits, oneAddressGetsNoMoreConnectionsThanItsCapAndOthersAreServed) {
