@@ -229,7 +229,7 @@ struct HttpNetwork::Impl {
     // Each I/O thread runs its own context with the connections handed to it, so the threads
     // share no queue (one shared context costs every handler a contended lock). `io` is the
     // first thread's and also holds the acceptor and the timers; `more` are the others'.
-    asio::io_context io;
+    asio::io_context io{1};  // run by one thread, as each of `more`
     std::vector<std::unique_ptr<asio::io_context>> more;
     // One per context, after them: what is still in one goes before its connections' context.
     std::unique_ptr<Inbox[]> inboxes;
