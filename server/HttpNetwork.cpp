@@ -183,6 +183,7 @@ struct HttpNetwork::Impl {
     // accepted), and requests answered by the fast handler.
     struct alignas(64) Counters {
         std::atomic<uint64_t> activity{0}, fast{0};
+        std::atomic<int> open{0};  // the thread's connections
     };
     std::unique_ptr<Counters[]> counters;
     // Answers given on other threads (the store's committer) for the connections of one I/O
@@ -272,7 +273,21 @@ struct HttpNetwork::Impl {
     }
 
     // The context (and its counters) of the next connection, in turn.
-    size_t nextIo() { return nextContext++ % (more.size() + 1); }
+    // The context of the next connection: the one with the fewest open, the next in turn among
+    // equals. Taking them in turn alone would let the threads' shares drift apart as connections
+    // close and others open (a client's connections closed after their last request come back
+    // anywhere), and the busiest thread would set the pace for all.
+    size_t nextIo() {
+        size_t n = more.size() + 1, best = nextContext % n;
+        int fewest = counters[best].open.load(std::memory_order_relaxed);
+        for (size_t j = 1; j < n && fewest > 0; ++j) {
+            size_t i = (nextContext + j) % n;
+            int open = counters[i].open.load(std::memory_order_relaxed);
+            if (open < fewest) best = i, fewest = open;
+        }
+        nextContext = best + 1;
+        return best;
+    }
     asio::io_context& context(size_t i) { return i == 0 ? io : *more[i - 1]; }
     // Runs what is ready on every context from this thread; the handlers run.
     size_t pollAll() {
@@ -382,11 +397,15 @@ public:
             HttpNetwork::Impl::Inbox& inbox)
         : net_(net), counters_(counters), inbox_(inbox), timer_(socket.get_executor()), buffer_(net.options.limits.maxHeadBytes + 4096),
           address_(std::move(address)), counted_(counted) {
+        counters_.open.fetch_add(1, std::memory_order_relaxed);
         if constexpr (kSecure) stream_.emplace(std::move(socket), *net.tls);
         else stream_.emplace(std::move(socket));
     }
 
-    ~Session() override { net_.leave(enrolled_, address_, counted_); }
+    ~Session() override {
+        counters_.open.fetch_sub(1, std::memory_order_relaxed);
+        net_.leave(enrolled_, address_, counted_);
+    }
 
     // Counted among the open connections (before start(), which runs on the connection's thread).
     void enroll() { enrolled_ = net_.enroll(this->shared_from_this()); }
