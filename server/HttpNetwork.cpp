@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <list>
 #include <mutex>
@@ -332,6 +333,7 @@ public:
 
     std::shared_ptr<HttpRequest> request;
     unsigned version = 11;
+    bool lineRead = false;  // the request line is in
     bool tooManyFields = false;
     bool expectsContinue = false;
 
@@ -344,6 +346,7 @@ private:
         request->path = percentDecode(t.substr(0, question), false);
         if (question != std::string_view::npos) request->query = parseQuery(t.substr(question + 1));
         version = static_cast<unsigned>(v);
+        lineRead = true;
     }
     void on_response_impl(int, beast::string_view, int, error_code& ec) override { ec = http::error::bad_version; }
     void on_field_impl(http::field name, beast::string_view nameText, beast::string_view value, error_code& ec) override {
@@ -374,6 +377,25 @@ private:
 
     size_t maxFields_;
 };
+
+// The answer to a request the parser refused with `ec`, `buffer` holding what it left: its status
+// and message.
+std::pair<int, const char*> refusalFor(const error_code& ec, const RequestReader* reader,
+                                       const beast::flat_buffer& buffer, size_t headLimit) {
+    if (reader && reader->tooManyFields) return {431, "too many header fields"};
+    if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
+        // The parser takes nothing of a head until all of it is in; so unless it read the request
+        // line, the buffer starts with it, and a line with no end within the limit is too long.
+        auto data = buffer.data();
+        const char* p = static_cast<const char*>(data.data());
+        const char* end = p + std::min(data.size(), headLimit);
+        if (reader && !reader->lineRead && std::find(p, end, '\n') == end) return {414, "request line too long"};
+        return {431, "request head too large"};
+    }
+    if (ec == http::error::body_limit) return {413, "body too large"};
+    return {400, "malformed request"};
+}
+
 
 // Answers on a plain connection are put together here, on the thread that sends them.
 thread_local std::string tAnswer;
@@ -547,7 +569,7 @@ private:
                 // A client that asks first is told to go on; the body limit was checked with the head.
                 if (reader_->expectsContinue) return sendContinue();
             }
-            if (buffer_.size() == 0) break;
+            if (buffer_.size() == 0 || used == 0) break;
         }
         readSome();
     }
@@ -562,28 +584,15 @@ private:
                           });
     }
 
-    // True when the buffered start of the request holds no complete request line.
-    bool requestLineIncomplete() const {
-        auto data = buffer_.data();
-        const char* p = static_cast<const char*>(data.data());
-        return std::find(p, p + data.size(), '\n') == p + data.size();
-    }
-
     void failed(const error_code& ec) {
         bool inHead = phase_ == Phase::Head;
         if (timedOut_) {
             if constexpr (kSecure) close();
             else refuse(408, inHead ? "the request head took too long" : "the request body took too long");
-        } else if (reader_ && reader_->tooManyFields) {
-            refuse(431, "too many header fields");
-        } else if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
-            if (inHead && requestLineIncomplete()) refuse(414, "request line too long");
-            else refuse(431, "request head too large");
-        } else if (ec == http::error::body_limit) {
-            refuse(413, "body too large");
-        } else {
-            refuse(400, "malformed request");
+            return;
         }
+        auto [status, message] = refusalFor(ec, reader_ ? &*reader_ : nullptr, buffer_, net_.options.limits.maxHeadBytes);
+        refuse(status, message);
     }
 
     void dispatch() {
@@ -896,6 +905,40 @@ private:
 };
 
 }  // namespace
+
+bool parseRequest(std::string_view bytes, const HttpLimits& limits, size_t piece, HttpRequest* out, int* refusal) {
+    *refusal = 0;
+    RequestReader reader(limits);
+    beast::flat_buffer buffer(limits.maxHeadBytes + 4096);
+    piece = std::max<size_t>(1, piece);
+    size_t at = 0;
+    for (;;) {
+        error_code ec;
+        size_t used = buffer.size() > 0 ? reader.put(buffer.data(), ec) : 0;
+        if (buffer.size() == 0) ec = http::error::need_more;
+        buffer.consume(used);
+        if (!ec && reader.is_done()) {
+            *out = std::move(*reader.request);
+            return true;
+        }
+        if (ec && ec != http::error::need_more) {
+            *refusal = refusalFor(ec, &reader, buffer, limits.maxHeadBytes).first;
+            return false;
+        }
+        if (!ec && used > 0 && buffer.size() > 0) continue;
+        if (at == bytes.size()) return false;  // the bytes end before the request does
+        size_t room = buffer.max_size() - buffer.size();
+        if (room == 0) {
+            *refusal = refusalFor(http::error::buffer_overflow, &reader, buffer, limits.maxHeadBytes).first;
+            return false;
+        }
+        size_t n = std::min({piece, room, bytes.size() - at});
+        auto into = buffer.prepare(n);
+        std::memcpy(into.data(), bytes.data() + at, n);
+        buffer.commit(n);
+        at += n;
+    }
+}
 
 void HttpNetwork::Impl::startAccept() {
     size_t k = nextIo();

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "server/HttpTypes.h"
@@ -28,6 +29,11 @@ struct NetworkOptions {
     bool accessLog = false;  // "METHOD PATH STATUS" on standard error; never the query
     HttpLimits limits;
 };
+
+// Reads one request from `bytes` the way a connection does, handing the parser at most `piece`
+// new bytes at a time: true with `out` filled, or false with `refusal` set to the status the
+// connection answers (400, 413, 414 or 431), or to 0 when the bytes end before the request.
+bool parseRequest(std::string_view bytes, const HttpLimits& limits, size_t piece, HttpRequest* out, int* refusal);
 
 class HttpNetwork {
 public:

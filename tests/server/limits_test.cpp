@@ -23,10 +23,14 @@
 #include <thread>
 
 #include "engine/Utf8.h"
+#include "server/HttpNetwork.h"
 #include "server/server_fixture.h"
 #include "support/ServerProcess.h"
 
 using namespace servertest;
+using glimzo::server::HttpLimits;
+using glimzo::server::HttpRequest;
+using glimzo::server::parseRequest;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -287,6 +291,52 @@ TEST(Limits, theRangeBombEndlessChunkedBodiesAndHeadersAndOversizedBodiesAreRefu
     }
     EXPECT_LT(now - idle, 50 * 1024) << "idle " << idle << " kB, after " << now << " kB";
     EXPECT_EQ(200, statusOf(ask(s.port(), "GET /health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")));
+}
+
+TEST(Connections, theRequestReaderReadsOrRefusesTheSameWhateverPiecesTheBytesComeIn) {
+    HttpLimits limits;
+    limits.maxHeadBytes = 256;
+    limits.maxHeaderCount = 4;
+    limits.maxBodyBytes = 8;
+    const std::string longLine = "GET /" + std::string(300, 'a') + " HTTP/1.1\r\n\r\n";
+    const std::string longHead = "GET / HTTP/1.1\r\nA: " + std::string(300, 'a') + "\r\n\r\n";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int refusal;  // -1: read
+        std::string path, cmd, body;
+    } cases[] = {
+        {"query", "GET /Trelmo/p%2Ehp?cmd=0&a=%20b+c HTTP/1.1\r\nHost: x\r\n\r\n", -1, "/Trelmo/p.hp", "0", ""},
+        {"length", "POST /b HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", -1, "/b", "", "abc"},
+        {"chunked", "POST /b HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n1\r\nc\r\n0\r\n\r\n", -1, "/b", "", "abc"},
+        {"fields", "GET / HTTP/1.1\r\nA: 1\r\nB: 2\r\nC: 3\r\nD: 4\r\nE: 5\r\n\r\n", 431, "", "", ""},
+        {"body", "POST /b HTTP/1.1\r\nContent-Length: 9\r\n\r\n", 413, "", "", ""},
+        {"chunks", "POST /b HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n9\r\n123456789\r\n0\r\n\r\n", 413, "", "", ""},
+        {"line", longLine, 414, "", "", ""},
+        {"head", longHead, 431, "", "", ""},
+        {"garbage", "GARBAGE\r\n\r\n", 400, "", "", ""},
+        {"cut short", "GET / HTTP/1.1\r\nHost:", 0, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        for (size_t piece : {size_t(1), size_t(7), size_t(4096)}) {
+            HttpRequest request;
+            int refusal = -2;
+            bool read = parseRequest(c.bytes, limits, piece, &request, &refusal);
+            EXPECT_EQ(c.refusal < 0, read) << c.what << ", pieces of " << piece;
+            if (c.refusal >= 0) {
+                EXPECT_EQ(c.refusal, refusal) << c.what << ", pieces of " << piece;
+                continue;
+            }
+            EXPECT_EQ(c.path, request.path) << c.what;
+            EXPECT_EQ(c.cmd, request.param("cmd")) << c.what;
+            EXPECT_EQ(c.body, request.body) << c.what;
+        }
+    }
+    HttpRequest query;
+    int refusal = 0;
+    ASSERT_TRUE(parseRequest(cases[0].bytes, limits, 3, &query, &refusal));
+    EXPECT_EQ(" b c", query.param("a"));
+    EXPECT_EQ("x", query.header("host"));
 }
 
 TEST(Connections, oneKeptAliveConnectionCarriesPipelinedSplitAndContinuedRequestsInOrder) {
