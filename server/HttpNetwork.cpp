@@ -273,7 +273,6 @@ struct HttpNetwork::Impl {
         }
     }
 
-    // The context (and its counters) of the next connection, in turn.
     // The context of the next connection: the one with the fewest open, the next in turn among
     // equals. Taking them in turn alone would let the threads' shares drift apart as connections
     // close and others open (a client's connections closed after their last request come back
@@ -396,6 +395,28 @@ std::pair<int, const char*> refusalFor(const error_code& ec, const RequestReader
     return {400, "malformed request"};
 }
 
+// What the parser made of the buffered bytes.
+enum class Fed { NeedMore, HeadDone, Done, Failed };
+
+// Hands `reader` what `buffer` holds, as far as it takes it, and stops where the caller has a
+// step to take: when the head has just been read (once per request), when the request is
+// complete, on an error (`ec`), or when it needs more bytes. Connections and parseRequest() read
+// through it alike.
+Fed feed(RequestReader& reader, beast::flat_buffer& buffer, error_code* ec) {
+    while (buffer.size() > 0) {
+        bool headBefore = reader.is_header_done();
+        *ec = {};
+        size_t used = reader.put(buffer.data(), *ec);
+        buffer.consume(used);
+        if (*ec == http::error::need_more) break;
+        if (*ec) return Fed::Failed;
+        if (reader.is_done()) return Fed::Done;
+        if (!headBefore && reader.is_header_done()) return Fed::HeadDone;
+        if (used == 0) break;
+    }
+    *ec = {};
+    return Fed::NeedMore;
+}
 
 // Answers on a plain connection are put together here, on the thread that sends them.
 thread_local std::string tAnswer;
@@ -558,20 +579,21 @@ private:
     void parse() {
         for (;;) {
             error_code ec;
-            size_t used = reader_->put(buffer_.data(), ec);
-            buffer_.consume(used);
-            if (ec == http::error::need_more) break;
-            if (ec) return failed(ec);
-            if (reader_->is_done()) return dispatch();
-            if (phase_ == Phase::Head && reader_->is_header_done()) {
+            switch (feed(*reader_, buffer_, &ec)) {
+            case Fed::Failed:
+                return failed(ec);
+            case Fed::Done:
+                return dispatch();
+            case Fed::NeedMore:
+                return readSome();
+            case Fed::HeadDone:
                 phase_ = Phase::Body;
                 arm(seconds(net_.options.limits.bodyTimeoutSeconds));
                 // A client that asks first is told to go on; the body limit was checked with the head.
                 if (reader_->expectsContinue) return sendContinue();
+                break;
             }
-            if (buffer_.size() == 0 || used == 0) break;
         }
-        readSome();
     }
 
     void sendContinue() {
@@ -904,6 +926,14 @@ private:
     std::vector<char> piece_;
 };
 
+// A new connection starts on its own context's thread, where all of its reading happens.
+template <class Stream>
+void startSession(HttpNetwork::Impl& net, Socket socket, const std::string& address, bool counted, size_t k) {
+    auto s = std::make_shared<Session<Stream>>(net, std::move(socket), address, counted, net.counters[k], net.inboxes[k]);
+    s->enroll();
+    asio::post(net.context(k), [s] { s->start(); });
+}
+
 }  // namespace
 
 bool parseRequest(std::string_view bytes, const HttpLimits& limits, size_t piece, HttpRequest* out, int* refusal) {
@@ -914,18 +944,16 @@ bool parseRequest(std::string_view bytes, const HttpLimits& limits, size_t piece
     size_t at = 0;
     for (;;) {
         error_code ec;
-        size_t used = buffer.size() > 0 ? reader.put(buffer.data(), ec) : 0;
-        if (buffer.size() == 0) ec = http::error::need_more;
-        buffer.consume(used);
-        if (!ec && reader.is_done()) {
+        Fed fed = feed(reader, buffer, &ec);
+        if (fed == Fed::Done) {
             *out = std::move(*reader.request);
             return true;
         }
-        if (ec && ec != http::error::need_more) {
+        if (fed == Fed::Failed) {
             *refusal = refusalFor(ec, &reader, buffer, limits.maxHeadBytes).first;
             return false;
         }
-        if (!ec && used > 0 && buffer.size() > 0) continue;
+        if (fed == Fed::HeadDone) continue;
         if (at == bytes.size()) return false;  // the bytes end before the request does
         size_t room = buffer.max_size() - buffer.size();
         if (room == 0) {
@@ -991,16 +1019,8 @@ void HttpNetwork::Impl::admit(Socket socket, size_t k) {
         }
         ++open;
     }
-    // The connection starts on its own context's thread, where all of its reading happens.
-    if (tls) {
-        auto s = std::make_shared<Session<Secure>>(*this, std::move(socket), address, counted, counters[k], inboxes[k]);
-        s->enroll();
-        asio::post(context(k), [s] { s->start(); });
-    } else {
-        auto s = std::make_shared<Session<Plain>>(*this, std::move(socket), address, counted, counters[k], inboxes[k]);
-        s->enroll();
-        asio::post(context(k), [s] { s->start(); });
-    }
+    if (tls) startSession<Secure>(*this, std::move(socket), address, counted, k);
+    else startSession<Plain>(*this, std::move(socket), address, counted, k);
 }
 
 // glibc keeps memory freed by other threads in their arenas; a burst of large requests would
