@@ -71,12 +71,7 @@ class ExpiringCache {
 public:
     explicit ExpiringCache(int millis) : lifetime_(millis) {}
     bool get(const std::string& key, V* value) const {
-        if (lifetime_.count() <= 0) return false;
-        std::shared_lock<std::shared_mutex> lock(mutex_);
-        auto it = entries_.find(key);
-        if (it == entries_.end() || it->second.first < std::chrono::steady_clock::now()) return false;
-        *value = it->second.second;
-        return true;
+        return visit(key, [value](const V& fresh) { *value = fresh; });
     }
     // Calls `use` with a fresh entry's value, under the readers' lock, without copying it.
     template <typename F>
